@@ -1,0 +1,8 @@
+#include "resources/StringTable.h"
+
+// Kept sorted by id: lookups search it by halves.
+const RES_STRING g_aStringTable[] = {
+    {2231, u"Error: Dongle"},
+};
+
+const std::size_t g_nStringTableSize = sizeof(g_aStringTable) / sizeof(g_aStringTable[0]);
