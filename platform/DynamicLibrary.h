@@ -3,7 +3,8 @@
 #include <QLibrary>
 #include <QString>
 
-class CDynamicLibrary {
+class CDynamicLibrary
+{
 public:
     CDynamicLibrary() = default;
     ~CDynamicLibrary() { Unload(); }
@@ -18,8 +19,7 @@ public:
     QString ErrorString() const { return m_library.errorString(); }
 
     // The entry point cast to its function type, or nullptr when the library lacks it.
-    template <typename Fn>
-    Fn Entry(const char* name)
+    template <typename Fn> Fn Entry(const char* name)
     {
         return IsLoaded() ? reinterpret_cast<Fn>(m_library.resolve(name)) : nullptr;
     }

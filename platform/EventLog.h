@@ -5,7 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
-class CEventLog {
+class CEventLog
+{
 public:
     // Registers the source; entries go to syslog with this ident.
     bool Register(const QString& source);

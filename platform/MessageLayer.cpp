@@ -8,7 +8,8 @@
 #include <memory>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 const QEvent::Type kMessageEvent = QEvent::Type(QEvent::registerEventType());
 
@@ -31,7 +32,8 @@ struct SendState {
     }
 };
 
-class CMessageEvent : public QEvent {
+class CMessageEvent : public QEvent
+{
 public:
     CMessageEvent(UINT message, WPARAM wParam, LPARAM lParam, std::shared_ptr<SendState> state)
         : QEvent(kMessageEvent), m_message(message), m_wParam(wParam), m_lParam(lParam), m_state(std::move(state))

@@ -9,7 +9,8 @@
 
 // A receiver of numbered messages. OnMessage runs on the thread the object lives on (the GUI thread for
 // windows), one message at a time, in the order posted.
-class CMessageTarget : public QObject {
+class CMessageTarget : public QObject
+{
     Q_OBJECT
 public:
     using QObject::QObject;

@@ -5,7 +5,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-namespace {
+namespace
+{
 
 // Stored text of each type, as in .reg files: "dword:0000000a", "hex:01,ff", "sz:text".
 const QString kDwordPrefix = QStringLiteral("dword:");

@@ -12,7 +12,8 @@ class QSettings;
 
 enum class RegType { None, Dword, String, Binary };
 
-class CRegistryKey {
+class CRegistryKey
+{
 public:
     // The file behind the application key: $QVN4_REGISTRY, else $XDG_CONFIG_HOME/Norv/Quilvane2.ini.
     static QString DefaultFile();

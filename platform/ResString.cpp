@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 constexpr qsizetype kMaxChars = 299;
 }
 
@@ -13,8 +14,8 @@ QString LoadResString(UINT id, const QString& suffix)
     const RES_STRING* end = g_aStringTable + g_nStringTableSize;
     const RES_STRING* found =
         std::lower_bound(g_aStringTable, end, id, [](const RES_STRING& row, UINT key) { return row.id < key; });
-    QString text = (found != end && found->id == id) ? QString::fromUtf16(found->text)
-                                                     : QStringLiteral("String(%1)?").arg(id);
+    QString text =
+        (found != end && found->id == id) ? QString::fromUtf16(found->text) : QStringLiteral("String(%1)?").arg(id);
     text.append(suffix);
     text.truncate(kMaxChars);
     return text;

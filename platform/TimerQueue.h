@@ -10,7 +10,8 @@
 #include <thread>
 #include <unordered_map>
 
-class CTimerQueue {
+class CTimerQueue
+{
 public:
     using TimerId = std::uint64_t;
     using Callback = std::function<void()>;

@@ -13,10 +13,10 @@ TEST(Folders, JoinTurnsBackslashNamesIntoPaths)
         const char* name;
         const char* expected;
     };
-    for (const Case& c : {Case{"/data", "\\Quilvane.cfg", "/data/Quilvane.cfg"},
-                          Case{"/data/", "\\DeviceSets\\TV.cfgx", "/data/DeviceSets/TV.cfgx"},
-                          Case{"/data", "plain.cfg", "/data/plain.cfg"}, Case{"", "\\x.cfg", "/x.cfg"},
-                          Case{"/", "\\x", "/x"}})
+    for (const Case& c :
+         {Case{"/data", "\\Quilvane.cfg", "/data/Quilvane.cfg"},
+          Case{"/data/", "\\DeviceSets\\TV.cfgx", "/data/DeviceSets/TV.cfgx"},
+          Case{"/data", "plain.cfg", "/data/plain.cfg"}, Case{"", "\\x.cfg", "/x.cfg"}, Case{"/", "\\x", "/x"}})
         EXPECT_EQ(JoinPath(c.folder, c.name), QString(c.expected)) << c.folder << " + " << c.name;
 }
 

@@ -6,9 +6,11 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
-class RecordingTarget : public CMessageTarget {
+class RecordingTarget : public CMessageTarget
+{
 public:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
     {

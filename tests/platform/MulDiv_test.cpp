@@ -7,7 +7,9 @@ struct MulDivCase {
     friend void PrintTo(const MulDivCase& t, std::ostream* os) { *os << t.a << "*" << t.b << "/" << t.c; }
 };
 
-class MulDivTable : public ::testing::TestWithParam<MulDivCase> {};
+class MulDivTable : public ::testing::TestWithParam<MulDivCase>
+{
+};
 
 TEST_P(MulDivTable, RoundsHalvesAwayFromZero)
 {
@@ -17,9 +19,9 @@ TEST_P(MulDivTable, RoundsHalvesAwayFromZero)
 
 INSTANTIATE_TEST_SUITE_P(Cases, MulDivTable,
                          ::testing::Values(MulDivCase{10, 10, 4, 25}, MulDivCase{5, 1, 2, 3}, MulDivCase{-5, 1, 2, -3},
-                                           MulDivCase{5, -1, 2, -3}, MulDivCase{5, 1, -2, -3}, MulDivCase{-5, -1, -2, -3},
-                                           MulDivCase{7, 1, 3, 2}, MulDivCase{8, 1, 3, 3}, MulDivCase{-7, 1, 3, -2},
-                                           MulDivCase{-8, 1, 3, -3}, MulDivCase{0, 99, 7, 0},
+                                           MulDivCase{5, -1, 2, -3}, MulDivCase{5, 1, -2, -3},
+                                           MulDivCase{-5, -1, -2, -3}, MulDivCase{7, 1, 3, 2}, MulDivCase{8, 1, 3, 3},
+                                           MulDivCase{-7, 1, 3, -2}, MulDivCase{-8, 1, 3, -3}, MulDivCase{0, 99, 7, 0},
                                            // the 64-bit intermediate
                                            MulDivCase{2000000000, 3, 4, 1500000000},
                                            MulDivCase{46080, 1000000, 46080, 1000000},

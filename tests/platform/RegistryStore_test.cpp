@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-class RegistryStore : public ::testing::Test {
+class RegistryStore : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     QString File() const { return dir.filePath("Norv/Quilvane2.ini"); }
