@@ -1,0 +1,35 @@
+#include "panels/ButtonHost.h"
+
+#include <QGuiApplication>
+
+namespace
+{
+CButtonHost g_neutralHost;
+CButtonHost* g_pHost = &g_neutralHost;
+} // namespace
+
+void CButtonHost::NotifyClickSink(CQuilvaneButton*, WORD) {}
+
+void CButtonHost::PostCommand(UINT, CQuilvaneButton*) {}
+
+void CButtonHost::ShowStatusMessage(const QString&, int, BOOL) {}
+
+BOOL CButtonHost::IsButtonOwned(CObject*, BOOL) const
+{
+    return 0;
+}
+
+QFont CButtonHost::MainWindowFont() const
+{
+    return QGuiApplication::font();
+}
+
+CButtonHost& ButtonHost()
+{
+    return *g_pHost;
+}
+
+void SetButtonHost(CButtonHost* host)
+{
+    g_pHost = host ? host : &g_neutralHost;
+}
