@@ -1,0 +1,12 @@
+#include "panels/PanelClasses.h"
+
+#include "panels/ColorDef.h"
+#include "panels/TimeTrigger.h"
+#include "panels/UserButtonArray.h"
+
+void RegisterPanelClasses()
+{
+    CRuntimeClass::Register(RUNTIME_CLASS(CUserButtonArray));
+    CRuntimeClass::Register(RUNTIME_CLASS(CColor_Def));
+    CRuntimeClass::Register(RUNTIME_CLASS(CTimeTrigger));
+}

@@ -1,0 +1,98 @@
+#include "panels/UserButtonArray.h"
+
+#include "panels/ButtonHost.h"
+#include "panels/QuilvaneButton.h"
+
+#include <stdexcept>
+
+IMPLEMENT_SERIAL(CUserButtonArray, CObject, kCurrentSchema)
+
+int CUserButtonArray::Add(CObject* object, WORD code)
+{
+    m_aCodes.append(code);
+    m_aObjects.m_items.append(object);
+    return GetUpperBound();
+}
+
+void CUserButtonArray::CheckIndex(int i) const
+{
+    if (i < 0 || i >= GetSize())
+        throw std::invalid_argument("button list index out of range");
+}
+
+CObject* CUserButtonArray::GetAt(int i) const
+{
+    CheckIndex(i);
+    return m_aObjects.m_items[i];
+}
+
+WORD CUserButtonArray::GetCodeAt(int i) const
+{
+    CheckIndex(i);
+    return m_aCodes[i];
+}
+
+void CUserButtonArray::SetAt(int i, CObject* object, WORD code)
+{
+    CheckIndex(i);
+    m_aObjects.m_items[i] = object;
+    m_aCodes[i] = code;
+}
+
+void CUserButtonArray::RemoveAt(int i)
+{
+    CheckIndex(i);
+    m_aObjects.m_items.removeAt(i);
+    m_aCodes.removeAt(i);
+}
+
+void CUserButtonArray::RemoveAll()
+{
+    m_aObjects.m_items.clear();
+    m_aCodes.clear();
+}
+
+void CUserButtonArray::Copy(const CUserButtonArray& other)
+{
+    m_aObjects.m_items = other.m_aObjects.m_items;
+    m_aCodes = other.m_aCodes;
+}
+
+int CUserButtonArray::Prune(BOOL bDelaysCount)
+{
+    const CButtonHost& host = ButtonHost();
+    for (int i = 0; i < GetSize();) {
+        CObject* object = m_aObjects.m_items[i];
+        if (object && host.IsButtonOwned(object, bDelaysCount))
+            ++i;
+        else
+            RemoveAt(i);
+    }
+    return GetSize();
+}
+
+void CUserButtonArray::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        Prune(1);
+        m_aObjects.Serialize(ar);
+        ar.SerializeWords(m_aCodes);
+        return;
+    }
+    // Loaded aside so that a malformed file leaves the list as it was.
+    CObArray objects;
+    QList<quint16> codes;
+    objects.Serialize(ar);
+    ar.SerializeWords(codes);
+    // Callers click entry i with code i: a file that breaks the pairing or names something unclickable is
+    // malformed.
+    if (codes.size() != objects.m_items.size())
+        throw CArchiveException(CArchiveException::badCount, QStringLiteral("button list codes and objects differ"));
+    for (CObject* object : objects.m_items) {
+        if (object && !AsClickable(object))
+            throw CArchiveException(CArchiveException::badClass,
+                                    QString::fromLatin1(object->GetRuntimeClass()->m_lpszClassName));
+    }
+    m_aObjects.m_items = objects.m_items;
+    m_aCodes = codes;
+}

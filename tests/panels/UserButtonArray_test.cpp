@@ -1,0 +1,225 @@
+#include "panels/UserButtonArray.h"
+
+#include "fakes/FakeButtonHost.h"
+#include "panels/PanelClasses.h"
+#include "panels/QuilvaneButton.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+// A serialisable clickable, as the first pass of a configuration stores its buttons.
+class ListedButton : public CObject, public CQuilvaneButton
+{
+    DECLARE_SERIAL(ListedButton)
+};
+IMPLEMENT_SERIAL(ListedButton, CObject, kCurrentSchema)
+
+namespace
+{
+class ButtonList : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterPanelClasses();
+        CRuntimeClass::Register(RUNTIME_CLASS(ListedButton));
+        CRuntimeClass::Register(RUNTIME_CLASS(CObArray));
+    }
+
+    // First pass: the objects; link pass: the list naming them.
+    QByteArray Store(const QList<CObject*>& objects, CUserButtonArray& list)
+    {
+        CArchive ar;
+        for (CObject* object : objects)
+            ar.WriteObject(object);
+        list.Serialize(ar);
+        return ar.Bytes();
+    }
+
+    FakeButtonHost host;
+    ListedButton a, b, c;
+    ListedButton delayStep;
+};
+
+TEST_F(ButtonList, EntriesKeepObjectAndCodeTogether)
+{
+    CUserButtonArray list;
+    EXPECT_EQ(list.GetUpperBound(), -1);
+    EXPECT_EQ(list.Add(&a, 3), 0);
+    EXPECT_EQ(list.Add(&b, 0x13), 1);
+    EXPECT_EQ(list.Add(&c, 4), 2);
+    list.RemoveAt(1);
+    ASSERT_EQ(list.GetSize(), 2);
+    EXPECT_EQ(list.GetAt(1), &c);
+    EXPECT_EQ(list.GetCodeAt(1), 4);
+    list.SetAt(0, &b, 16);
+    EXPECT_EQ(list.GetAt(0), &b);
+    EXPECT_EQ(list.GetCodeAt(0), 16);
+
+    CUserButtonArray copy;
+    copy.Add(&delayStep, 9);
+    copy.Copy(list);
+    ASSERT_EQ(copy.GetSize(), 2);
+    EXPECT_EQ(copy.GetAt(0), &b);
+    EXPECT_EQ(copy.GetCodeAt(1), 4);
+    list.RemoveAll();
+    EXPECT_EQ(list.GetUpperBound(), -1);
+    EXPECT_EQ(copy.GetSize(), 2);
+}
+
+TEST_F(ButtonList, IndexOutsideTheListThrows)
+{
+    CUserButtonArray list;
+    list.Add(&a, 0);
+    EXPECT_THROW(list.GetAt(1), std::invalid_argument);
+    EXPECT_THROW(list.GetCodeAt(-1), std::invalid_argument);
+    EXPECT_THROW(list.SetAt(1, &b, 0), std::invalid_argument);
+    EXPECT_THROW(list.RemoveAt(1), std::invalid_argument);
+    EXPECT_EQ(list.GetSize(), 1);
+}
+
+TEST_F(ButtonList, PruneDropsWhatTheConfigurationNoLongerHolds)
+{
+    host.held = {&a, &c};
+    host.delaySteps = {&delayStep};
+    CUserButtonArray list;
+    list.Add(&b, 1);
+    list.Add(nullptr, 2);
+    list.Add(&a, 3);
+    list.Add(&b, 4);
+    list.Add(&delayStep, 5);
+    list.Add(&c, 6);
+
+    CUserButtonArray withoutDelays;
+    withoutDelays.Copy(list);
+    EXPECT_EQ(withoutDelays.Prune(0), 2);
+    EXPECT_EQ(withoutDelays.GetAt(0), &a);
+    EXPECT_EQ(withoutDelays.GetAt(1), &c);
+
+    host.ownershipAsked.clear();
+    EXPECT_EQ(list.Prune(1), 3);
+    // Asked once per entry but the null one, counting delay steps.
+    EXPECT_EQ(host.ownershipAsked, QList<BOOL>(5, 1));
+    EXPECT_EQ(list.GetAt(0), &a);
+    EXPECT_EQ(list.GetCodeAt(0), 3);
+    EXPECT_EQ(list.GetAt(1), &delayStep);
+    EXPECT_EQ(list.GetCodeAt(1), 5);
+    EXPECT_EQ(list.GetAt(2), &c);
+    EXPECT_EQ(list.GetCodeAt(2), 6);
+}
+
+TEST_F(ButtonList, StoringPrunesAndLoadingRestoresTheEntries)
+{
+    host.held = {&a, &b};
+    host.delaySteps = {&delayStep};
+    CUserButtonArray list;
+    list.Add(&b, 3);
+    list.Add(&c, 1); // no device holds it any more: stays in memory until stored
+    list.Add(&delayStep, 0x10);
+    list.Add(&a, 4);
+    EXPECT_EQ(list.GetSize(), 4);
+
+    const QByteArray bytes = Store({&a, &b, &c, &delayStep}, list);
+    EXPECT_EQ(list.GetSize(), 3);
+    // Link pass: count 3, back-references to b, delayStep and a (index 1 is their class, a is 2), then the
+    // codes.
+    EXPECT_TRUE(bytes.endsWith(QByteArray::fromHex("0300"
+                                                   "0300"
+                                                   "0500"
+                                                   "0200"
+                                                   "0300"
+                                                   "0300"
+                                                   "1000"
+                                                   "0400")));
+
+    CArchive load(bytes);
+    QList<CObject*> loaded;
+    for (int i = 0; i < 4; ++i)
+        loaded.append(load.ReadObject(RUNTIME_CLASS(ListedButton)));
+    CUserButtonArray restored;
+    restored.Serialize(load);
+    EXPECT_EQ(load.Remaining(), 0);
+    ASSERT_EQ(restored.GetSize(), 3);
+    EXPECT_EQ(restored.GetAt(0), loaded[1]);
+    EXPECT_EQ(restored.GetCodeAt(0), 3);
+    EXPECT_EQ(restored.GetAt(1), loaded[3]);
+    EXPECT_EQ(restored.GetCodeAt(1), 0x10);
+    EXPECT_EQ(restored.GetAt(2), loaded[0]);
+    EXPECT_EQ(restored.GetCodeAt(2), 4);
+    qDeleteAll(load.LoadedObjects());
+}
+
+TEST_F(ButtonList, EmptyListStoresTwoZeroCountsAndLoadsEmpty)
+{
+    CUserButtonArray list;
+    const QByteArray bytes = Store({}, list);
+    EXPECT_EQ(bytes, QByteArray::fromHex("00000000"));
+    CArchive load(bytes);
+    CUserButtonArray restored;
+    restored.Add(&a, 1);
+    restored.Serialize(load);
+    EXPECT_EQ(restored.GetSize(), 0);
+}
+
+TEST_F(ButtonList, MalformedListIsRefusedAndLeavesTheListAlone)
+{
+    host.held = {&a};
+    CObArray notClickable;
+    struct Case {
+        const char* name;
+        QByteArray linkPass;
+        CArchiveException::Cause cause;
+    };
+    const QList<Case> cases = {
+        {"more codes than objects",
+         QByteArray::fromHex("0100"
+                             "0200"
+                             "0200"
+                             "0100"
+                             "0200"),
+         CArchiveException::badCount},
+        {"fewer codes than objects",
+         QByteArray::fromHex("0100"
+                             "0200"
+                             "0000"),
+         CArchiveException::badCount},
+        {"an object that cannot be clicked",
+         QByteArray::fromHex("0100"
+                             "0400"
+                             "0100"
+                             "0000"),
+         CArchiveException::badClass},
+    };
+    for (const Case& c : cases) {
+        CArchive first;
+        first.WriteObject(&a);
+        first.WriteObject(&notClickable);
+        CArchive load(first.Bytes() + c.linkPass);
+        load.ReadObject(RUNTIME_CLASS(CObject));
+        load.ReadObject(RUNTIME_CLASS(CObject));
+        CUserButtonArray list;
+        list.Add(&b, 7);
+        try {
+            list.Serialize(load);
+            ADD_FAILURE() << c.name;
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, c.cause) << c.name;
+        }
+        ASSERT_EQ(list.GetSize(), 1) << c.name;
+        EXPECT_EQ(list.GetAt(0), &b);
+        qDeleteAll(load.LoadedObjects());
+    }
+}
+
+TEST_F(ButtonList, RegisteredForLoadingByName)
+{
+    for (const char* name : {"CUserButtonArray", "CColor_Def", "CTimeTrigger"}) {
+        const CRuntimeClass* runtimeClass = CRuntimeClass::FromName(name);
+        ASSERT_NE(runtimeClass, nullptr) << name;
+        EXPECT_EQ(runtimeClass->m_wSchema, 339);
+        std::unique_ptr<CObject> object(runtimeClass->CreateObject());
+        EXPECT_EQ(object->GetRuntimeClass(), runtimeClass);
+    }
+}
+} // namespace
