@@ -2,6 +2,7 @@
 
 // Kept sorted by id: lookups search it by halves.
 const RES_STRING g_aStringTable[] = {
+    {2204, u"NOT DEFINED"},
     {2231, u"Error: Dongle"},
 };
 
