@@ -8,12 +8,14 @@
 class CEventLog
 {
 public:
+    virtual ~CEventLog() = default;
+
     // Registers the source; entries go to syslog with this ident.
     bool Register(const QString& source);
     void Deregister();
     bool IsRegistered() const { return m_registered; }
     // One success entry: "category <c> event 0x<id>: <text>". Nothing when not registered.
-    void Report(WORD category, DWORD eventId, const QString& text) const;
+    virtual void Report(WORD category, DWORD eventId, const QString& text) const;
 
 private:
     QByteArray m_ident; // syslog keeps the pointer, so the bytes live here

@@ -74,6 +74,11 @@ std::optional<QString> CRegistryKey::Raw(const QString& name) const
     return value.toString();
 }
 
+bool CRegistryKey::Exists(const QString& name) const
+{
+    return Raw(name).has_value();
+}
+
 RegType CRegistryKey::QueryType(const QString& name) const
 {
     const auto raw = Raw(name);

@@ -29,6 +29,8 @@ public:
     // A subkey such as "Dongles\\2" (backslashes as in the registry), created when missing.
     CRegistryKey CreateSubKey(const QString& path) const;
 
+    // TRUE when the key holds a value of that name, whether or not it reads as any type.
+    bool Exists(const QString& name) const;
     RegType QueryType(const QString& name) const;
     std::optional<DWORD> QueryDword(const QString& name) const;
     std::optional<QString> QueryString(const QString& name) const;

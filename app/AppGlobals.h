@@ -1,0 +1,12 @@
+#pragma once
+// Program-wide values of the application layer.
+#include "platform/WinTypes.h"
+
+#include <QString>
+
+class CDynamicLibrary;
+
+extern QString g_strProgramFolder;   // the folder of the program, set at start-up
+extern QString g_strDataFolder;      // the folder of every data file, set at start-up
+extern DWORD g_dwGuidanceDone;       // user guidance tips learned, bit n - 1 for tip n; cleared at each start
+extern CDynamicLibrary* g_hIconPack; // the loaded icon pack library; null without a pack

@@ -1,0 +1,125 @@
+#include "app/Quilvane2App.h"
+
+#include "app/AppGlobals.h"
+#include "app/DialogMetrics.h"
+#include "app/InitWaitDialog.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/EventLog.h"
+#include "platform/Folders.h"
+#include "platform/Settings.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+CQuilvane2App theApp;
+
+namespace
+{
+
+const QString kHelpPage = QStringLiteral("\\help\\Quilvane2.html");
+const QString kEventSource = QStringLiteral("Quilvane2");
+
+constexpr DWORD kFontScaleFit = 4;
+constexpr int kDefaultFontSize = 8;
+constexpr int kFontSizes[] = {8, 10, 12, 14}; // font scales 0 to 3
+constexpr int kFitLargestSize = 33;
+
+} // namespace
+
+CQuilvane2App::CQuilvane2App()
+    : m_eventLogFactory([] { return std::make_unique<CEventLog>(); }),
+      m_waitBoxFactory([] { return std::make_unique<CInitWaitDialog>(); })
+{
+}
+
+CQuilvane2App::~CQuilvane2App() = default;
+
+void CQuilvane2App::SetEventLogFactory(std::function<std::unique_ptr<CEventLog>()> factory)
+{
+    m_eventLogFactory = std::move(factory);
+}
+
+void CQuilvane2App::SetWaitBoxFactory(std::function<std::unique_ptr<IWaitBoxView>()> factory)
+{
+    m_waitBoxFactory = std::move(factory);
+}
+
+void CQuilvane2App::WinHelp(DWORD data, UINT command)
+{
+    QUrl page = QUrl::fromLocalFile(JoinPath(g_strProgramFolder, kHelpPage));
+    if (command == HELP_CONTEXT)
+        page.setFragment(QStringLiteral("context-%1").arg(data));
+    else if (command != HELP_FINDER)
+        return;
+    QDesktopServices::openUrl(page);
+}
+
+int CQuilvane2App::ScaleDialogFont(UINT templateId)
+{
+    if (m_nFontScale < kFontScaleFit)
+        return kFontSizes[m_nFontScale];
+    if (m_nFontScale > kFontScaleFit)
+        return kDefaultFontSize;
+    if (templateId == IDD_QUILVANE2_DIALOG && m_pDialogMetrics)
+        m_nFittedFontSize = FitMainWindowFont();
+    return m_nFittedFontSize;
+}
+
+// The largest size from 14 on at which the main window fits the work area both ways.
+int CQuilvane2App::FitMainWindowFont()
+{
+    const QSize area = m_pDialogMetrics->WorkArea();
+    int fitted = kFontSizes[kFontScaleFit - 1];
+    for (int size = fitted + 1; size <= kFitLargestSize; ++size) {
+        const QSize window = m_pDialogMetrics->TemplateSize(IDD_QUILVANE2_DIALOG, size);
+        if (window.height() > area.height() || window.width() > area.width())
+            break;
+        fitted = size;
+    }
+    return fitted;
+}
+
+const CEventLog* CQuilvane2App::RegisterAppEventSource()
+{
+    auto source = m_eventLogFactory();
+    if (source && source->Register(kEventSource))
+        m_hEventSource = std::move(source);
+    return m_hEventSource.get();
+}
+
+void CQuilvane2App::ReportAppEvent(WORD category, DWORD eventId, const QString& text)
+{
+    if ((g_dwOptions & OPT_EVENT_LOG) && m_hEventSource)
+        m_hEventSource->Report(category, eventId, text);
+}
+
+void CQuilvane2App::DeregisterAppEventSource()
+{
+    if (!m_hEventSource)
+        return;
+    m_hEventSource->Deregister();
+    m_hEventSource.reset();
+}
+
+int CQuilvane2App::ShowWaitMessage(const QString& text)
+{
+    if (!text.isEmpty())
+        ++m_nWaitDepth;
+    else if (m_nWaitDepth > 0)
+        --m_nWaitDepth;
+    if (m_nWaitDepth == 0) {
+        m_pWaitDialog.reset();
+        return 0;
+    }
+    if (!m_pWaitDialog)
+        m_pWaitDialog = m_waitBoxFactory();
+    m_pWaitDialog->SetText(text);
+    m_pWaitDialog->BringToFront();
+    return m_nWaitDepth;
+}
+
+int CQuilvane2App::ResetWaitMessage()
+{
+    m_nWaitDepth = 0;
+    return ShowWaitMessage(QString());
+}

@@ -1,0 +1,78 @@
+// The constant tables of CQuilvane2App and the icon pack binding. The tables are read from the program's
+// own HTML resource; the pack is a shared library whose Qt resource carries its icons and its icon map.
+#include "app/AppGlobals.h"
+#include "app/Quilvane2App.h"
+#include "app/SystemInfo.h"
+#include "drivers/ConstantTables.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/Folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <exception>
+#include <optional>
+
+namespace
+{
+
+const QString kTablesResource = QStringLiteral("html/182.html");
+const QString kPackLibrary = QStringLiteral("\\libQVN4RsrcPack.so");
+// Where a loaded pack's HTML resources appear in the resource tree.
+const QString kPackHtmlFolder = QStringLiteral(":/QVN4RsrcPack/html");
+
+std::optional<QString> ReadHtmlResource(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return HtmlResourceText(file.readAll());
+}
+
+} // namespace
+
+BOOL CQuilvane2App::LoadBuiltInIconMap(const QString& module)
+{
+    const auto text = ReadHtmlResource(module + kTablesResource);
+    return text && ParseIconMap(&g_pResIconMap, &g_nResIconCount, *text);
+}
+
+BOOL CQuilvane2App::LoadTypeCodeTable(const QString& module)
+{
+    const auto text = ReadHtmlResource(module + kTablesResource);
+    return text && ParseTypeCodeTable(*text);
+}
+
+// The pack holds one HTML resource; should it hold more, the last name is taken.
+BOOL CQuilvane2App::LoadPackIconMap(const CDynamicLibrary& pack)
+{
+    const QStringList names =
+        pack.IsLoaded() ? QDir(kPackHtmlFolder).entryList(QDir::Files, QDir::Name) : QStringList();
+    if (names.isEmpty())
+        return false;
+    const auto text = ReadHtmlResource(kPackHtmlFolder + '/' + names.last());
+    ParseIconMap(&g_pPackIconMap, &g_nPackIconCount, text.value_or(QString())); // unreadable: the map stays empty
+    return text.has_value();
+}
+
+QString CQuilvane2App::LoadIconPack()
+{
+    try {
+        auto pack = std::make_unique<CDynamicLibrary>();
+        if (!pack->Load(JoinPath(g_strProgramFolder, kPackLibrary)))
+            return {};
+        m_iconPack = std::move(pack);
+        g_hIconPack = m_iconPack.get();
+        LoadPackIconMap(*g_hIconPack);
+    } catch (const std::exception&) {
+        return QStringLiteral("Problem loading add-on resources!!\nProgram will continue without it.\n") +
+               GetSystemErrorText(DWORD(errno));
+    }
+    return {};
+}
+
+void CQuilvane2App::FreeIconPack()
+{
+    g_hIconPack = nullptr;
+    m_iconPack.reset();
+}
