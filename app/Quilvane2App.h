@@ -42,6 +42,9 @@ public:
     void CloseRegistryKey();
     BOOL LoadSettings();
     BOOL SaveSettings();
+    // After a successful open: the "DTypes\<type>" values that replace the type's presets in the slot. Opens
+    // and closes the key itself; without a key the presets stay. Nothing there is ever written.
+    void LoadDongleTypeOverrides(DONGLE_SLOT& slot);
 
     // Constant tables. A module is a resource root such as kProgramResources; FALSE when it lacks the
     // tables' resource.

@@ -26,6 +26,9 @@ const QString kTXLoBand = QStringLiteral("TXLoBand");
 const QString kTXHiBand = QStringLiteral("TXHiBand");
 const QString kRXLoCfg = QStringLiteral("RXLoCfg");
 const QString kRXHiCfg = QStringLiteral("RXHiCfg");
+const QString kDebloom = QStringLiteral("Debloom");
+const QString kPrePad = QStringLiteral("PrePad");
+const QString kRXStop = QStringLiteral("RXStop");
 
 constexpr DWORD kFontScaleCount = 5;
 constexpr qsizetype kCfgOverrideMaxChars = 259;
@@ -142,6 +145,17 @@ BOOL CQuilvane2App::LoadSettings()
     for (int slot = 0; slot < kDongleSlotCount; ++slot)
         LoadDongleSlot(key.CreateSubKey(DongleKey(slot)), m_aDongleSlots[slot]);
     return SaveSettings();
+}
+
+void CQuilvane2App::LoadDongleTypeOverrides(DONGLE_SLOT& slot)
+{
+    if (!OpenRegistryKey())
+        return;
+    const CRegistryKey key = m_hRegKey->CreateSubKey(QStringLiteral("DTypes\\%1").arg(slot.Type));
+    TakeDword(key, kDebloom, &slot.Debloom);
+    TakeDword(key, kPrePad, &slot.PrePad);
+    TakeDword(key, kRXStop, &slot.RXStop);
+    CloseRegistryKey();
 }
 
 // A missing or empty value leaves the password as it is. A clear text is replaced in the store by its hash

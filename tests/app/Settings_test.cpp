@@ -43,6 +43,14 @@ protected:
     QString File() const { return Folder() + QStringLiteral("/Quilvane2.ini"); }
     CRegistryKey Store() const { return CRegistryKey(File()); }
 
+    // A file where the key's folder should be: the store can be neither opened nor written.
+    void BlockTheKeyFolder() const
+    {
+        ASSERT_TRUE(QDir(Folder()).removeRecursively());
+        QFile blocker(Folder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+
     // The start-up's use of the settings: open, load (which writes back), close.
     BOOL Start(CQuilvane2App& app)
     {
@@ -324,9 +332,7 @@ TEST_F(Settings, NoKeyNoSettings)
     CQuilvane2App app;
     EXPECT_FALSE(app.LoadSettings());
     EXPECT_FALSE(app.SaveSettings());
-    QFile blocker(m_dir.filePath("Norv"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the key's folder should be
-    blocker.close();
+    BlockTheKeyFolder();
     EXPECT_FALSE(app.OpenRegistryKey());
     EXPECT_FALSE(app.m_hRegKey.has_value());
 }
@@ -336,10 +342,33 @@ TEST_F(Settings, AFailingWriteEndsSavingWithFalse)
     CQuilvane2App app;
     ASSERT_TRUE(app.OpenRegistryKey());
     ASSERT_TRUE(app.SaveSettings());
-    ASSERT_TRUE(QDir(Folder()).removeRecursively());
-    QFile blocker(Folder());
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    BlockTheKeyFolder();
     EXPECT_FALSE(app.SaveSettings());
     app.CloseRegistryKey();
+}
+
+TEST_F(Settings, TypeOverridesReplaceThePresetsWhereStored)
+{
+    {
+        CRegistryKey types = Store().CreateSubKey("DTypes\\13");
+        types.SetDword("RXStop", 20);
+        types.SetString("Debloom", "5");
+        Store().CreateSubKey("DTypes\\1").SetDword("PrePad", 3);
+    }
+    CQuilvane2App app;
+    DONGLE_SLOT& slot = app.m_aDongleSlots[2];
+    slot.Type = 13;
+    slot.RXStop = 5;
+    slot.Debloom = 0;
+    slot.PrePad = 0;
+    app.LoadDongleTypeOverrides(slot);
+    EXPECT_EQ(slot.RXStop, 20);
+    EXPECT_EQ(slot.Debloom, 0) << "a value of another type leaves the preset";
+    EXPECT_EQ(slot.PrePad, 0) << "another type's values do not apply";
+    EXPECT_FALSE(app.m_hRegKey.has_value()) << "the key is closed again";
+
+    BlockTheKeyFolder();
+    slot.RXStop = 5;
+    app.LoadDongleTypeOverrides(slot);
+    EXPECT_EQ(slot.RXStop, 5) << "without a key the presets stay";
 }
