@@ -52,6 +52,7 @@ public:
     bool IsKindOf(const CRuntimeClass* runtimeClass) const;
 
     static const CRuntimeClass classCObject;
+    static const CRuntimeClass* GetThisClass() { return &classCObject; }
 };
 
 #define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
@@ -60,6 +61,10 @@ public:
 #define DECLARE_SERIAL(class_name)                                                                                     \
 public:                                                                                                                \
     static const CRuntimeClass class##class_name;                                                                      \
+    static const CRuntimeClass* GetThisClass()                                                                         \
+    {                                                                                                                  \
+        return &class##class_name;                                                                                     \
+    }                                                                                                                  \
     const CRuntimeClass* GetRuntimeClass() const override;                                                             \
     static CObject* CreateObject();
 
@@ -121,7 +126,7 @@ public:
     void Read(void* p, qsizetype n);
 
     void WriteCount(quint32 count);
-    // A count of elements of elementSize bytes each, checked against the bytes left.
+    // A count of elements of at least elementSize bytes each, checked against the bytes left.
     quint32 ReadCount(qsizetype elementSize = 1);
 
     // Count then elements; one call loads or stores by the archive's direction.
@@ -139,7 +144,7 @@ public:
     // Objects nest at most kMaxNesting deep.
     CObject* ReadObject(const CRuntimeClass* expectedClass);
 
-    template <typename T> T* ReadObjectOf() { return static_cast<T*>(ReadObject(RUNTIME_CLASS(T))); }
+    template <typename T> T* ReadObjectOf() { return static_cast<T*>(ReadObject(T::GetThisClass())); }
 
     // Every object this load created, in the order made. After a successful load they belong to whoever
     // took them. After a failed load only the archive still knows them all: free them with
@@ -149,8 +154,8 @@ public:
     const QList<CObject*>& LoadedObjects() const;
     // Deletes every object this load created, each once, in the order made. An object that an earlier
     // one deleted in its destructor (an owner freeing its items) is skipped, so classes may free what they
-    // own as usual; their destructors must cope with an object whose load stopped part way. Afterwards no
-    // back-reference resolves.
+    // own as usual; their destructors must cope with an object whose load stopped part way, and no Serialize
+    // may delete an object the load created. Afterwards no back-reference resolves.
     void DeleteLoadedObjects();
 
     static constexpr int kMaxNesting = 1000;
