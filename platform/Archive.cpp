@@ -1,7 +1,12 @@
 #include "platform/Archive.h"
 
 #include <QHash>
+#include <QScopeGuard>
+#include <QSet>
+#include <QtEndian>
+#include <cstring>
 #include <mutex>
+#include <utility>
 #include <variant>
 
 int g_nConfigVersion = kCurrentConfigVersion;
@@ -14,11 +19,14 @@ constexpr WORD kNewClassTag = 0xFFFF;
 constexpr WORD kClassTag = 0x8000;
 constexpr WORD kBigObjectTag = 0x7FFF;
 constexpr DWORD kBigClassTag = 0x80000000;
-constexpr DWORD kMaxIndex = 0x3FFFFFFE;
+// The first index that readers of the format refuse.
+constexpr DWORD kIndexLimit = 0x3FFFFFFE;
 constexpr BYTE kStringEscape = 0xFF;
 constexpr WORD kUnicodeMark = 0xFFFE;
+constexpr WORD kWordEscape = 0xFFFF;
 
 struct ClassRegistry {
+    ClassRegistry() { byName.insert(RUNTIME_CLASS(CObArray)->m_lpszClassName, RUNTIME_CLASS(CObArray)); }
     std::mutex mutex;
     QHash<QByteArray, const CRuntimeClass*> byName;
 };
@@ -29,34 +37,58 @@ ClassRegistry& Registry()
     return registry;
 }
 
-// Windows-1252 differs from Latin-1 only in 0x80-0x9F; undefined codes map to themselves.
+// The objects that DeleteLoadedObjects on this thread has yet to delete; an object deleted meanwhile by its
+// owner leaves the set.
+thread_local QSet<const CObject*>* t_pendingDeletes = nullptr;
+
+// Windows-1252 differs from Latin-1 only in 0x80-0x9F; its five undefined codes map to themselves.
 const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-QString FromCp1252(const QByteArray& bytes)
+QString FromCp1252(const char* bytes, qsizetype size)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
+    QString text(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) {
         const uchar c = uchar(bytes[i]);
         text[i] = QChar(c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : char16_t(c));
     }
     return text;
 }
 
+template <typename T> void SerializeList(CArchive& ar, QList<T>& list)
+{
+    if (ar.IsStoring()) {
+        ar.WriteCount(quint32(list.size()));
+        for (const T value : std::as_const(list))
+            ar << value;
+        return;
+    }
+    list.resize(ar.ReadCount(sizeof(T)));
+    for (T& value : list)
+        ar >> value;
+}
+
 } // namespace
 
-// What the counter has numbered so far: while storing, objects and classes to their index; while loading,
-// index to the class or object it names (index 0 is the null object).
+// What the index counter has numbered so far: while storing, classes and objects to their index; while
+// loading, index to the class or object it names (index 0 is the null object).
 struct CArchive::Maps {
     QHash<const void*, DWORD> stored;
     DWORD nextIndex = 1;
     QList<std::variant<const CRuntimeClass*, CObject*>> loaded{static_cast<CObject*>(nullptr)};
     QList<CObject*> created;
+    int nesting = 0;
 };
 
 const CRuntimeClass CObject::classCObject = {"CObject", 0xFFFF, nullptr, nullptr};
+
+CObject::~CObject()
+{
+    if (t_pendingDeletes)
+        t_pendingDeletes->remove(this);
+}
 
 const CRuntimeClass* CObject::GetRuntimeClass() const
 {
@@ -100,9 +132,11 @@ CArchiveException::CArchiveException(Cause cause, const QString& detail)
 {
 }
 
-CArchive::CArchive(const QByteArray& data) : m_data(data), m_loading(true), m_maps(std::make_shared<Maps>()) {}
+CArchive::CArchive(const QByteArray& data) : m_data(data), m_loading(true), m_maps(std::make_unique<Maps>()) {}
 
-CArchive::CArchive() : m_loading(false), m_maps(std::make_shared<Maps>()) {}
+CArchive::CArchive() : m_loading(false), m_maps(std::make_unique<Maps>()) {}
+
+CArchive::~CArchive() = default;
 
 qsizetype CArchive::Remaining() const
 {
@@ -114,38 +148,56 @@ const QList<CObject*>& CArchive::LoadedObjects() const
     return m_maps->created;
 }
 
+void CArchive::DeleteLoadedObjects()
+{
+    const QList<CObject*> created = std::exchange(m_maps->created, {});
+    m_maps->loaded.clear();
+    QSet<const CObject*> pending(created.cbegin(), created.cend());
+    QSet<const CObject*>* const outer = std::exchange(t_pendingDeletes, &pending);
+    for (CObject* object : created)
+        if (pending.remove(object))
+            delete object;
+    t_pendingDeletes = outer;
+}
+
+void CArchive::Fail(CArchiveException::Cause cause, const QString& what) const
+{
+    throw CArchiveException(cause, QStringLiteral("%1 at byte %2").arg(what).arg(m_loading ? m_pos : m_data.size()));
+}
+
+const char* CArchive::Take(qsizetype n)
+{
+    if (n < 0 || n > Remaining())
+        Fail(CArchiveException::endOfFile, QStringLiteral("unexpected end of data (%1 bytes wanted)").arg(n));
+    const char* bytes = m_data.constData() + m_pos;
+    m_pos += n;
+    return bytes;
+}
+
 void CArchive::Write(const void* p, qsizetype n)
 {
-    m_data.append(static_cast<const char*>(p), n);
+    if (n > 0)
+        m_data.append(static_cast<const char*>(p), n);
 }
 
 void CArchive::Read(void* p, qsizetype n)
 {
-    if (n < 0 || n > Remaining())
-        throw CArchiveException(
-            CArchiveException::endOfFile,
-            QStringLiteral("unexpected end of file at byte %1 (%2 bytes wanted)").arg(m_pos).arg(n));
-    memcpy(p, m_data.constData() + m_pos, size_t(n));
-    m_pos += n;
+    const char* bytes = Take(n);
+    if (n > 0)
+        memcpy(p, bytes, size_t(n));
 }
 
 template <typename T> CArchive& CArchive::Put(T v)
 {
-    unsigned char bytes[sizeof(T)];
-    for (size_t i = 0; i < sizeof(T); ++i)
-        bytes[i] = static_cast<unsigned char>(static_cast<std::make_unsigned_t<T>>(v) >> (8 * i));
+    char bytes[sizeof(T)];
+    qToLittleEndian(v, bytes);
     Write(bytes, sizeof(T));
     return *this;
 }
 
 template <typename T> CArchive& CArchive::Get(T& v)
 {
-    unsigned char bytes[sizeof(T)];
-    Read(bytes, sizeof(T));
-    std::make_unsigned_t<T> u = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        u |= static_cast<std::make_unsigned_t<T>>(bytes[i]) << (8 * i);
-    v = static_cast<T>(u);
+    v = qFromLittleEndian<T>(Take(sizeof(T)));
     return *this;
 }
 
@@ -200,41 +252,45 @@ CArchive& CArchive::operator>>(qint64& v)
 
 CArchive& CArchive::operator<<(const QString& v)
 {
-    const qsizetype length = v.size();
     *this << kStringEscape << kUnicodeMark;
-    if (length < 0xFF) {
-        *this << BYTE(length);
-    } else {
-        *this << kStringEscape;
-        if (length < 0xFFFE)
-            *this << WORD(length);
-        else
-            *this << WORD(0xFFFF) << DWORD(length);
-    }
+    WriteStringLength(quint32(v.size()));
     for (const QChar c : v)
-        *this << WORD(c.unicode());
+        Put(quint16(c.unicode()));
     return *this;
 }
 
+void CArchive::WriteStringLength(quint32 length)
+{
+    if (length < kStringEscape) {
+        *this << BYTE(length);
+        return;
+    }
+    *this << kStringEscape;
+    if (length < kUnicodeMark)
+        *this << WORD(length);
+    else
+        *this << kWordEscape << DWORD(length);
+}
+
+// A byte below 0xFF; else 0xFF and a word below 0xFFFF; else 0xFF, 0xFFFF and a 32-bit length. The word
+// 0xFFFE in place of a length is the Unicode mark, after which the length follows afresh.
 quint32 CArchive::ReadStringLength(bool& unicode)
 {
-    // A byte below 0xFF; else a word below 0xFFFF; else a 32-bit length. The word 0xFFFE is the Unicode
-    // mark, after which the length starts over.
     unicode = false;
     BYTE byteLength = 0;
     *this >> byteLength;
-    if (byteLength < 0xFF)
+    if (byteLength < kStringEscape)
         return byteLength;
     WORD wordLength = 0;
     *this >> wordLength;
     if (wordLength == kUnicodeMark) {
         unicode = true;
         *this >> byteLength;
-        if (byteLength < 0xFF)
+        if (byteLength < kStringEscape)
             return byteLength;
         *this >> wordLength;
     }
-    if (wordLength < 0xFFFF)
+    if (wordLength < kWordEscape)
         return wordLength;
     DWORD dwordLength = 0;
     *this >> dwordLength;
@@ -245,31 +301,27 @@ CArchive& CArchive::operator>>(QString& v)
 {
     bool unicode = false;
     const quint32 length = ReadStringLength(unicode);
-    const qsizetype bytes = qsizetype(length) * (unicode ? 2 : 1);
-    if (bytes > Remaining())
-        throw CArchiveException(
-            CArchiveException::badCount,
-            QStringLiteral("string of %1 characters at byte %2 runs past the end of the file").arg(length).arg(m_pos));
-    if (unicode) {
-        v.resize(length);
-        for (quint32 i = 0; i < length; ++i) {
-            WORD c = 0;
-            *this >> c;
-            v[i] = QChar(c);
-        }
-    } else {
-        v = FromCp1252(m_data.mid(m_pos, bytes));
-        m_pos += bytes;
+    const qsizetype size = qsizetype(length) * (unicode ? 2 : 1);
+    if (size > Remaining())
+        Fail(CArchiveException::badCount,
+             QStringLiteral("string of %1 characters runs past the end of the data").arg(length));
+    const char* chars = Take(size);
+    if (!unicode) {
+        v = FromCp1252(chars, size);
+        return *this;
     }
+    v = QString(length, Qt::Uninitialized);
+    for (quint32 i = 0; i < length; ++i)
+        v[i] = QChar(qFromLittleEndian<quint16>(chars + 2 * i));
     return *this;
 }
 
 void CArchive::WriteCount(quint32 count)
 {
-    if (count < 0xFFFF)
+    if (count < kWordEscape)
         *this << WORD(count);
     else
-        *this << WORD(0xFFFF) << DWORD(count);
+        *this << kWordEscape << DWORD(count);
 }
 
 quint32 CArchive::ReadCount(qsizetype elementSize)
@@ -277,15 +329,11 @@ quint32 CArchive::ReadCount(qsizetype elementSize)
     WORD small = 0;
     *this >> small;
     quint32 count = small;
-    if (small == 0xFFFF) {
-        DWORD big = 0;
-        *this >> big;
-        count = big;
-    }
-    if (qsizetype(count) * elementSize > Remaining())
-        throw CArchiveException(
-            CArchiveException::badCount,
-            QStringLiteral("count %1 at byte %2 exceeds the %3 bytes left").arg(count).arg(m_pos).arg(Remaining()));
+    if (small == kWordEscape)
+        *this >> count;
+    if (qsizetype(count) * qMax<qsizetype>(elementSize, 1) > Remaining())
+        Fail(CArchiveException::badCount,
+             QStringLiteral("count %1 is more than the %2 bytes left hold").arg(count).arg(Remaining()));
     return count;
 }
 
@@ -296,47 +344,31 @@ void CArchive::SerializeBytes(QByteArray& bytes)
         Write(bytes.constData(), bytes.size());
         return;
     }
-    bytes.resize(ReadCount(1));
-    Read(bytes.data(), bytes.size());
+    const quint32 count = ReadCount(1);
+    bytes = QByteArray(Take(count), count);
 }
 
 void CArchive::SerializeWords(QList<quint16>& words)
 {
-    if (IsStoring()) {
-        WriteCount(quint32(words.size()));
-        for (const quint16 w : words)
-            *this << WORD(w);
-        return;
-    }
-    words.resize(ReadCount(2));
-    for (quint16& w : words)
-        *this >> w;
+    SerializeList(*this, words);
 }
 
 void CArchive::SerializeDwords(QList<quint32>& dwords)
 {
-    if (IsStoring()) {
-        WriteCount(quint32(dwords.size()));
-        for (const quint32 d : dwords)
-            *this << DWORD(d);
-        return;
-    }
-    dwords.resize(ReadCount(4));
-    for (quint32& d : dwords)
-        *this >> d;
+    SerializeList(*this, dwords);
 }
 
 DWORD CArchive::NextIndex()
 {
-    if (m_maps->nextIndex > kMaxIndex)
-        throw CArchiveException(CArchiveException::badIndex, QStringLiteral("too many objects in one file"));
+    if (m_maps->nextIndex >= kIndexLimit)
+        Fail(CArchiveException::badIndex, QStringLiteral("more than %1 classes and objects").arg(kIndexLimit - 1));
     return m_maps->nextIndex++;
 }
 
 void CArchive::WriteIndexTag(DWORD index, DWORD bigFlag)
 {
     if (index < kBigObjectTag)
-        *this << WORD(bigFlag ? (kClassTag | index) : index);
+        *this << WORD(bigFlag ? kClassTag | index : index);
     else
         *this << kBigObjectTag << DWORD(bigFlag | index);
 }
@@ -364,34 +396,8 @@ void CArchive::WriteObject(const CObject* object)
         return;
     }
     WriteClass(object->GetRuntimeClass());
-    // Numbered before its fields, so children that refer back to it find it.
     m_maps->stored.insert(object, NextIndex());
     const_cast<CObject*>(object)->Serialize(*this);
-}
-
-const CRuntimeClass* CArchive::ReadClass(WORD tag, DWORD bigTag)
-{
-    if (tag == kNewClassTag) {
-        WORD schema = 0;
-        WORD nameLength = 0;
-        *this >> schema >> nameLength;
-        if (nameLength > Remaining())
-            throw CArchiveException(CArchiveException::endOfFile, QStringLiteral("class name runs past the end"));
-        const QByteArray name = m_data.mid(m_pos, nameLength);
-        m_pos += nameLength;
-        const CRuntimeClass* runtimeClass = CRuntimeClass::FromName(name);
-        if (!runtimeClass || !runtimeClass->m_pfnCreateObject)
-            throw CArchiveException(CArchiveException::badClass,
-                                    QStringLiteral("unknown class \"%1\"").arg(QString::fromLatin1(name)));
-        m_maps->loaded.append(runtimeClass);
-        NextIndex();
-        return runtimeClass;
-    }
-    const DWORD index = bigTag & ~kBigClassTag;
-    if (index == 0 || index >= DWORD(m_maps->loaded.size()) ||
-        !std::holds_alternative<const CRuntimeClass*>(m_maps->loaded[index]))
-        throw CArchiveException(CArchiveException::badIndex, QStringLiteral("bad class index %1").arg(index));
-    return std::get<const CRuntimeClass*>(m_maps->loaded[index]);
 }
 
 CObject* CArchive::ReadObject(const CRuntimeClass* expectedClass)
@@ -403,28 +409,67 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expectedClass)
         *this >> bigTag;
     else
         bigTag = (DWORD(tag & kClassTag) << 16) | (tag & ~kClassTag);
-
-    if (!(bigTag & kBigClassTag)) {
-        if (bigTag >= DWORD(m_maps->loaded.size()) || !std::holds_alternative<CObject*>(m_maps->loaded[bigTag]))
-            throw CArchiveException(CArchiveException::badIndex, QStringLiteral("bad object index %1").arg(bigTag));
-        CObject* object = std::get<CObject*>(m_maps->loaded[bigTag]);
-        if (object && expectedClass && !object->IsKindOf(expectedClass))
-            throw CArchiveException(CArchiveException::badClass, QStringLiteral("object %1 is a %2, not a %3")
-                                                                     .arg(bigTag)
-                                                                     .arg(object->GetRuntimeClass()->m_lpszClassName)
-                                                                     .arg(expectedClass->m_lpszClassName));
-        return object;
-    }
+    if (!(bigTag & kBigClassTag))
+        return LoadedObject(bigTag, expectedClass);
 
     const CRuntimeClass* runtimeClass = ReadClass(tag, bigTag);
     if (expectedClass && !runtimeClass->IsDerivedFrom(expectedClass))
-        throw CArchiveException(CArchiveException::badClass, QStringLiteral("a %1 where a %2 belongs")
-                                                                 .arg(runtimeClass->m_lpszClassName)
-                                                                 .arg(expectedClass->m_lpszClassName));
+        Fail(CArchiveException::badClass, QStringLiteral("a %1 where a %2 belongs")
+                                              .arg(runtimeClass->m_lpszClassName, expectedClass->m_lpszClassName));
+    return LoadNewObject(runtimeClass);
+}
+
+CObject* CArchive::LoadedObject(DWORD index, const CRuntimeClass* expectedClass) const
+{
+    const auto& loaded = m_maps->loaded;
+    if (index >= DWORD(loaded.size()) || !std::holds_alternative<CObject*>(loaded[index]))
+        Fail(CArchiveException::badIndex, QStringLiteral("object index %1 names no object read so far").arg(index));
+    CObject* object = std::get<CObject*>(loaded[index]);
+    if (object && expectedClass && !object->IsKindOf(expectedClass))
+        Fail(CArchiveException::badClass, QStringLiteral("object %1 is a %2 where a %3 belongs")
+                                              .arg(QString::number(index), object->GetRuntimeClass()->m_lpszClassName,
+                                                   expectedClass->m_lpszClassName));
+    return object;
+}
+
+const CRuntimeClass* CArchive::ReadClass(WORD tag, DWORD bigTag)
+{
+    if (tag == kNewClassTag)
+        return ReadNewClass();
+    const DWORD index = bigTag & ~kBigClassTag;
+    const auto& loaded = m_maps->loaded;
+    if (index >= DWORD(loaded.size()) || !std::holds_alternative<const CRuntimeClass*>(loaded[index]))
+        Fail(CArchiveException::badIndex, QStringLiteral("class index %1 names no class read so far").arg(index));
+    return std::get<const CRuntimeClass*>(loaded[index]);
+}
+
+// Every class reads its fields by the file's format version, so the stored schema is not checked.
+const CRuntimeClass* CArchive::ReadNewClass()
+{
+    WORD schema = 0;
+    WORD nameLength = 0;
+    *this >> schema >> nameLength;
+    const QByteArray name(Take(nameLength), nameLength);
+    const CRuntimeClass* runtimeClass = CRuntimeClass::FromName(name);
+    if (!runtimeClass || !runtimeClass->m_pfnCreateObject)
+        Fail(CArchiveException::badClass, QStringLiteral("unknown class \"%1\"").arg(QString::fromLatin1(name)));
+    NextIndex();
+    m_maps->loaded.append(runtimeClass);
+    return runtimeClass;
+}
+
+CObject* CArchive::LoadNewObject(const CRuntimeClass* runtimeClass)
+{
+    // A hostile file could otherwise nest objects until the stack runs out.
+    if (m_maps->nesting >= kMaxNesting)
+        Fail(CArchiveException::tooDeep, QStringLiteral("objects nested more than %1 deep").arg(kMaxNesting));
     CObject* object = runtimeClass->CreateObject();
     m_maps->created.append(object);
-    m_maps->loaded.append(object);
     NextIndex();
+    // Numbered before its fields, so children that refer back to it find it.
+    m_maps->loaded.append(object);
+    ++m_maps->nesting;
+    const auto leave = qScopeGuard([this] { --m_maps->nesting; });
     object->Serialize(*this);
     return object;
 }
@@ -435,7 +480,7 @@ void CObArray::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         ar.WriteCount(quint32(m_items.size()));
-        for (const CObject* item : m_items)
+        for (const CObject* item : std::as_const(m_items))
             ar.WriteObject(item);
         return;
     }

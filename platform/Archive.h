@@ -36,6 +36,7 @@ struct CRuntimeClass {
 
     // Makes the class known to loading. Each library registers its classes from one function
     // (static initialisers in a static library may be dropped by the linker). Registering twice is harmless.
+    // CObArray is known from the start.
     static void Register(const CRuntimeClass* runtimeClass);
     // The registered class of that name, or null.
     static const CRuntimeClass* FromName(const QByteArray& name);
@@ -44,13 +45,14 @@ struct CRuntimeClass {
 class CObject
 {
 public:
-    virtual ~CObject() = default;
+    virtual ~CObject();
     virtual const CRuntimeClass* GetRuntimeClass() const;
     // Loads or stores this object's own fields; the base has none.
     virtual void Serialize(CArchive& ar);
     bool IsKindOf(const CRuntimeClass* runtimeClass) const;
 
     static const CRuntimeClass classCObject;
+    static const CRuntimeClass* GetThisClass() { return &classCObject; }
 };
 
 #define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
@@ -59,6 +61,10 @@ public:
 #define DECLARE_SERIAL(class_name)                                                                                     \
 public:                                                                                                                \
     static const CRuntimeClass class##class_name;                                                                      \
+    static const CRuntimeClass* GetThisClass()                                                                         \
+    {                                                                                                                  \
+        return &class##class_name;                                                                                     \
+    }                                                                                                                  \
     const CRuntimeClass* GetRuntimeClass() const override;                                                             \
     static CObject* CreateObject();
 
@@ -78,7 +84,7 @@ public:                                                                         
 class CArchiveException : public std::runtime_error
 {
 public:
-    enum Cause { badIndex, badClass, badSchema, endOfFile, badCount, writeFailed };
+    enum Cause { badIndex, badClass, badSchema, endOfFile, badCount, writeFailed, tooDeep };
     CArchiveException(Cause cause, const QString& detail);
     Cause m_cause;
 };
@@ -91,6 +97,9 @@ public:
     // Loading reads the given bytes; storing appends to Bytes().
     explicit CArchive(const QByteArray& data); // load
     CArchive();                                // store
+    CArchive(const CArchive&) = delete;
+    CArchive& operator=(const CArchive&) = delete;
+    ~CArchive();
     bool IsLoading() const { return m_loading; }
     bool IsStoring() const { return !m_loading; }
     const QByteArray& Bytes() const { return m_data; }
@@ -117,7 +126,7 @@ public:
     void Read(void* p, qsizetype n);
 
     void WriteCount(quint32 count);
-    // A count of elements of elementSize bytes each, checked against the bytes left.
+    // A count of elements of at least elementSize bytes each, checked against the bytes left.
     quint32 ReadCount(qsizetype elementSize = 1);
 
     // Count then elements; one call loads or stores by the archive's direction.
@@ -125,23 +134,44 @@ public:
     void SerializeWords(QList<quint16>& words);
     void SerializeDwords(QList<quint32>& dwords);
 
-    // Object references. WriteObject writes a null, a back-reference or the object with its fields.
+    // Object references. WriteObject writes a null, a back-reference or the object with its fields. An
+    // object is numbered before its fields are written, so a child that refers back to its parent gets the
+    // parent's number.
     void WriteObject(const CObject* object);
-    // Reads a reference; the object must be of expectedClass or derived from it. New objects are owned by
-    // the caller; a back-reference returns the object loaded earlier.
+    // Reads a reference; the object must be of expectedClass (or derived from it; null: any class). A new
+    // object belongs to the caller. A back-reference returns an object loaded earlier, which may already
+    // be held elsewhere: a class that owns what it reads must not take an object a second time, nor itself.
+    // Objects nest at most kMaxNesting deep.
     CObject* ReadObject(const CRuntimeClass* expectedClass);
 
-    template <typename T> T* ReadObjectOf() { return static_cast<T*>(ReadObject(RUNTIME_CLASS(T))); }
+    template <typename T> T* ReadObjectOf() { return static_cast<T*>(ReadObject(T::GetThisClass())); }
 
-    // Every object this load created, in the order made; a failed load hands them to the caller to free.
+    // Every object this load created, in the order made. After a successful load they belong to whoever
+    // took them. After a failed load only the archive still knows them all: free them with
+    // DeleteLoadedObjects, so keep the archive alive past the catch:
+    //     CArchive ar(bytes);
+    //     try { ... } catch (...) { ar.DeleteLoadedObjects(); throw; }
     const QList<CObject*>& LoadedObjects() const;
+    // Deletes every object this load created, each once, in the order made. An object that an earlier
+    // one deleted in its destructor (an owner freeing its items) is skipped, so classes may free what they
+    // own as usual; their destructors must cope with an object whose load stopped part way, and no Serialize
+    // may delete an object the load created. Afterwards no back-reference resolves.
+    void DeleteLoadedObjects();
+
+    static constexpr int kMaxNesting = 1000;
 
 private:
     template <typename T> CArchive& Put(T v);
     template <typename T> CArchive& Get(T& v);
+    const char* Take(qsizetype n);
+    [[noreturn]] void Fail(CArchiveException::Cause cause, const QString& what) const;
+    void WriteStringLength(quint32 length);
     quint32 ReadStringLength(bool& unicode);
     void WriteClass(const CRuntimeClass* runtimeClass);
     const CRuntimeClass* ReadClass(WORD tag, DWORD bigTag);
+    const CRuntimeClass* ReadNewClass();
+    CObject* LoadedObject(DWORD index, const CRuntimeClass* expectedClass) const;
+    CObject* LoadNewObject(const CRuntimeClass* runtimeClass);
     void WriteIndexTag(DWORD index, DWORD bigFlag);
     DWORD NextIndex();
 
@@ -149,7 +179,7 @@ private:
     qsizetype m_pos = 0;
     bool m_loading;
     struct Maps;
-    std::shared_ptr<Maps> m_maps;
+    std::unique_ptr<Maps> m_maps;
 };
 
 // Object pointers that own nothing; serialised as a count then one object reference per element.
