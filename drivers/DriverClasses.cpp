@@ -1,0 +1,8 @@
+#include "drivers/DriverClasses.h"
+
+#include "drivers/IRSignal.h"
+
+void RegisterDriverClasses()
+{
+    CRuntimeClass::Register(RUNTIME_CLASS(CIRSignal));
+}

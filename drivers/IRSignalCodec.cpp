@@ -1,0 +1,87 @@
+#include "drivers/IRSignal.h"
+
+namespace
+{
+
+using DataLock = std::lock_guard<QRecursiveMutex>;
+
+constexpr int kOldTimingDebloom = 7;
+
+} // namespace
+
+int CIRSignal::DecodeRaw(QByteArray* pOut, const BYTE* pRaw, int nLen, int nTimeBase, int nCarrier, int nType)
+{
+    Q_UNUSED(pRaw);
+    Q_UNUSED(nLen);
+    Q_UNUSED(nTimeBase);
+    Q_UNUSED(nCarrier);
+    if (pOut) {
+        ClearCodes();
+        pOut->clear();
+    }
+    switch (nType) {
+    // Each raw format's decoder joins here under its format code.
+    default:
+        return 0; // no decoder for this format
+    }
+}
+
+int CIRSignal::EncodeRaw(const QByteArray& timing, BYTE* pOut, int nTimeBase, int* pCarrier, int* pRepeat, int nRawMode,
+                         int nType, int nSegment)
+{
+    Q_UNUSED(timing);
+    Q_UNUSED(nTimeBase);
+    Q_UNUSED(pCarrier);
+    Q_UNUSED(pRepeat);
+    Q_UNUSED(nRawMode);
+    Q_UNUSED(nSegment);
+    if (pOut)
+        m_nDuration = 0; // only the encoder that can tell a transmission's length sets it
+    switch (nType) {
+    // Each raw format's encoder joins here under its format code.
+    default:
+        return 0; // no encoder for this format
+    }
+}
+
+int CIRSignal::Decode(const BYTE* pRaw, int nLen, int nDebloom, int nPrePad, int nTimeBase, int nCarrier, int nType)
+{
+    DataLock lock(m_csData);
+    const int nSize = DecodeRaw(nullptr, pRaw, nLen, nTimeBase, nCarrier, nType);
+    m_aTiming.clear();
+    m_aTiming.reserve(qMax(nSize, 0));
+    const int nResult = DecodeRaw(&m_aTiming, pRaw, nLen, nTimeBase, nCarrier, nType);
+    if (nResult < 1)
+        return nResult;
+    IRTiming::PrePad(m_aTiming, nPrePad);
+    IRTiming::NormaliseEnd(m_aTiming);
+    IRTiming::Debloom(m_aTiming, nDebloom);
+    m_nTimeBase = IRTiming::kTicksPerSecond;
+    return nResult;
+}
+
+int CIRSignal::Encode(BYTE* pOut, int nTimeBase, int* pCarrier, int* pRepeat, int nRawMode, int nType, int nSegment)
+{
+    if (!pCarrier)
+        return 0;
+    DataLock lock(m_csData);
+    return EncodeRaw(m_aTiming, pOut, nTimeBase, pCarrier, pRepeat, nRawMode, nType, nSegment);
+}
+
+void CIRSignal::ConvertOldTiming()
+{
+    DataLock lock(m_csData);
+    // Only the part before a repeat marker survives, without separators.
+    int nCarrier = 0;
+    int nRepeat = 0;
+    const int nSize =
+        EncodeRaw(m_aTiming, nullptr, IRTiming::kTicksPerSecond, &nCarrier, &nRepeat, 0, DTYPE_IR200L, -2);
+    if (nSize < 1)
+        return;
+    QByteArray raw(nSize, 0);
+    nRepeat = 0;
+    EncodeRaw(m_aTiming, reinterpret_cast<BYTE*>(raw.data()), IRTiming::kTicksPerSecond, &nCarrier, &nRepeat, 0,
+              DTYPE_IR200L, -2);
+    Decode(reinterpret_cast<const BYTE*>(raw.constData()), nSize, kOldTimingDebloom, 0, IRTiming::kOldTicksPerSecond,
+           nCarrier, DTYPE_IR200L);
+}

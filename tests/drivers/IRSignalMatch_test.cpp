@@ -1,0 +1,160 @@
+#include "drivers/IRSignal.h"
+
+#include "SignalTestUtil.h"
+#include "platform/Settings.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QByteArray kSeparator = Runs({1, 600});
+
+// A frame long enough to be compared: lead mark, header space, then short marks and two kinds of space.
+QByteArray Frame(int changedRun = -1, int delta = 0, int finalSpace = 600, int leadMark = 300)
+{
+    int runs[] = {leadMark, 150, 40, 40, 40, 120, 40, 40, 40, 120, 40, 40, 40, 120, 40, finalSpace};
+    if (changedRun >= 0)
+        runs[changedRun] += delta;
+    QByteArray timing;
+    for (const int r : runs)
+        IRTiming::AppendRun(timing, r);
+    return timing;
+}
+
+bool MatchIR(const QByteArray& received, const QByteArray& stored)
+{
+    CSignalProbe got;
+    got.SetTiming(received);
+    CSignalProbe trigger;
+    trigger.SetTiming(stored);
+    return got.Matches(&trigger, 0, 0);
+}
+
+} // namespace
+
+TEST(IRSignalMatch, TimingWithinFuzzMatches)
+{
+    ASSERT_EQ(g_nFuzz, 8);
+    struct Case {
+        const char* name;
+        QByteArray received;
+        QByteArray stored;
+        bool match;
+    };
+    const QByteArray other = Runs({300, 150, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 600});
+    const Case cases[] = {
+        {"identical", Frame(), Frame(), true},
+        {"lead marks differ", Frame(-1, 0, 600, 500), Frame(), true},
+        {"8 ticks longer", Frame(5, 8), Frame(), true},
+        {"8 ticks shorter", Frame(5, -8), Frame(), true},
+        {"9 ticks longer", Frame(5, 9), Frame(), false},
+        {"9 ticks shorter", Frame(5, -9), Frame(), false},
+        {"final gap differs", Frame(-1, 0, 2000), Frame(), true},
+        {"last run before a separator differs", Frame(), Frame(-1, 0, 900) + kSeparator + other, true},
+        {"a middle run before a separator differs", Frame(), Frame(5, 9) + kSeparator + other, false},
+        {"second stretch", Frame(), other + kSeparator + Frame(), true},
+        {"received ends first", Frame().left(15), Frame(), false},
+        {"stored too short", Runs({300, 150, 40, 40, 40, 600}), Runs({300, 150, 40, 40, 40, 600}), false},
+        {"received too short", Runs({300, 150, 40, 40, 40, 600}), Frame(), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchIR(c.received, c.stored), c.match) << c.name;
+
+    g_nFuzz = 20;
+    EXPECT_TRUE(MatchIR(Frame(5, 9), Frame())) << "the tolerance is the registry's Fuzz";
+    g_nFuzz = 8;
+}
+
+TEST(IRSignalMatch, ShortCodesAgainstCodesAndTiming)
+{
+    const QByteArray code = Hex("0605000000003b");
+    // Segment 1 hashes to the code (hand-worked in the timing tests); segment 0 does not.
+    const QByteArray timing = Runs({500, 500}) + kSeparator + Runs({100, 50, 100, 200, 30, 600});
+    struct Case {
+        const char* name;
+        QByteArray receivedCode, receivedTiming, storedCode, storedTiming;
+        bool match;
+    };
+    const Case cases[] = {
+        {"equal codes", code, {}, code, {}, true},
+        {"different codes, equal timing", code, Frame(), Hex("0605000000003c"), Frame(), false},
+        {"stored code, received timing", {}, timing, code, {}, true},
+        {"received code, stored timing", code, {}, {}, timing, true},
+        {"no segment hashes to it", {}, Runs({500, 500}), code, {}, false},
+        {"a code of another length is none", Hex("060500"), Frame(), {}, Frame(), true},
+    };
+    for (const Case& c : cases) {
+        CSignalProbe got;
+        got.SetVerbatim(c.receivedCode);
+        got.SetTiming(c.receivedTiming);
+        CSignalProbe trigger;
+        trigger.SetVerbatim(c.storedCode);
+        trigger.SetTiming(c.storedTiming);
+        EXPECT_EQ(got.Matches(&trigger, 0, 0), bool(c.match)) << c.name;
+    }
+}
+
+TEST(IRSignalMatch, Class2CodesCompareUpToTheStoredLength)
+{
+    struct Case {
+        const char* received;
+        const char* stored;
+        int unit;
+        bool match;
+    };
+    const Case cases[] = {
+        {"04001305", "04001305", 0, true},
+        {"04001505", "04001305", 0, true}, // channel not compared
+        {"04001505", "04001305", 6, true},
+        {"04001505", "04001305", 4, false}, // channel must be unit - 1
+        {"0400130506", "04001305", 0, true},
+        {"040013", "04001305", 0, false}, // longer received is fine
+        {"04011305", "04001305", 0, false},
+        {"", "04", 0, false},
+        {"04", "", 0, false},
+    };
+    for (const Case& c : cases) {
+        CSignalProbe got;
+        const QByteArray received = Hex(c.received);
+        got.SetClass2Bytes(reinterpret_cast<const BYTE*>(received.constData()), int(received.size()));
+        CSignalProbe trigger;
+        const QByteArray stored = Hex(c.stored);
+        trigger.SetClass2Bytes(reinterpret_cast<const BYTE*>(stored.constData()), int(stored.size()));
+        EXPECT_EQ(got.Matches(&trigger, 2, c.unit), bool(c.match))
+            << c.received << " / " << c.stored << " unit " << c.unit;
+    }
+}
+
+TEST(IRSignalMatch, X10FunctionAndItsLeadingAddresses)
+{
+    struct Case {
+        const char* name;
+        const char* received;
+        const char* stored;
+        bool match;
+    };
+    const Case cases[] = {
+        {"same frames", "04660662", "04660662", true},
+        {"address missing", "0662", "04660662", false},
+        {"address among others", "046e04660662", "04660662", true},
+        {"header bit clear", "00660662", "04660662", false},
+        {"function differs", "04660663", "04660662", false},
+        {"no received function", "0466", "04660662", false},
+        {"addresses after the function before", "046e0662", "046606630466046e0662", false},
+        {"addresses after the function before found", "0466046e0662", "046606630466046e0662", true},
+        {"function before stands at 0", "04660662", "0663046e0662", true},
+        {"no leading addresses", "0662", "06620466", true},
+        {"extended values", "04660767010203", "04660767010203", true},
+        {"extended values differ", "04660767010203", "04660767010204", false},
+        {"too short", "04", "04660662", false},
+    };
+    for (const Case& c : cases) {
+        CSignalProbe got;
+        got.SetData(Hex(c.received), 1, false, false);
+        CSignalProbe trigger;
+        trigger.SetData(Hex(c.stored), 1, false, false);
+        EXPECT_EQ(got.Matches(&trigger, 1, 0), c.match) << c.name;
+    }
+}
