@@ -67,6 +67,7 @@ public:
     // Writes, waiting while the device does not take the bytes until the write time-out ran out (a write
     // time-out of 0 waits as long as it takes). True with the bytes written, fewer on a time-out.
     bool Write(const BYTE* data, DWORD size, DWORD& written);
+    // True when every byte was written.
     bool Write(const QByteArray& data);
 
     // Bytes received and not yet read.
