@@ -1,0 +1,176 @@
+#include "app/IconImages.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace
+{
+constexpr std::array<int, kIconSizeCount> kIconPixels = {16, 24, 32, 48, 64, 96, 128};
+// Size indexes with lists of their own; 1 and 4 use those of 3 and 6.
+constexpr std::array<int, 5> kOwnListSizes = {0, 2, 3, 5, 6};
+constexpr int kMainIconImage = 4;
+
+QImage RenderSvg(const QString& path, int nPixels)
+{
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return {};
+    QImage image(nPixels, nPixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+}
+
+// Whether an image of n pixels serves a request for nWanted better than one of nBest: an exact or larger
+// image beats a smaller one, the smallest larger one wins, and among smaller ones the largest.
+bool FitsBetter(int n, int nBest, int nWanted)
+{
+    if (nBest == 0)
+        return true;
+    if ((n >= nWanted) != (nBest >= nWanted))
+        return n >= nWanted;
+    return n >= nWanted ? n < nBest : n > nBest;
+}
+
+QImage PickSizedPng(const QString& folder, int nPixels)
+{
+    int nBest = 0;
+    for (const QString& file : QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files)) {
+        bool ok = false;
+        const int n = QFileInfo(file).completeBaseName().toInt(&ok);
+        if (ok && n > 0 && FitsBetter(n, nBest, nPixels))
+            nBest = n;
+    }
+    return nBest ? QImage(QStringLiteral("%1/%2.png").arg(folder).arg(nBest)) : QImage();
+}
+
+QImage LoadIconImage(const QString& root, const QString& name, int nPixels)
+{
+    const QString base = root + u'/' + name;
+    if (QFileInfo::exists(base + QStringLiteral(".svg")))
+        return RenderSvg(base + QStringLiteral(".svg"), nPixels);
+    return PickSizedPng(base, nPixels);
+}
+
+void AddIcons(CImageList& list, const QString& root, const QList<CIconRow>& rows)
+{
+    for (const CIconRow& row : rows) {
+        QImage image = LoadIconImage(root, row.strName, list.GetPixels());
+        if (image.isNull()) {
+            image = QImage(list.GetPixels(), list.GetPixels(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+        }
+        list.Add(image);
+    }
+}
+
+void AddNames(QStringList& names, const QStringList& typeLabels, const QList<CIconRow>& rows)
+{
+    for (const CIconRow& row : rows)
+        names.append(row.nTypeCode < DWORD(typeLabels.size()) ? typeLabels.at(row.nTypeCode) : QString());
+}
+} // namespace
+
+int IconPixels(int nSizeIndex)
+{
+    return nSizeIndex >= 0 && nSizeIndex < kIconSizeCount ? kIconPixels[nSizeIndex] : 0;
+}
+
+int IconCodeToImageIndex(int nCode, int nResIconCount, int nPackIconCount)
+{
+    if (nCode >= 0 && nCode < nResIconCount)
+        return nCode;
+    const int k = -2 - nCode;
+    if (nCode <= -2 && k < nPackIconCount)
+        return nResIconCount + k;
+    return kMainIconImage;
+}
+
+void CIconImages::BuildIconLists(const CIconTables& tables)
+{
+    // Drawn outside the lock, so the other threads wait only for the swap.
+    std::array<std::shared_ptr<CImageList>, kIconSizeCount> lists;
+    for (int nSizeIndex : kOwnListSizes) {
+        auto list = std::make_shared<CImageList>(IconPixels(nSizeIndex));
+        AddIcons(*list, tables.strOwnRoot, tables.ownRows);
+        AddIcons(*list, tables.strPackRoot, tables.packRows);
+        lists[nSizeIndex] = std::move(list);
+    }
+
+    lists[1] = lists[3];
+    lists[4] = lists[6];
+
+    QMutexLocker lock(&m_iconLock);
+    m_apIconLists.swap(lists);
+    m_nResIconCount = int(tables.ownRows.size());
+    m_nPackIconCount = int(tables.packRows.size());
+}
+
+void CIconImages::BuildIconNames(const CIconTables& tables)
+{
+    auto names = std::make_unique<QStringList>();
+    AddNames(*names, tables.typeLabels, tables.ownRows);
+    AddNames(*names, tables.typeLabels, tables.packRows);
+
+    QMutexLocker lock(&m_iconLock);
+    m_pIconNames.swap(names);
+}
+
+int CIconImages::IconCodeToImageIndex(int nCode) const
+{
+    QMutexLocker lock(&m_iconLock);
+    return ::IconCodeToImageIndex(nCode, m_nResIconCount, m_nPackIconCount);
+}
+
+int CIconImages::ImageIndexToIconCode(int nIndex) const
+{
+    QMutexLocker lock(&m_iconLock);
+    const int nCount = m_apIconLists[0] ? m_apIconLists[0]->GetImageCount() : 0;
+    if (nIndex >= nCount || nIndex >= m_nResIconCount + m_nPackIconCount)
+        return -1;
+    return nIndex < m_nResIconCount ? nIndex : m_nResIconCount - nIndex - 2;
+}
+
+int CIconImages::GetIconCount() const
+{
+    QMutexLocker lock(&m_iconLock);
+    return m_apIconLists[0] ? m_apIconLists[0]->GetImageCount() : 0;
+}
+
+CImageList* CIconImages::GetImageList(int nSizeIndex) const
+{
+    QMutexLocker lock(&m_iconLock);
+    return nSizeIndex >= 0 && nSizeIndex < kIconSizeCount ? m_apIconLists[nSizeIndex].get() : nullptr;
+}
+
+QImage CIconImages::GetIcon(int nCode, int nSizeIndex) const
+{
+    QMutexLocker lock(&m_iconLock);
+    if (nCode == -1 || nSizeIndex < 0 || nSizeIndex >= kIconSizeCount || !m_apIconLists[nSizeIndex])
+        return {};
+    return m_apIconLists[nSizeIndex]->GetIcon(::IconCodeToImageIndex(nCode, m_nResIconCount, m_nPackIconCount));
+}
+
+CImageList* CIconImages::CreateIconImageList(int nCode, int nSizeIndex, CImageList* pList) const
+{
+    const QImage icon = GetIcon(nCode, nSizeIndex);
+    if (icon.isNull())
+        return nullptr;
+    if (pList)
+        pList->Create(IconPixels(nSizeIndex));
+    else
+        pList = new CImageList(IconPixels(nSizeIndex));
+    pList->Add(icon);
+    return pList;
+}
+
+QString CIconImages::GetIconName(int nCode) const
+{
+    QMutexLocker lock(&m_iconLock);
+    if (nCode == -1 || !m_pIconNames)
+        return {};
+    return m_pIconNames->value(::IconCodeToImageIndex(nCode, m_nResIconCount, m_nPackIconCount));
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The button icons in the seven icon sizes: image lists built from the program's own icons and those of
+// the icon pack, one name per image, and the conversions between icon codes and image indexes.
+//
+// Icon codes: 0 and up the program's own icon of that row, -1 none, -2 - k icon k of the pack, whose image
+// index is the number of own icons + k. Any other code stands for the program's main icon (image 4).
+//
+// The lists are rebuilt on the user-interface thread; the web request and satellite threads copy icons
+// and names out of them. One lock guards the lists and names: every operation below takes it.
+#include "app/ImageList.h"
+#include "platform/WinTypes.h"
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <memory>
+
+constexpr int kIconSizeCount = 7;
+// Square pixels of size index 0..6 (16, 24, 32, 48, 64, 96, 128); 0 outside.
+int IconPixels(int nSizeIndex);
+
+// Where icons are found by name: "<root>/<name>.svg", drawn at each size, or a folder "<root>/<name>/"
+// of one PNG per size named by its pixels ("16.png" ... "128.png"), of which the best fit is taken.
+inline const QString kOwnIconRoot = QStringLiteral(":/icons");
+// The icon pack's compiled-in files appear here once the pack library is loaded.
+inline const QString kPackIconRoot = QStringLiteral(":/iconpack");
+
+// One row of an icon map: the icon's name and the type-code row whose label names it.
+struct CIconRow {
+    QString strName;
+    DWORD nTypeCode = 0;
+};
+
+// What the lists and names are built from, in image order: the own rows, then the pack's.
+struct CIconTables {
+    QList<CIconRow> ownRows;
+    QList<CIconRow> packRows;
+    QStringList typeLabels; // label of each type-code row
+    QString strOwnRoot = kOwnIconRoot;
+    QString strPackRoot = kPackIconRoot;
+};
+
+int IconCodeToImageIndex(int nCode, int nResIconCount, int nPackIconCount);
+
+class CIconImages
+{
+public:
+    // Rebuilds the lists: one per size, of the own icons then the pack's. An icon that cannot be loaded
+    // takes its place as a transparent image, so codes and image indexes always match.
+    void BuildIconLists(const CIconTables& tables);
+    // Rebuilds the names: per image, the label of its row's type code (empty past the type-code table).
+    void BuildIconNames(const CIconTables& tables);
+
+    int IconCodeToImageIndex(int nCode) const;
+    // -1 at or past the image count or past the pack.
+    int ImageIndexToIconCode(int nIndex) const;
+    // Images in each list.
+    int GetIconCount() const;
+    // The list of a size index, null above 6; sizes 1 and 4 share the lists of 3 and 6 (48 and 128
+    // pixels). User-interface thread only: a rebuild deletes the lists.
+    CImageList* GetImageList(int nSizeIndex) const;
+    // A copy of the icon; null for a size index above 6, for code -1 and for an image past the lists.
+    QImage GetIcon(int nCode, int nSizeIndex) const;
+    // The icon alone in a list of its size: pList emptied and remade, or a new list the caller owns.
+    // Null, with pList untouched, where GetIcon gives null.
+    CImageList* CreateIconImageList(int nCode, int nSizeIndex, CImageList* pList = nullptr) const;
+    // Empty for code -1 and past the names.
+    QString GetIconName(int nCode) const;
+
+private:
+    mutable QMutex m_iconLock;
+    std::array<std::shared_ptr<CImageList>, kIconSizeCount> m_apIconLists;
+    std::unique_ptr<QStringList> m_pIconNames;
+    int m_nResIconCount = 0;
+    int m_nPackIconCount = 0;
+};

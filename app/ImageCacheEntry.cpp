@@ -1,0 +1,3 @@
+#include "app/ImageCacheEntry.h"
+
+IMPLEMENT_SERIAL(CImageCacheEntry, CObject, kCurrentSchema)

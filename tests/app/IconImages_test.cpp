@@ -1,0 +1,318 @@
+#include "app/IconImages.h"
+
+#include "support/QtPrinters.h"
+
+#include <QDir>
+#include <QSet>
+#include <QTemporaryDir>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace
+{
+// The program's stock icon map, in row order.
+const QList<CIconRow> kStockRows = {
+    {"IDI_CLICK_DELAY", 0}, {"IDI_POWER_DELAY", 0},   {"IDI_SHIFT_DELAY", 0},  {"IDI_AAMAINICON", 0},
+    {"IDI_AAMAINICON", 0},  {"IDI_CLOCK1", 46},       {"IDI_CLOCK2", 47},      {"IDI_DOWN", 39},
+    {"IDI_FF", 33},         {"IDI_LEFT", 40},         {"IDI_PAUSE", 35},       {"IDI_PLAY", 31},
+    {"IDI_REW", 34},        {"IDI_STOP", 32},         {"IDI_UP", 38},          {"IDI_DOT", 28},
+    {"IDI_RIGHT", 41},      {"IDI_CHAPTER_BACK", 48}, {"IDI_CHAPTER_FWD", 49}, {"IDI_CLOSE", 50},
+    {"IDI_EJECT", 51},      {"IDI_FF_ALT", 33},       {"IDI_REW_ALT", 34},     {"IDI_RECORD", 36},
+    {"IDI_REPEAT", 52},     {"IDI_RETURN", 53},       {"IDI_SKIP_END", 54},    {"IDI_SKIP_START", 55},
+    {"IDI_POWER", 27},      {"IDI_MUSIC", 10},        {"IDI_PLAYPAUSE", 71},
+};
+constexpr int kStockCount = 31;
+constexpr int kPlay = 11;
+
+QStringList TypeLabels()
+{
+    QStringList labels;
+    for (int i = 0; i < 72; ++i)
+        labels << QStringLiteral("type %1").arg(i);
+    return labels;
+}
+
+CIconTables StockTables()
+{
+    CIconTables tables;
+    tables.ownRows = kStockRows;
+    tables.typeLabels = TypeLabels();
+    return tables;
+}
+
+bool HasOpaquePixel(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255)
+                return true;
+    return false;
+}
+
+// An icon pack in a folder: each icon a subfolder of flat-coloured PNGs named by their pixels.
+class FakePack
+{
+public:
+    void AddIcon(const QString& name, QRgb colour, const QList<int>& sizes = {128, 96, 48, 32, 16})
+    {
+        QDir(m_dir.path()).mkdir(name);
+        for (int n : sizes) {
+            QImage image(n, n, QImage::Format_ARGB32);
+            image.fill(colour);
+            image.save(QStringLiteral("%1/%2/%3.png").arg(m_dir.path(), name).arg(n));
+        }
+    }
+    QString Root() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QRgb PackColour(int k)
+{
+    return qRgb(10 * k, 200 - 10 * k, 77);
+}
+
+// The stock icons followed by a pack of `count` icons ICONPACK00.. with the type code of their row.
+CIconTables TablesWithPack(FakePack& pack, int count)
+{
+    CIconTables tables = StockTables();
+    tables.strPackRoot = pack.Root();
+    for (int k = 0; k < count; ++k) {
+        const QString name = QStringLiteral("ICONPACK%1").arg(k, 2, 10, QLatin1Char('0'));
+        pack.AddIcon(name, PackColour(k));
+        tables.packRows.append({name, DWORD(k)});
+    }
+    return tables;
+}
+
+class IconImagesTest : public ::testing::Test
+{
+protected:
+    void Build(const CIconTables& tables)
+    {
+        m_images.BuildIconLists(tables);
+        m_images.BuildIconNames(tables);
+    }
+    CIconImages m_images;
+};
+} // namespace
+
+TEST(IconResources, OneDrawingPerIconName)
+{
+    QSet<QString> names;
+    for (const CIconRow& row : kStockRows)
+        names.insert(row.strName + QStringLiteral(".svg"));
+    const QStringList files = QDir(kOwnIconRoot).entryList(QDir::Files);
+    EXPECT_EQ(QSet<QString>(files.begin(), files.end()), names);
+}
+
+TEST_F(IconImagesTest, EveryStockRowHasAnImageAtEverySize)
+{
+    Build(StockTables());
+    ASSERT_EQ(m_images.GetIconCount(), kStockCount);
+    for (int s = 0; s < kIconSizeCount; ++s) {
+        const CImageList* list = m_images.GetImageList(s);
+        ASSERT_NE(list, nullptr) << "size index " << s;
+        ASSERT_EQ(list->GetImageCount(), kStockCount);
+        for (int i = 0; i < kStockCount; ++i) {
+            const QImage image = list->GetIcon(i);
+            EXPECT_EQ(image.width(), list->GetPixels());
+            EXPECT_EQ(image.height(), list->GetPixels());
+            EXPECT_TRUE(HasOpaquePixel(image)) << kStockRows[i].strName.toStdString() << " at " << s;
+        }
+    }
+}
+
+TEST_F(IconImagesTest, DistinctNamesLookDistinct)
+{
+    Build(StockTables());
+    for (int i = 0; i < kStockCount; ++i)
+        for (int j = i + 1; j < kStockCount; ++j) {
+            if (kStockRows[i].strName != kStockRows[j].strName) {
+                EXPECT_NE(m_images.GetIcon(i, 0), m_images.GetIcon(j, 0))
+                    << kStockRows[i].strName.toStdString() << " / " << kStockRows[j].strName.toStdString();
+            }
+        }
+}
+
+TEST(IconCodes, CodeToImageIndex)
+{
+    struct Case {
+        int nCode, nOwn, nPack, nIndex;
+    };
+    const Case cases[] = {
+        {-1, 31, 10, 4},                                         // none
+        {0, 31, 10, 0},     {30, 31, 10, 30},  {31, 31, 10, 4},  // stock past the table
+        {-2, 31, 0, 4},                                          // pack code without a pack
+        {-2, 31, 10, 31},   {-11, 31, 10, 40}, {-12, 31, 10, 4}, // pack past the pack
+        {-1000, 31, 10, 4}, {1000, 31, 10, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IconCodeToImageIndex(c.nCode, c.nOwn, c.nPack), c.nIndex) << "code " << c.nCode;
+}
+
+TEST_F(IconImagesTest, CodesAndImageIndexesRoundTrip)
+{
+    FakePack pack;
+    Build(TablesWithPack(pack, 10));
+    ASSERT_EQ(m_images.GetIconCount(), kStockCount + 10);
+    for (int c = -11; c < kStockCount; ++c) {
+        if (c == -1)
+            continue;
+        EXPECT_EQ(m_images.ImageIndexToIconCode(m_images.IconCodeToImageIndex(c)), c);
+    }
+    EXPECT_EQ(m_images.ImageIndexToIconCode(kStockCount), -2);
+    EXPECT_EQ(m_images.ImageIndexToIconCode(kStockCount + 10), -1);
+    EXPECT_EQ(m_images.ImageIndexToIconCode(5000), -1);
+}
+
+TEST_F(IconImagesTest, SharedSizesServeTheLargerImages)
+{
+    Build(StockTables());
+    EXPECT_EQ(m_images.GetImageList(1), m_images.GetImageList(3));
+    EXPECT_EQ(m_images.GetImageList(4), m_images.GetImageList(6));
+    EXPECT_EQ(m_images.GetIcon(kPlay, 1).size(), QSize(48, 48));
+    EXPECT_EQ(m_images.GetIcon(kPlay, 4).size(), QSize(128, 128));
+    EXPECT_EQ(m_images.GetIcon(kPlay, 0).size(), QSize(16, 16));
+    EXPECT_EQ(m_images.GetIcon(kPlay, 5).size(), QSize(96, 96));
+}
+
+TEST_F(IconImagesTest, WhatGivesNoIcon)
+{
+    EXPECT_TRUE(m_images.GetIcon(kPlay, 0).isNull()); // nothing built yet
+    EXPECT_EQ(m_images.GetIconCount(), 0);
+    EXPECT_EQ(m_images.ImageIndexToIconCode(0), -1);
+    EXPECT_EQ(m_images.GetIconName(kPlay), QString());
+
+    Build(StockTables());
+    EXPECT_EQ(m_images.GetImageList(7), nullptr);
+    EXPECT_EQ(m_images.GetImageList(-1), nullptr);
+    EXPECT_TRUE(m_images.GetIcon(kPlay, 7).isNull());
+    EXPECT_TRUE(m_images.GetIcon(kPlay, -1).isNull());
+    EXPECT_TRUE(m_images.GetIcon(-1, 0).isNull());
+    // A code that names no icon shows the main icon.
+    EXPECT_EQ(m_images.GetIcon(kStockCount, 2), m_images.GetIcon(4, 2));
+}
+
+TEST_F(IconImagesTest, OneIconList)
+{
+    Build(StockTables());
+    std::unique_ptr<CImageList> made(m_images.CreateIconImageList(kPlay, 1));
+    ASSERT_NE(made, nullptr);
+    // Made at the size asked for, from the 48-pixel image.
+    EXPECT_EQ(made->GetPixels(), 24);
+    ASSERT_EQ(made->GetImageCount(), 1);
+    EXPECT_EQ(made->GetIcon(0).size(), QSize(24, 24));
+
+    CImageList existing(16);
+    existing.Add(m_images.GetIcon(0, 0));
+    existing.Add(m_images.GetIcon(1, 0));
+    EXPECT_EQ(m_images.CreateIconImageList(kPlay, 2, &existing), &existing);
+    EXPECT_EQ(existing.GetPixels(), 32);
+    ASSERT_EQ(existing.GetImageCount(), 1);
+    EXPECT_EQ(existing.GetIcon(0), m_images.GetIcon(kPlay, 2));
+
+    EXPECT_EQ(m_images.CreateIconImageList(-1, 2, &existing), nullptr);
+    EXPECT_EQ(m_images.CreateIconImageList(kPlay, 9, &existing), nullptr);
+    EXPECT_EQ(existing.GetImageCount(), 1);
+}
+
+TEST_F(IconImagesTest, NamesFollowTheTypeCodes)
+{
+    FakePack pack;
+    CIconTables tables = TablesWithPack(pack, 2);
+    tables.packRows[1].nTypeCode = 500; // past the type-code table
+    Build(tables);
+    EXPECT_EQ(m_images.GetIconName(kPlay), QStringLiteral("type 31"));
+    EXPECT_EQ(m_images.GetIconName(3), QStringLiteral("type 0"));
+    EXPECT_EQ(m_images.GetIconName(-1), QString());
+    EXPECT_EQ(m_images.GetIconName(-2), QStringLiteral("type 0"));
+    EXPECT_EQ(m_images.GetIconName(-3), QString());
+    EXPECT_EQ(m_images.GetIconName(999), m_images.GetIconName(4));
+}
+
+TEST_F(IconImagesTest, PackIconsFollowTheOwnOnes)
+{
+    FakePack pack;
+    Build(TablesWithPack(pack, 3));
+    ASSERT_EQ(m_images.GetIconCount(), kStockCount + 3);
+    for (int k = 0; k < 3; ++k)
+        for (int s = 0; s < kIconSizeCount; ++s) {
+            const QImage icon = m_images.GetIcon(-2 - k, s);
+            ASSERT_FALSE(icon.isNull());
+            EXPECT_EQ(icon.pixel(icon.width() / 2, icon.height() / 2), PackColour(k)) << k << " at " << s;
+        }
+}
+
+TEST_F(IconImagesTest, PackImagesOfOtherSizesAreScaled)
+{
+    FakePack pack;
+    pack.AddIcon("SMALL", qRgb(1, 2, 3), {32});
+    pack.AddIcon("BIG_AND_SMALL", qRgb(4, 5, 6), {16, 128});
+    pack.AddIcon("ODD", qRgb(7, 8, 9), {16, 24, 128});
+    CIconTables tables = StockTables();
+    tables.strPackRoot = pack.Root();
+    tables.packRows = {{"SMALL", 0}, {"BIG_AND_SMALL", 0}, {"ODD", 0}};
+    Build(tables);
+    // Only a smaller image: the largest one, scaled up; else the smallest larger one, scaled down.
+    EXPECT_EQ(m_images.GetIcon(-2, 6).pixel(64, 64), qRgb(1, 2, 3));
+    EXPECT_EQ(m_images.GetIcon(-2, 0).size(), QSize(16, 16));
+    EXPECT_EQ(m_images.GetIcon(-3, 3).pixel(24, 24), qRgb(4, 5, 6));
+    EXPECT_EQ(m_images.GetIcon(-4, 2).size(), QSize(32, 32));
+}
+
+TEST_F(IconImagesTest, AnIconThatCannotBeLoadedKeepsItsPlace)
+{
+    FakePack pack;
+    CIconTables tables = TablesWithPack(pack, 2);
+    tables.packRows.insert(0, {"NO_SUCH_ICON", 0});
+    Build(tables);
+    ASSERT_EQ(m_images.GetIconCount(), kStockCount + 3);
+    const QImage missing = m_images.GetIcon(-2, 2);
+    EXPECT_EQ(missing.size(), QSize(32, 32));
+    EXPECT_FALSE(HasOpaquePixel(missing));
+    EXPECT_EQ(m_images.GetIcon(-3, 2).pixel(16, 16), PackColour(0));
+    EXPECT_EQ(m_images.GetIcon(-4, 2).pixel(16, 16), PackColour(1));
+}
+
+TEST_F(IconImagesTest, WithoutThePackOnlyTheOwnIconsRemain)
+{
+    FakePack pack;
+    Build(TablesWithPack(pack, 4));
+    ASSERT_EQ(m_images.GetIconCount(), kStockCount + 4);
+
+    Build(StockTables());
+    EXPECT_EQ(m_images.GetIconCount(), kStockCount);
+    for (int s = 0; s < kIconSizeCount; ++s)
+        EXPECT_EQ(m_images.GetImageList(s)->GetImageCount(), kStockCount);
+    EXPECT_EQ(m_images.IconCodeToImageIndex(-2), 4);
+    EXPECT_EQ(m_images.GetIcon(-2, 0), m_images.GetIcon(4, 0));
+    EXPECT_EQ(m_images.GetIconName(-2), m_images.GetIconName(4));
+    EXPECT_EQ(m_images.ImageIndexToIconCode(kStockCount), -1);
+}
+
+TEST_F(IconImagesTest, OtherThreadsReadWhileTheListsAreRebuilt)
+{
+    FakePack pack;
+    const CIconTables tables = TablesWithPack(pack, 2);
+    Build(tables);
+    std::atomic<bool> stop = false;
+    std::atomic<int> bad = 0;
+    std::thread reader([&] {
+        while (!stop) {
+            for (int s = 0; s < kIconSizeCount; ++s)
+                if (m_images.GetIcon(-3, s).width() != (s == 1   ? 48
+                                                        : s == 4 ? 128
+                                                                 : IconPixels(s)) ||
+                    m_images.GetIconName(kPlay) != QStringLiteral("type 31"))
+                    ++bad;
+        }
+    });
+    for (int i = 0; i < 5; ++i)
+        Build(tables);
+    stop = true;
+    reader.join();
+    EXPECT_EQ(bad, 0);
+}
