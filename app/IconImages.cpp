@@ -99,7 +99,6 @@ void CIconImages::BuildIconLists(const CIconTables& tables)
         AddIcons(*list, tables.strPackRoot, tables.packRows);
         lists[nSizeIndex] = std::move(list);
     }
-
     lists[1] = lists[3];
     lists[4] = lists[6];
 
