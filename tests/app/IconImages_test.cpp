@@ -56,12 +56,15 @@ class FakePack
 public:
     void AddIcon(const QString& name, QRgb colour, const QList<int>& sizes = {128, 96, 48, 32, 16})
     {
-        QDir(m_dir.path()).mkdir(name);
-        for (int n : sizes) {
-            QImage image(n, n, QImage::Format_ARGB32);
-            image.fill(colour);
-            image.save(QStringLiteral("%1/%2/%3.png").arg(m_dir.path(), name).arg(n));
-        }
+        for (int n : sizes)
+            AddImage(name, n, colour);
+    }
+    void AddImage(const QString& name, int nPixels, QRgb colour)
+    {
+        QDir(m_dir.path()).mkpath(name);
+        QImage image(nPixels, nPixels, QImage::Format_ARGB32);
+        image.fill(colour);
+        image.save(QStringLiteral("%1/%2/%3.png").arg(m_dir.path(), name).arg(nPixels));
     }
     QString Root() const { return m_dir.path(); }
 
@@ -248,19 +251,29 @@ TEST_F(IconImagesTest, PackIconsFollowTheOwnOnes)
 
 TEST_F(IconImagesTest, PackImagesOfOtherSizesAreScaled)
 {
+    const QRgb red = qRgb(200, 0, 0), green = qRgb(0, 200, 0), blue = qRgb(0, 0, 200);
     FakePack pack;
-    pack.AddIcon("SMALL", qRgb(1, 2, 3), {32});
-    pack.AddIcon("BIG_AND_SMALL", qRgb(4, 5, 6), {16, 128});
-    pack.AddIcon("ODD", qRgb(7, 8, 9), {16, 24, 128});
+    pack.AddImage("SPREAD", 16, red);
+    pack.AddImage("SPREAD", 64, green);
+    pack.AddImage("SPREAD", 128, blue);
+    pack.AddImage("SMALL", 16, red);
+    pack.AddImage("SMALL", 24, green);
     CIconTables tables = StockTables();
     tables.strPackRoot = pack.Root();
-    tables.packRows = {{"SMALL", 0}, {"BIG_AND_SMALL", 0}, {"ODD", 0}};
+    tables.packRows = {{"SPREAD", 0}, {"SMALL", 0}};
     Build(tables);
-    // Only a smaller image: the largest one, scaled up; else the smallest larger one, scaled down.
-    EXPECT_EQ(m_images.GetIcon(-2, 6).pixel(64, 64), qRgb(1, 2, 3));
-    EXPECT_EQ(m_images.GetIcon(-2, 0).size(), QSize(16, 16));
-    EXPECT_EQ(m_images.GetIcon(-3, 3).pixel(24, 24), qRgb(4, 5, 6));
-    EXPECT_EQ(m_images.GetIcon(-4, 2).size(), QSize(32, 32));
+    // The exact size, else the smallest larger image, else the largest smaller one; scaled to the size.
+    struct Case {
+        int nCode, nSizeIndex;
+        QRgb colour;
+    };
+    const Case cases[] = {{-2, 0, red},  {-2, 2, green}, {-2, 3, green}, {-2, 5, blue},
+                          {-2, 6, blue}, {-3, 0, red},   {-3, 2, green}, {-3, 6, green}};
+    for (const Case& c : cases) {
+        const QImage icon = m_images.GetIcon(c.nCode, c.nSizeIndex);
+        EXPECT_EQ(icon.width(), IconPixels(c.nSizeIndex));
+        EXPECT_EQ(icon.pixel(icon.width() / 2, icon.height() / 2), c.colour) << c.nCode << " at " << c.nSizeIndex;
+    }
 }
 
 TEST_F(IconImagesTest, AnIconThatCannotBeLoadedKeepsItsPlace)
