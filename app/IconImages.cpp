@@ -127,8 +127,8 @@ int CIconImages::IconCodeToImageIndex(int nCode) const
 int CIconImages::ImageIndexToIconCode(int nIndex) const
 {
     QMutexLocker lock(&m_iconLock);
-    const int nCount = m_apIconLists[0] ? m_apIconLists[0]->GetImageCount() : 0;
-    if (nIndex >= nCount || nIndex >= m_nResIconCount + m_nPackIconCount)
+    // Every row has an image, so the rows are also the image count.
+    if (nIndex >= m_nResIconCount + m_nPackIconCount)
         return -1;
     return nIndex < m_nResIconCount ? nIndex : m_nResIconCount - nIndex - 2;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Square images of one size, the stand-in for a system image list. The images are kept as 32-bit
-// premultiplied ARGB values, so a copy taken out of a list may be used on any thread.
+// Square images of one size, the stand-in for a system image list. The images are 32-bit premultiplied
+// ARGB images, not pixmaps, so a copy taken out of a list may be used on any thread.
 #include <QImage>
 #include <QList>
 
