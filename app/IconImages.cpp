@@ -55,10 +55,10 @@ QImage LoadIconImage(const QString& root, const QString& name, int nPixels)
     return PickSizedPng(base, nPixels);
 }
 
-void AddIcons(CImageList& list, const QString& root, const QList<CIconRow>& rows)
+void AddIcons(CImageList& list, const QString& root, const QList<RES_ICON_ENTRY>& rows)
 {
-    for (const CIconRow& row : rows) {
-        QImage image = LoadIconImage(root, row.strName, list.GetPixels());
+    for (const RES_ICON_ENTRY& row : rows) {
+        QImage image = LoadIconImage(root, row.szName, list.GetPixels());
         if (image.isNull()) {
             image = QImage(list.GetPixels(), list.GetPixels(), QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
@@ -67,9 +67,9 @@ void AddIcons(CImageList& list, const QString& root, const QList<CIconRow>& rows
     }
 }
 
-void AddNames(QStringList& names, const QStringList& typeLabels, const QList<CIconRow>& rows)
+void AddNames(QStringList& names, const QStringList& typeLabels, const QList<RES_ICON_ENTRY>& rows)
 {
-    for (const CIconRow& row : rows)
+    for (const RES_ICON_ENTRY& row : rows)
         names.append(row.nTypeCode < DWORD(typeLabels.size()) ? typeLabels.at(row.nTypeCode) : QString());
 }
 } // namespace
@@ -77,6 +77,21 @@ void AddNames(QStringList& names, const QStringList& typeLabels, const QList<CIc
 int IconPixels(int nSizeIndex)
 {
     return nSizeIndex >= 0 && nSizeIndex < kIconSizeCount ? kIconPixels[nSizeIndex] : 0;
+}
+
+CIconTables IconTablesFromMaps()
+{
+    CIconTables tables;
+    tables.ownRows = g_pResIconMap;
+    tables.packRows = g_pPackIconMap;
+    for (const TYPE_CODE_ENTRY& entry : g_pTypeCodeTable)
+        tables.typeLabels.append(entry.szLabel);
+    return tables;
+}
+
+int IconCodeToImageIndex(int nCode)
+{
+    return IconCodeToImageIndex(nCode, g_nResIconCount, g_nPackIconCount);
 }
 
 int IconCodeToImageIndex(int nCode, int nResIconCount, int nPackIconCount)

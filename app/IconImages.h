@@ -8,6 +8,7 @@
 // The lists are rebuilt on the user-interface thread; the web request and satellite threads copy icons
 // and names out of them. One lock guards the lists and names: every operation below takes it.
 #include "app/ImageList.h"
+#include "drivers/ConstantTables.h"
 #include "platform/WinTypes.h"
 
 #include <QList>
@@ -24,24 +25,22 @@ int IconPixels(int nSizeIndex);
 // Where icons are found by name: "<root>/<name>.svg", drawn at each size, or a folder "<root>/<name>/"
 // of one PNG per size named by its pixels ("16.png" ... "128.png"), of which the best fit is taken.
 inline const QString kOwnIconRoot = QStringLiteral(":/icons");
-// The icon pack's compiled-in files appear here once the pack library is loaded.
-inline const QString kPackIconRoot = QStringLiteral(":/iconpack");
-
-// One row of an icon map: the icon's name and the type-code row whose label names it.
-struct CIconRow {
-    QString strName;
-    DWORD nTypeCode = 0;
-};
+// The icon pack library's icons, in the resource tree while the pack is loaded.
+inline const QString kPackIconRoot = QStringLiteral(":/QVN4RsrcPack/icons");
 
 // What the lists and names are built from, in image order: the own rows, then the pack's.
 struct CIconTables {
-    QList<CIconRow> ownRows;
-    QList<CIconRow> packRows;
+    QList<RES_ICON_ENTRY> ownRows;
+    QList<RES_ICON_ENTRY> packRows;
     QStringList typeLabels; // label of each type-code row
     QString strOwnRoot = kOwnIconRoot;
     QString strPackRoot = kPackIconRoot;
 };
+// The tables read at start-up: the program's icon map, the pack's and the type-code labels.
+CIconTables IconTablesFromMaps();
 
+// By the counts of the tables read at start-up.
+int IconCodeToImageIndex(int nCode);
 int IconCodeToImageIndex(int nCode, int nResIconCount, int nPackIconCount);
 
 class CIconImages
@@ -49,10 +48,11 @@ class CIconImages
 public:
     // Rebuilds the lists: one per size, of the own icons then the pack's. An icon that cannot be loaded
     // takes its place as a transparent image, so codes and image indexes always match.
-    void BuildIconLists(const CIconTables& tables);
+    void BuildIconLists(const CIconTables& tables = IconTablesFromMaps());
     // Rebuilds the names: per image, the label of its row's type code (empty past the type-code table).
-    void BuildIconNames(const CIconTables& tables);
+    void BuildIconNames(const CIconTables& tables = IconTablesFromMaps());
 
+    // By the counts of the tables the lists were built from.
     int IconCodeToImageIndex(int nCode) const;
     // -1 at or past the image count or past the pack.
     int ImageIndexToIconCode(int nIndex) const;

@@ -1,5 +1,8 @@
 #include "app/IconImages.h"
 
+#include "app/AppGlobals.h"
+#include "app/Quilvane2App.h"
+
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -11,33 +14,14 @@
 
 namespace
 {
-// The program's stock icon map, in row order.
-const QList<CIconRow> kStockRows = {
-    {"IDI_CLICK_DELAY", 0}, {"IDI_POWER_DELAY", 0},   {"IDI_SHIFT_DELAY", 0},  {"IDI_AAMAINICON", 0},
-    {"IDI_AAMAINICON", 0},  {"IDI_CLOCK1", 46},       {"IDI_CLOCK2", 47},      {"IDI_DOWN", 39},
-    {"IDI_FF", 33},         {"IDI_LEFT", 40},         {"IDI_PAUSE", 35},       {"IDI_PLAY", 31},
-    {"IDI_REW", 34},        {"IDI_STOP", 32},         {"IDI_UP", 38},          {"IDI_DOT", 28},
-    {"IDI_RIGHT", 41},      {"IDI_CHAPTER_BACK", 48}, {"IDI_CHAPTER_FWD", 49}, {"IDI_CLOSE", 50},
-    {"IDI_EJECT", 51},      {"IDI_FF_ALT", 33},       {"IDI_REW_ALT", 34},     {"IDI_RECORD", 36},
-    {"IDI_REPEAT", 52},     {"IDI_RETURN", 53},       {"IDI_SKIP_END", 54},    {"IDI_SKIP_START", 55},
-    {"IDI_POWER", 27},      {"IDI_MUSIC", 10},        {"IDI_PLAYPAUSE", 71},
-};
 constexpr int kStockCount = 31;
 constexpr int kPlay = 11;
 
-QStringList TypeLabels()
-{
-    QStringList labels;
-    for (int i = 0; i < 72; ++i)
-        labels << QStringLiteral("type %1").arg(i);
-    return labels;
-}
-
+// The program's own tables as read at start-up, without a pack.
 CIconTables StockTables()
 {
-    CIconTables tables;
-    tables.ownRows = kStockRows;
-    tables.typeLabels = TypeLabels();
+    CIconTables tables = IconTablesFromMaps();
+    tables.packRows.clear();
     return tables;
 }
 
@@ -93,6 +77,15 @@ CIconTables TablesWithPack(FakePack& pack, int count)
 class IconImagesTest : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        CQuilvane2App app;
+        ASSERT_TRUE(app.LoadBuiltInIconMap(CQuilvane2App::kProgramResources));
+        ASSERT_TRUE(app.LoadTypeCodeTable(CQuilvane2App::kProgramResources));
+        ASSERT_EQ(g_nResIconCount, kStockCount);
+        g_pPackIconMap.clear();
+        g_nPackIconCount = 0;
+    }
     void Build(const CIconTables& tables)
     {
         m_images.BuildIconLists(tables);
@@ -102,11 +95,11 @@ protected:
 };
 } // namespace
 
-TEST(IconResources, OneDrawingPerIconName)
+TEST_F(IconImagesTest, OneDrawingPerIconName)
 {
     QSet<QString> names;
-    for (const CIconRow& row : kStockRows)
-        names.insert(row.strName + QStringLiteral(".svg"));
+    for (const RES_ICON_ENTRY& row : g_pResIconMap)
+        names.insert(row.szName + QStringLiteral(".svg"));
     const QStringList files = QDir(kOwnIconRoot).entryList(QDir::Files);
     EXPECT_EQ(QSet<QString>(files.begin(), files.end()), names);
 }
@@ -123,7 +116,7 @@ TEST_F(IconImagesTest, EveryStockRowHasAnImageAtEverySize)
             const QImage image = list->GetIcon(i);
             EXPECT_EQ(image.width(), list->GetPixels());
             EXPECT_EQ(image.height(), list->GetPixels());
-            EXPECT_TRUE(HasOpaquePixel(image)) << kStockRows[i].strName.toStdString() << " at " << s;
+            EXPECT_TRUE(HasOpaquePixel(image)) << g_pResIconMap[i].szName.toStdString() << " at " << s;
         }
     }
 }
@@ -133,9 +126,9 @@ TEST_F(IconImagesTest, DistinctNamesLookDistinct)
     Build(StockTables());
     for (int i = 0; i < kStockCount; ++i)
         for (int j = i + 1; j < kStockCount; ++j) {
-            if (kStockRows[i].strName != kStockRows[j].strName) {
+            if (g_pResIconMap[i].szName != g_pResIconMap[j].szName) {
                 EXPECT_NE(m_images.GetIcon(i, 0), m_images.GetIcon(j, 0))
-                    << kStockRows[i].strName.toStdString() << " / " << kStockRows[j].strName.toStdString();
+                    << g_pResIconMap[i].szName.toStdString() << " / " << g_pResIconMap[j].szName.toStdString();
             }
         }
 }
@@ -228,10 +221,10 @@ TEST_F(IconImagesTest, NamesFollowTheTypeCodes)
     CIconTables tables = TablesWithPack(pack, 2);
     tables.packRows[1].nTypeCode = 500; // past the type-code table
     Build(tables);
-    EXPECT_EQ(m_images.GetIconName(kPlay), QStringLiteral("type 31"));
-    EXPECT_EQ(m_images.GetIconName(3), QStringLiteral("type 0"));
+    EXPECT_EQ(m_images.GetIconName(kPlay), QStringLiteral("Play"));
+    EXPECT_EQ(m_images.GetIconName(3), QStringLiteral("N/A"));
     EXPECT_EQ(m_images.GetIconName(-1), QString());
-    EXPECT_EQ(m_images.GetIconName(-2), QStringLiteral("type 0"));
+    EXPECT_EQ(m_images.GetIconName(-2), QStringLiteral("N/A"));
     EXPECT_EQ(m_images.GetIconName(-3), QString());
     EXPECT_EQ(m_images.GetIconName(999), m_images.GetIconName(4));
 }
@@ -296,10 +289,18 @@ TEST_F(IconImagesTest, WithoutThePackOnlyTheOwnIconsRemain)
     Build(TablesWithPack(pack, 4));
     ASSERT_EQ(m_images.GetIconCount(), kStockCount + 4);
 
-    Build(StockTables());
+    QTemporaryDir emptyFolder;
+    g_strProgramFolder = emptyFolder.path();
+    CQuilvane2App app;
+    ASSERT_EQ(app.LoadIconPack(), "");
+    m_images.BuildIconLists();
+    m_images.BuildIconNames();
+    g_strProgramFolder.clear();
+
     EXPECT_EQ(m_images.GetIconCount(), kStockCount);
     for (int s = 0; s < kIconSizeCount; ++s)
         EXPECT_EQ(m_images.GetImageList(s)->GetImageCount(), kStockCount);
+    EXPECT_EQ(IconCodeToImageIndex(-2), 4);
     EXPECT_EQ(m_images.IconCodeToImageIndex(-2), 4);
     EXPECT_EQ(m_images.GetIcon(-2, 0), m_images.GetIcon(4, 0));
     EXPECT_EQ(m_images.GetIconName(-2), m_images.GetIconName(4));
@@ -319,7 +320,7 @@ TEST_F(IconImagesTest, OtherThreadsReadWhileTheListsAreRebuilt)
                 if (m_images.GetIcon(-3, s).width() != (s == 1   ? 48
                                                         : s == 4 ? 128
                                                                  : IconPixels(s)) ||
-                    m_images.GetIconName(kPlay) != QStringLiteral("type 31"))
+                    m_images.GetIconName(kPlay) != QStringLiteral("Play"))
                     ++bad;
         }
     });
@@ -328,4 +329,27 @@ TEST_F(IconImagesTest, OtherThreadsReadWhileTheListsAreRebuilt)
     stop = true;
     reader.join();
     EXPECT_EQ(bad, 0);
+}
+
+TEST_F(IconImagesTest, ThePackLibrarysIconsFollowTheOwnOnes)
+{
+    g_strProgramFolder = QStringLiteral(QVN4_TEST_ICONPACK_DIR);
+    CQuilvane2App app;
+    ASSERT_EQ(app.LoadIconPack(), "");
+    ASSERT_EQ(g_nPackIconCount, 22);
+    m_images.BuildIconLists();
+    m_images.BuildIconNames();
+    app.FreeIconPack();
+    g_strProgramFolder.clear();
+
+    EXPECT_EQ(m_images.GetIconCount(), kStockCount + 22);
+    EXPECT_EQ(IconCodeToImageIndex(-2), kStockCount);
+    EXPECT_EQ(IconCodeToImageIndex(-23), kStockCount + 21);
+    CIconImages stock;
+    stock.BuildIconLists(StockTables());
+    EXPECT_EQ(m_images.GetIcon(kPlay, 3), stock.GetIcon(kPlay, 3));
+    const QImage first = m_images.GetIcon(-2, 6);
+    EXPECT_EQ(first.pixel(64, 64), qRgb(0x33, 0x66, 0xCC)) << "drawn from the pack library";
+    EXPECT_FALSE(HasOpaquePixel(m_images.GetIcon(-3, 6))) << "an icon the pack lacks";
+    EXPECT_EQ(m_images.GetIconName(-2), QStringLiteral("N/A"));
 }
