@@ -4,7 +4,7 @@
 
 #include <QImageWriter>
 
-BOOL IconToArgbBitmap(const QImage& icon, DWORD colour, QImage* pBitmap)
+BOOL IconToArgbBitmap(const QImage& icon, COLORREF colour, QImage* pBitmap)
 {
     *pBitmap = QImage();
     if (g_bNoGDIPlusRendering || icon.depth() != 32)

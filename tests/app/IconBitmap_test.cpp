@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr DWORD Colorref(int r, int g, int b)
+constexpr COLORREF Colorref(int r, int g, int b)
 {
     return DWORD(r) | DWORD(g) << 8 | DWORD(b) << 16;
 }
@@ -28,7 +28,7 @@ TEST(IconToArgbBitmap, OrsTheColourIntoEveryPixelAndKeepsAlpha)
 {
     struct Case {
         QRgb pixel;
-        DWORD colour;
+        COLORREF colour;
         QRgb tinted;
     };
     const Case cases[] = {
