@@ -1,0 +1,388 @@
+#include "remote/HttpApiServer.h"
+
+#include "remote/HttpMessage.h"
+
+#include <microhttpd.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+namespace
+{
+
+DWORD OpenErrorOf(int nErrno)
+{
+    switch (nErrno) {
+    case EADDRINUSE:
+        return HttpResult::SharingViolation;
+    case EACCES:
+        return HttpResult::AccessDenied;
+    case EADDRNOTAVAIL:
+        return HttpResult::InvalidParameter;
+    default:
+        return HttpResult::GenFailure;
+    }
+}
+
+} // namespace
+
+struct CHttpApiServer::Exchange {
+    Stage stage = Stage::Reading;
+    bool bHeadersSeen = false;
+    MHD_Connection* pConnection = nullptr;
+    HTTP_REQUEST request;
+    DWORD cbHeaders = 0;
+    Clock::time_point tHandedOut;
+    MHD_Response* pResponse = nullptr;
+    unsigned nStatus = 0;
+};
+
+// The library's callbacks, all on its polling thread.
+struct CHttpApiServer::Callbacks {
+    static void* OnUri(void* pServer, const char* pszUri, MHD_Connection* pConnection)
+    {
+        Q_UNUSED(pServer);
+        auto* pExchange = new Exchange;
+        pExchange->pConnection = pConnection;
+        pExchange->request.RawUrl = pszUri;
+        return pExchange;
+    }
+
+    static MHD_Result OnRequest(void* pServer, MHD_Connection* pConnection, const char* pszPath, const char* pszMethod,
+                                const char* pszVersion, const char*, size_t* pcbUpload, void** ppContext)
+    {
+        auto* pSelf = static_cast<CHttpApiServer*>(pServer);
+        auto* pExchange = static_cast<Exchange*>(*ppContext);
+        if (*pcbUpload != 0) {
+            *pcbUpload = 0; // bodies are thrown away
+            return MHD_YES;
+        }
+        switch (pExchange->stage) {
+        case Stage::Reading:
+            if (!pExchange->bHeadersSeen) {
+                pExchange->bHeadersSeen = true;
+                return MHD_YES;
+            }
+            return Admit(pSelf, pExchange, pszPath, pszMethod, pszVersion);
+        case Stage::Answered:
+            return Send(pConnection, pExchange->nStatus, std::exchange(pExchange->pResponse, nullptr));
+        default:
+            return MHD_NO;
+        }
+    }
+
+    // A complete request: refused at once, or parked and queued for ReceiveRequest.
+    static MHD_Result Admit(CHttpApiServer* pSelf, Exchange* pExchange, const char* pszPath, const char* pszMethod,
+                            const char* pszVersion)
+    {
+        MHD_Connection* pConnection = pExchange->pConnection;
+        pExchange->cbHeaders = ReadHttpRequest(pConnection, pszMethod, pszVersion, &pExchange->request);
+        if (!pSelf->AcceptsSource(pExchange->request.RemoteAddress))
+            return Send(pConnection, MHD_HTTP_FORBIDDEN, BuildHttpResponse(nullptr));
+        if (!pSelf->UnderPrefix(pszPath))
+            return Send(pConnection, MHD_HTTP_NOT_FOUND, BuildHttpResponse(nullptr));
+        if (pExchange->cbHeaders > kRequestBufferSize)
+            return MHD_NO;
+        pExchange->stage = Stage::Queued;
+        // Parked before anyone can see it, so an answer from another thread never resumes a running
+        // connection.
+        MHD_suspend_connection(pConnection);
+        if (!pSelf->Enqueue(pExchange)) {
+            pExchange->stage = Stage::Dropped;
+            MHD_resume_connection(pConnection);
+        }
+        return MHD_YES;
+    }
+
+    static MHD_Result Send(MHD_Connection* pConnection, unsigned nStatus, MHD_Response* pResponse)
+    {
+        if (!pResponse)
+            return MHD_NO;
+        const MHD_Result result = MHD_queue_response(pConnection, nStatus, pResponse);
+        MHD_destroy_response(pResponse);
+        return result;
+    }
+
+    static MHD_Daemon* Start(CHttpApiServer* pSelf, sockaddr_storage* pAddress, bool bAnyAddress,
+                             const HTTP_SERVER_GUARDS& guards)
+    {
+        auto start = [&](unsigned flags) {
+            return MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_AUTO | flags,
+                                    0, nullptr, nullptr, &OnRequest, pSelf, MHD_OPTION_SOCK_ADDR, pAddress,
+                                    MHD_OPTION_URI_LOG_CALLBACK, &OnUri, pSelf, MHD_OPTION_NOTIFY_COMPLETED,
+                                    &OnCompleted, pSelf, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+                                    guards.nConnectionsPerAddress, MHD_OPTION_CONNECTION_TIMEOUT,
+                                    guards.nIdleConnectionSeconds, MHD_OPTION_END);
+        };
+        if (pAddress->ss_family == AF_INET)
+            return start(0);
+        MHD_Daemon* pDaemon = start(bAnyAddress ? MHD_USE_DUAL_STACK : MHD_USE_IPv6);
+        if (pDaemon || !bAnyAddress)
+            return pDaemon;
+        // A machine without IPv6 still serves IPv4.
+        auto* p4 = reinterpret_cast<sockaddr_in*>(pAddress);
+        const in_port_t port = reinterpret_cast<sockaddr_in6*>(pAddress)->sin6_port;
+        *p4 = sockaddr_in{};
+        p4->sin_family = AF_INET;
+        p4->sin_port = port;
+        return start(0);
+    }
+
+    static void OnCompleted(void* pServer, MHD_Connection*, void** ppContext, MHD_RequestTerminationCode)
+    {
+        auto* pExchange = static_cast<Exchange*>(*ppContext);
+        if (!pExchange)
+            return;
+        static_cast<CHttpApiServer*>(pServer)->Forget(pExchange);
+        if (pExchange->pResponse)
+            MHD_destroy_response(pExchange->pResponse);
+        delete pExchange;
+    }
+};
+
+CHttpApiServer::~CHttpApiServer()
+{
+    Close();
+}
+
+void CHttpApiServer::SetGuards(HTTP_SERVER_GUARDS guards)
+{
+    std::lock_guard lock(m_mutex);
+    m_guards = std::move(guards);
+}
+
+BOOL CHttpApiServer::Open(const QString& strHost, const QString& strPort, const QString& strPath)
+{
+    if (m_pDaemon)
+        return FailOpen(HttpResult::AlreadyExists);
+    bool bPortOk = false;
+    const uint nPort = strPort.toUInt(&bPortOk);
+    sockaddr_storage address;
+    bool bAnyAddress = false;
+    const QString strUrl = QStringLiteral("%1:%2/%3").arg(strHost, strPort, strPath);
+    if (!bPortOk || nPort > 0xFFFF || strUrl.size() > 255 ||
+        !ParseHttpHost(strHost, WORD(nPort), &address, &bAnyAddress))
+        return FailOpen(HttpResult::InvalidParameter);
+
+    // Set before the library's thread starts reading it; matched without regard to case, as the platform
+    // matched prefixes; "" serves every path.
+    m_abPath = ("/" + strPath.toUtf8()).toLower();
+    while (m_abPath.endsWith('/'))
+        m_abPath.chop(1);
+    std::unique_lock lock(m_mutex);
+    const HTTP_SERVER_GUARDS guards = m_guards;
+    lock.unlock();
+    MHD_Daemon* pDaemon = Callbacks::Start(this, &address, bAnyAddress, guards);
+    if (!pDaemon)
+        return FailOpen(OpenErrorOf(errno));
+
+    lock.lock();
+    m_pDaemon = pDaemon;
+    m_bCancelPending = false;
+    m_strUrl = strUrl;
+    m_wPort = MHD_get_daemon_info(pDaemon, MHD_DAEMON_INFO_BIND_PORT)->port;
+    m_dwLastOpenError = 0;
+    return true;
+}
+
+BOOL CHttpApiServer::FailOpen(DWORD dwError)
+{
+    m_dwLastOpenError = dwError;
+    return false;
+}
+
+DWORD CHttpApiServer::ReceiveRequest(const HTTP_REQUEST** ppRequest, DWORD* pcbReceived, DWORD dwTimeoutMs)
+{
+    if (ppRequest)
+        *ppRequest = nullptr;
+    const bool bForever = dwTimeoutMs == kInfinite;
+    const Clock::time_point tEnd = Clock::now() + std::chrono::milliseconds(bForever ? 0 : dwTimeoutMs);
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (!m_pDaemon || m_bClosing)
+            return HttpResult::InvalidHandle;
+        if (m_bCancelPending) {
+            m_bCancelPending = false;
+            return HttpResult::OperationAborted;
+        }
+        if (!m_queue.empty())
+            return HandOut(ppRequest, pcbReceived);
+        const Clock::time_point tNow = Clock::now();
+        Clock::time_point tNextIdle = Clock::time_point::max();
+        const std::vector<MHD_Connection*> idle = SettleIdle(tNow, &tNextIdle);
+        if (!idle.empty()) {
+            ResumeUnlocked(lock, idle);
+            continue;
+        }
+        if (!bForever && tNow >= tEnd)
+            return HttpResult::IoPending;
+        const Clock::time_point tWake = bForever ? tNextIdle : std::min(tEnd, tNextIdle);
+        if (tWake == Clock::time_point::max())
+            m_wake.wait(lock);
+        else
+            m_wake.wait_until(lock, tWake);
+    }
+}
+
+DWORD CHttpApiServer::HandOut(const HTTP_REQUEST** ppRequest, DWORD* pcbReceived)
+{
+    Exchange* pExchange = m_queue.front();
+    m_queue.pop_front();
+    pExchange->stage = Stage::HandedOut;
+    pExchange->tHandedOut = Clock::now();
+    m_request = pExchange->request;
+    if (ppRequest)
+        *ppRequest = &m_request;
+    if (pcbReceived)
+        *pcbReceived = pExchange->cbHeaders;
+    return HttpResult::Ok;
+}
+
+std::vector<MHD_Connection*> CHttpApiServer::SettleIdle(Clock::time_point tNow, Clock::time_point* ptNext)
+{
+    std::vector<Exchange*> expired;
+    for (const auto& [id, pExchange] : m_waiting) {
+        if (pExchange->stage != Stage::HandedOut)
+            continue;
+        const Clock::time_point tDue = pExchange->tHandedOut + m_guards.idleAnswer;
+        if (tDue <= tNow)
+            expired.push_back(pExchange);
+        else
+            *ptNext = std::min(*ptNext, tDue);
+    }
+    std::vector<MHD_Connection*> connections;
+    for (Exchange* pExchange : expired)
+        connections.push_back(Settle(pExchange, Stage::Answered, BuildHttpResponse(nullptr), MHD_HTTP_OK));
+    return connections;
+}
+
+void CHttpApiServer::CancelReceive()
+{
+    std::lock_guard lock(m_mutex);
+    m_bCancelPending = true;
+    m_wake.notify_all();
+}
+
+BOOL CHttpApiServer::GetRequestHeader(const HTTP_REQUEST* pRequest, int nHeaderId, QString* pstrValue, int cchBuffer)
+{
+    if (!pRequest || !pstrValue || nHeaderId < 0 || nHeaderId >= HttpHeaderRequestMaximum)
+        return false;
+    *pstrValue = QString::fromLatin1(pRequest->KnownHeaders[size_t(nHeaderId)]);
+    if (cchBuffer > 0)
+        pstrValue->truncate(cchBuffer - 1);
+    return true;
+}
+
+DWORD CHttpApiServer::SendResponse(quint64 qwRequestId, WORD nStatus, const char* pszReason,
+                                   const HTTP_RESPONSE_OPTIONS* pOptions)
+{
+    Q_UNUSED(pszReason); // the library has no way to send a reason phrase of ours
+    MHD_Response* pResponse = BuildHttpResponse(pOptions);
+    if (!pResponse)
+        return HttpResult::GenFailure;
+    return SettleById(qwRequestId, Stage::Answered, pResponse, nStatus);
+}
+
+DWORD CHttpApiServer::DropRequest(quint64 qwRequestId)
+{
+    return SettleById(qwRequestId, Stage::Dropped, nullptr, 0);
+}
+
+DWORD CHttpApiServer::SettleById(quint64 qwRequestId, Stage stage, MHD_Response* pResponse, unsigned nStatus)
+{
+    std::unique_lock lock(m_mutex);
+    const auto it = m_waiting.find(qwRequestId);
+    if (it == m_waiting.end() || m_bClosing) {
+        lock.unlock();
+        if (pResponse)
+            MHD_destroy_response(pResponse);
+        return HttpResult::ConnectionInvalid;
+    }
+    ResumeUnlocked(lock, {Settle(it->second, stage, pResponse, nStatus)});
+    return HttpResult::Ok;
+}
+
+// Under the lock: gives a waiting request its end and takes it out of the queue and the map. The caller
+// resumes the returned connection once the lock is released; until then the exchange cannot go away,
+// since a parked connection is never completed.
+MHD_Connection* CHttpApiServer::Settle(Exchange* pExchange, Stage stage, MHD_Response* pResponse, unsigned nStatus)
+{
+    pExchange->stage = stage;
+    pExchange->pResponse = pResponse;
+    pExchange->nStatus = nStatus;
+    m_waiting.erase(pExchange->request.RequestId);
+    std::erase(m_queue, pExchange);
+    return pExchange->pConnection;
+}
+
+void CHttpApiServer::ResumeUnlocked(std::unique_lock<std::mutex>& lock, const std::vector<MHD_Connection*>& connections)
+{
+    ++m_nResuming;
+    lock.unlock();
+    for (MHD_Connection* pConnection : connections)
+        MHD_resume_connection(pConnection);
+    lock.lock();
+    if (--m_nResuming == 0)
+        m_resumed.notify_all();
+}
+
+bool CHttpApiServer::AcceptsSource(const CAddressIP& address)
+{
+    std::lock_guard lock(m_mutex);
+    return !m_guards.acceptSource || m_guards.acceptSource(address);
+}
+
+bool CHttpApiServer::Enqueue(Exchange* pExchange)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_bClosing)
+        return false;
+    pExchange->request.RequestId = m_qwNextRequestId++;
+    m_waiting.emplace(pExchange->request.RequestId, pExchange);
+    m_queue.push_back(pExchange);
+    m_wake.notify_all();
+    return true;
+}
+
+// A parked connection is never ended by the library, but should it be, no dangling entry may stay behind.
+void CHttpApiServer::Forget(Exchange* pExchange)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_waiting.find(pExchange->request.RequestId);
+    if (it != m_waiting.end() && it->second == pExchange)
+        Settle(pExchange, Stage::Dropped, nullptr, 0);
+}
+
+bool CHttpApiServer::UnderPrefix(const char* pszPath) const
+{
+    const QByteArray abPath = QByteArray(pszPath).toLower();
+    return abPath == m_abPath || abPath.startsWith(m_abPath + '/');
+}
+
+DWORD CHttpApiServer::Close()
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_pDaemon || m_bClosing)
+        return 0;
+    m_bClosing = true;
+    std::vector<MHD_Connection*> connections;
+    while (!m_waiting.empty())
+        connections.push_back(Settle(m_waiting.begin()->second, Stage::Dropped, nullptr, 0));
+    m_wake.notify_all();
+    m_resumed.wait(lock, [this] { return m_nResuming == 0; });
+    MHD_Daemon* pDaemon = m_pDaemon;
+    lock.unlock();
+    // The library must see every parked connection resumed before it stops.
+    for (MHD_Connection* pConnection : connections)
+        MHD_resume_connection(pConnection);
+    MHD_stop_daemon(pDaemon);
+    lock.lock();
+    m_pDaemon = nullptr;
+    m_bClosing = false;
+    m_strUrl.clear();
+    m_abPath.clear();
+    m_wPort = 0;
+    return 0;
+}

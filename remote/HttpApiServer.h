@@ -1,0 +1,184 @@
+#pragma once
+// The HTTP server under the built-in web server, kept to a request-queue model: the server is opened on one
+// URL prefix, one thread takes complete requests one at a time, any thread answers a request by its id, and
+// a cancel wakes the receiving thread. A request that has been handed out and not yet answered holds no
+// thread: its connection is parked in the library until the answer comes.
+#include "platform/WinTypes.h"
+#include "remote/AddressIP.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+struct MHD_Daemon;
+struct MHD_Connection;
+struct MHD_Response;
+
+// Result codes of the server, the numbers its callers know from the Windows HTTP Server API.
+namespace HttpResult
+{
+constexpr DWORD Ok = 0;
+constexpr DWORD AccessDenied = 5;
+constexpr DWORD InvalidHandle = 6; // the server is not open
+constexpr DWORD GenFailure = 31;
+constexpr DWORD SharingViolation = 32; // the port is taken
+constexpr DWORD InvalidParameter = 87;
+constexpr DWORD AlreadyExists = 183;      // Open on an open server
+constexpr DWORD OperationAborted = 995;   // the receive was woken by CancelReceive
+constexpr DWORD IoPending = 997;          // no request within a finite time-out
+constexpr DWORD ConnectionInvalid = 1229; // no request of that id waits for an answer
+} // namespace HttpResult
+
+// Verbs in the Windows numbering (GET 4, POST 6).
+enum HTTP_VERB {
+    HttpVerbUnknown = 1,
+    HttpVerbOPTIONS = 3,
+    HttpVerbGET,
+    HttpVerbHEAD,
+    HttpVerbPOST,
+    HttpVerbPUT,
+    HttpVerbDELETE,
+    HttpVerbTRACE,
+    HttpVerbCONNECT,
+};
+
+// Ids of the known request headers (0 Cache-Control to 40 User-Agent) that callers name.
+enum HTTP_HEADER_ID {
+    HttpHeaderCookie = 25,
+    HttpHeaderUserAgent = 40,
+    HttpHeaderRequestMaximum = 41,
+};
+
+// One complete request as handed out; its body has been read and thrown away.
+struct HTTP_REQUEST {
+    quint64 RequestId = 0;
+    HTTP_VERB Verb = HttpVerbUnknown;
+    QByteArray RawUrl;   // path and query exactly as sent
+    QString QueryString; // the URL's query from its "?", null when the URL has none
+    CAddressIP RemoteAddress;
+    WORD RemotePort = 0;
+    std::array<QByteArray, HttpHeaderRequestMaximum> KnownHeaders; // value by header id; empty when absent
+};
+
+// What a caller may add to a response; every field optional. Texts are NUL-terminated; the caller keeps
+// everything alive only for the call.
+struct HTTP_RESPONSE_OPTIONS {
+    const char* pszLocation = nullptr;
+    const char* pszContentType = nullptr; // NULL gives "text/html"
+    const BYTE* pBody = nullptr;
+    DWORD cbBody = 0;
+    const BYTE* pBody2 = nullptr;
+    DWORD cbBody2 = 0;
+    const char* pszSetCookie = nullptr;
+    const char* pszRedirect = nullptr; // replaces pszLocation when set
+    const char* pszCacheControl = nullptr;
+};
+
+// What keeps a server that the network can reach bounded. Set while the server is closed.
+struct HTTP_SERVER_GUARDS {
+    // Requests from other sources are answered 403 and never handed out; empty accepts every source.
+    std::function<bool(const CAddressIP&)> acceptSource = IsLocalSource;
+    // Connections from one address beyond this are refused as they connect (parked requests count).
+    unsigned nConnectionsPerAddress = 16;
+    // A handed-out request left unanswered this long is answered 200 with no body, so a long poll whose
+    // owner forgot it ends; measured while a thread waits in ReceiveRequest.
+    std::chrono::milliseconds idleAnswer = std::chrono::seconds(60);
+    // A kept-alive connection with nothing to do is closed after this many seconds.
+    unsigned nIdleConnectionSeconds = 120;
+};
+
+class CHttpApiServer
+{
+public:
+    static constexpr DWORD kInfinite = 0xFFFFFFFF;
+    // A request whose request line and headers take more bytes than this is never handed out or answered:
+    // its connection is closed.
+    static constexpr DWORD kRequestBufferSize = 4568;
+
+    CHttpApiServer() = default;
+    ~CHttpApiServer();
+    CHttpApiServer(const CHttpApiServer&) = delete;
+    CHttpApiServer& operator=(const CHttpApiServer&) = delete;
+
+    void SetGuards(HTTP_SERVER_GUARDS guards);
+
+    // Listens for the prefix "host:port/path". Host "http://+" or "http://*" binds every address, a literal
+    // address ("http://192.168.1.5", "http://[fe80::1]") binds that one. Port 0 takes a free port (Port()
+    // tells it). FALSE on failure with LastOpenError() set and nothing left open.
+    BOOL Open(const QString& strHost, const QString& strPort, const QString& strPath);
+    DWORD LastOpenError() const { return m_dwLastOpenError; }
+    WORD Port() const { return m_wPort; }
+    QString Url() const { return m_strUrl; }
+
+    // Hands out the oldest complete request: 0 with *ppRequest set to a record that stays valid until the
+    // next call; otherwise a HttpResult code with *ppRequest NULL (IoPending when a finite time-out passed).
+    // *pcbReceived is the size of the request line and headers. One thread at a time.
+    DWORD ReceiveRequest(const HTTP_REQUEST** ppRequest, DWORD* pcbReceived, DWORD dwTimeoutMs);
+
+    // Wakes the receive that is blocked now, or else the next one, with OperationAborted. Any thread.
+    void CancelReceive();
+
+    // Copies a known header of the request (id 0 to 40) into *pstrValue, the whole value when cchBuffer is
+    // 0, else at most cchBuffer - 1 characters. A header the request lacks gives an empty text.
+    static BOOL GetRequestHeader(const HTTP_REQUEST* pRequest, int nHeaderId, QString* pstrValue, int cchBuffer);
+
+    // Sends the one complete response of a handed-out request, from any thread. The library sends its own
+    // reason phrase for the status; pszReason is not sent. ConnectionInvalid when no request of that id
+    // waits (answered, dropped, or the server closed).
+    DWORD SendResponse(quint64 qwRequestId, WORD nStatus, const char* pszReason, const HTTP_RESPONSE_OPTIONS* pOptions);
+
+    // Closes the connection of a handed-out request without answering it, for a long poll nobody will
+    // answer. ConnectionInvalid as for SendResponse.
+    DWORD DropRequest(quint64 qwRequestId);
+
+    // Stops listening; requests still waiting lose their connections, and a blocked receive returns
+    // InvalidHandle. Returns 0.
+    DWORD Close();
+
+private:
+    struct Exchange;
+    struct Callbacks;
+    using Clock = std::chrono::steady_clock;
+    enum class Stage {
+        Reading,   // the library is still reading the request
+        Queued,    // complete, parked, not handed out yet
+        HandedOut, // parked until answered or dropped
+        Answered,  // the response waits for the library to send it
+        Dropped,   // the connection is to be closed unanswered
+    };
+
+    bool AcceptsSource(const CAddressIP& address);
+    bool Enqueue(Exchange* pExchange);
+    DWORD HandOut(const HTTP_REQUEST** ppRequest, DWORD* pcbReceived);
+    std::vector<MHD_Connection*> SettleIdle(Clock::time_point tNow, Clock::time_point* ptNext);
+    MHD_Connection* Settle(Exchange* pExchange, Stage stage, MHD_Response* pResponse, unsigned nStatus);
+    DWORD SettleById(quint64 qwRequestId, Stage stage, MHD_Response* pResponse, unsigned nStatus);
+    void ResumeUnlocked(std::unique_lock<std::mutex>& lock, const std::vector<MHD_Connection*>& connections);
+    void Forget(Exchange* pExchange);
+    bool UnderPrefix(const char* pszPath) const;
+    BOOL FailOpen(DWORD dwError);
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;    // receivers: a request queued, a cancel, closing
+    std::condition_variable m_resumed; // Close: no resume is under way
+    MHD_Daemon* m_pDaemon = nullptr;
+    bool m_bClosing = false;
+    bool m_bCancelPending = false;
+    int m_nResuming = 0;
+    quint64 m_qwNextRequestId = 1;
+    std::deque<Exchange*> m_queue;                    // complete requests not handed out yet, oldest first
+    std::unordered_map<quint64, Exchange*> m_waiting; // queued and handed-out requests by id
+    HTTP_REQUEST m_request;                           // the request last handed out
+    HTTP_SERVER_GUARDS m_guards;
+    QString m_strUrl;
+    QByteArray m_abPath; // "/path" in lower case, compared with the decoded request path
+    WORD m_wPort = 0;
+    DWORD m_dwLastOpenError = 0;
+};

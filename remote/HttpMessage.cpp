@@ -1,0 +1,175 @@
+#include "remote/HttpMessage.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+
+#include <cstring>
+#include <strings.h>
+
+namespace
+{
+
+// Header names by id, in the Windows numbering of known request headers.
+constexpr const char* kKnownHeaders[HttpHeaderRequestMaximum] = {
+    "Cache-Control",
+    "Connection",
+    "Date",
+    "Keep-Alive",
+    "Pragma",
+    "Trailer",
+    "Transfer-Encoding",
+    "Upgrade",
+    "Via",
+    "Warning",
+    "Allow",
+    "Content-Length",
+    "Content-Type",
+    "Content-Encoding",
+    "Content-Language",
+    "Content-Location",
+    "Content-MD5",
+    "Content-Range",
+    "Expires",
+    "Last-Modified",
+    "Accept",
+    "Accept-Charset",
+    "Accept-Encoding",
+    "Accept-Language",
+    "Authorization",
+    "Cookie",
+    "Expect",
+    "From",
+    "Host",
+    "If-Match",
+    "If-Modified-Since",
+    "If-None-Match",
+    "If-Range",
+    "If-Unmodified-Since",
+    "Max-Forwards",
+    "Proxy-Authorization",
+    "Referer",
+    "Range",
+    "TE",
+    "Translate",
+    "User-Agent",
+};
+
+HTTP_VERB VerbOf(const char* pszMethod)
+{
+    static constexpr struct {
+        const char* pszName;
+        HTTP_VERB verb;
+    } kVerbs[] = {
+        {"OPTIONS", HttpVerbOPTIONS}, {"GET", HttpVerbGET},         {"HEAD", HttpVerbHEAD},
+        {"POST", HttpVerbPOST},       {"PUT", HttpVerbPUT},         {"DELETE", HttpVerbDELETE},
+        {"TRACE", HttpVerbTRACE},     {"CONNECT", HttpVerbCONNECT},
+    };
+    for (const auto& entry : kVerbs) {
+        if (std::strcmp(pszMethod, entry.pszName) == 0)
+            return entry.verb;
+    }
+    return HttpVerbUnknown;
+}
+
+struct HeaderReader {
+    HTTP_REQUEST* pRequest;
+    DWORD cbHeaders;
+};
+
+MHD_Result ReadHeader(void* pContext, MHD_ValueKind, const char* pszName, const char* pszValue)
+{
+    auto* pReader = static_cast<HeaderReader*>(pContext);
+    const size_t cchValue = pszValue ? std::strlen(pszValue) : 0;
+    pReader->cbHeaders += DWORD(std::strlen(pszName) + cchValue + 4);
+    for (int id = 0; id < HttpHeaderRequestMaximum; ++id) {
+        if (strcasecmp(pszName, kKnownHeaders[id]) != 0)
+            continue;
+        QByteArray& abValue = pReader->pRequest->KnownHeaders[id];
+        if (!abValue.isEmpty())
+            abValue += ", ";
+        abValue.append(pszValue, qsizetype(cchValue));
+        break;
+    }
+    return MHD_YES;
+}
+
+void AddHeader(MHD_Response* pResponse, const char* pszName, const char* pszValue)
+{
+    if (pszValue)
+        MHD_add_response_header(pResponse, pszName, pszValue);
+}
+
+QByteArray BodyOf(const HTTP_RESPONSE_OPTIONS* pOptions)
+{
+    QByteArray abBody;
+    if (pOptions && pOptions->pBody)
+        abBody.append(reinterpret_cast<const char*>(pOptions->pBody), qsizetype(pOptions->cbBody));
+    if (pOptions && pOptions->pBody2)
+        abBody.append(reinterpret_cast<const char*>(pOptions->pBody2), qsizetype(pOptions->cbBody2));
+    return abBody;
+}
+
+} // namespace
+
+DWORD ReadHttpRequest(MHD_Connection* pConnection, const char* pszMethod, const char* pszVersion,
+                      HTTP_REQUEST* pRequest)
+{
+    pRequest->Verb = VerbOf(pszMethod);
+    const qsizetype iQuery = pRequest->RawUrl.indexOf('?');
+    pRequest->QueryString = iQuery < 0 ? QString() : QString::fromUtf8(pRequest->RawUrl.mid(iQuery));
+
+    const auto* pInfo = MHD_get_connection_info(pConnection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    const sockaddr* pAddress = pInfo ? pInfo->client_addr : nullptr;
+    pRequest->RemoteAddress = CAddressIP::FromSockAddr(pAddress);
+    if (pAddress && pAddress->sa_family == AF_INET)
+        pRequest->RemotePort = ntohs(reinterpret_cast<const sockaddr_in*>(pAddress)->sin_port);
+    else if (pAddress && pAddress->sa_family == AF_INET6)
+        pRequest->RemotePort = ntohs(reinterpret_cast<const sockaddr_in6*>(pAddress)->sin6_port);
+
+    HeaderReader reader{pRequest,
+                        DWORD(std::strlen(pszMethod) + pRequest->RawUrl.size() + std::strlen(pszVersion) + 6)};
+    MHD_get_connection_values(pConnection, MHD_HEADER_KIND, &ReadHeader, &reader);
+    return reader.cbHeaders;
+}
+
+MHD_Response* BuildHttpResponse(const HTTP_RESPONSE_OPTIONS* pOptions)
+{
+    QByteArray abBody = BodyOf(pOptions);
+    MHD_Response* pResponse =
+        MHD_create_response_from_buffer(size_t(abBody.size()), abBody.data(), MHD_RESPMEM_MUST_COPY);
+    if (!pResponse)
+        return nullptr;
+    AddHeader(pResponse, MHD_HTTP_HEADER_CONNECTION, "keep-alive");
+    const char* pszContentType = pOptions ? pOptions->pszContentType : nullptr;
+    AddHeader(pResponse, MHD_HTTP_HEADER_CONTENT_TYPE, pszContentType ? pszContentType : "text/html");
+    if (pOptions) {
+        AddHeader(pResponse, MHD_HTTP_HEADER_LOCATION,
+                  pOptions->pszRedirect ? pOptions->pszRedirect : pOptions->pszLocation);
+        AddHeader(pResponse, MHD_HTTP_HEADER_SET_COOKIE, pOptions->pszSetCookie);
+        AddHeader(pResponse, MHD_HTTP_HEADER_CACHE_CONTROL, pOptions->pszCacheControl);
+    }
+    return pResponse;
+}
+
+bool ParseHttpHost(const QString& strHost, WORD wPort, sockaddr_storage* pAddress, bool* pbAnyAddress)
+{
+    static const QString kScheme = QStringLiteral("http://");
+    if (!strHost.startsWith(kScheme, Qt::CaseInsensitive))
+        return false;
+    QString strName = strHost.mid(kScheme.size());
+    std::memset(pAddress, 0, sizeof(*pAddress));
+    *pbAnyAddress = strName == QLatin1String("+") || strName == QLatin1String("*");
+    if (*pbAnyAddress || (strName.startsWith(u'[') && strName.endsWith(u']'))) {
+        auto* p6 = reinterpret_cast<sockaddr_in6*>(pAddress);
+        p6->sin6_family = AF_INET6;
+        p6->sin6_port = htons(wPort);
+        p6->sin6_addr = in6addr_any;
+        return *pbAnyAddress ||
+               inet_pton(AF_INET6, strName.mid(1, strName.size() - 2).toLatin1().constData(), &p6->sin6_addr) == 1;
+    }
+    auto* p4 = reinterpret_cast<sockaddr_in*>(pAddress);
+    p4->sin_family = AF_INET;
+    p4->sin_port = htons(wPort);
+    return inet_pton(AF_INET, strName.toLatin1().constData(), &p4->sin_addr) == 1;
+}

@@ -1,0 +1,625 @@
+#include "remote/HttpApiServer.h"
+
+#include "HttpTestClient.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+
+constexpr DWORD kWaitMs = 20000; // generous: an early exit keeps the tests fast
+
+// Options that send the text as the body; the text must outlive the answer.
+HTTP_RESPONSE_OPTIONS BodyOptions(const QByteArray& abBody)
+{
+    HTTP_RESPONSE_OPTIONS options;
+    options.pBody = reinterpret_cast<const BYTE*>(abBody.constData());
+    options.cbBody = DWORD(abBody.size());
+    return options;
+}
+
+class HttpApiServerTest : public ::testing::Test
+{
+protected:
+    void Open(HTTP_SERVER_GUARDS guards = {}, const char* pszHost = "http://+")
+    {
+        m_server.SetGuards(std::move(guards));
+        ASSERT_TRUE(m_server.Open(pszHost, "0", "QVN4Web")) << m_server.LastOpenError();
+        ASSERT_NE(m_server.Port(), 0);
+    }
+
+    QByteArray Url(const QByteArray& abPath, const QByteArray& abHost = "127.0.0.1") const
+    {
+        return "http://" + abHost + ":" + QByteArray::number(m_server.Port()) + abPath;
+    }
+
+    std::future<HttpReply> Get(const QByteArray& abPath, QList<QByteArray> headers = {})
+    {
+        return HttpRequestAsync({"GET", Url(abPath), std::move(headers)});
+    }
+
+    std::future<HttpReply> Post(const QByteArray& abPath, const QByteArray& abBody = {})
+    {
+        return HttpRequestAsync({"POST", Url(abPath), {}, abBody});
+    }
+
+    // The next request, handed out within the generous wait.
+    HTTP_REQUEST Receive()
+    {
+        const HTTP_REQUEST* pRequest = nullptr;
+        EXPECT_EQ(m_server.ReceiveRequest(&pRequest, nullptr, kWaitMs), HttpResult::Ok);
+        return pRequest ? *pRequest : HTTP_REQUEST{};
+    }
+
+    // True when nothing is handed out within a short look.
+    bool NothingReceived(DWORD dwMs = 300)
+    {
+        const HTTP_REQUEST* pRequest = nullptr;
+        return m_server.ReceiveRequest(&pRequest, nullptr, dwMs) == HttpResult::IoPending && !pRequest;
+    }
+
+    std::future<HttpReply> OpenAndPollWithIdleAnswer(std::chrono::milliseconds idleAnswer)
+    {
+        HTTP_SERVER_GUARDS guards;
+        guards.idleAnswer = idleAnswer;
+        Open(guards);
+        return Post("/QVN4Web?ButtonState=0");
+    }
+
+    DWORD Answer(quint64 qwId, WORD nStatus = 200, const HTTP_RESPONSE_OPTIONS* pOptions = nullptr)
+    {
+        return m_server.SendResponse(qwId, nStatus, "OK", pOptions);
+    }
+
+    CHttpApiServer m_server;
+};
+
+TEST_F(HttpApiServerTest, HandsOutRequestWithItsFieldsAndSendsTheAnswer)
+{
+    Open();
+    auto reply = Get("/QVN4Web/ShowDevice?device=2", {"User-Agent: Phone/1.0", "Cookie: size=1"});
+    DWORD cbReceived = 0;
+    const HTTP_REQUEST* pRequest = nullptr;
+    ASSERT_EQ(m_server.ReceiveRequest(&pRequest, &cbReceived, kWaitMs), HttpResult::Ok);
+    ASSERT_NE(pRequest, nullptr);
+    EXPECT_EQ(pRequest->Verb, HttpVerbGET);
+    EXPECT_EQ(pRequest->RawUrl, "/QVN4Web/ShowDevice?device=2");
+    EXPECT_EQ(pRequest->QueryString, "?device=2");
+    EXPECT_EQ(pRequest->RemoteAddress, CAddressIP::FromIPv4(127, 0, 0, 1));
+    EXPECT_NE(pRequest->RemotePort, 0);
+    EXPECT_EQ(pRequest->KnownHeaders[HttpHeaderCookie], "size=1");
+    EXPECT_EQ(pRequest->KnownHeaders[HttpHeaderUserAgent], "Phone/1.0");
+    EXPECT_GT(cbReceived, 60u);
+    EXPECT_LT(cbReceived, 300u);
+
+    const QByteArray abPage = "<html>page</html>";
+    const HTTP_RESPONSE_OPTIONS options = BodyOptions(abPage);
+    ASSERT_EQ(Answer(pRequest->RequestId, 200, &options), HttpResult::Ok);
+    const HttpReply answer = reply.get();
+    EXPECT_EQ(answer.nStatus, 200);
+    EXPECT_EQ(answer.abBody, abPage);
+    EXPECT_EQ(answer.Header("Content-Type"), QList<QByteArray>{"text/html"});
+}
+
+TEST_F(HttpApiServerTest, RequestIdsDifferAndAnAnsweredIdIsGone)
+{
+    Open();
+    auto first = Get("/QVN4Web");
+    const quint64 qwFirst = Receive().RequestId;
+    auto second = Get("/QVN4Web");
+    const quint64 qwSecond = Receive().RequestId;
+    EXPECT_NE(qwFirst, 0u);
+    EXPECT_NE(qwFirst, qwSecond);
+    EXPECT_EQ(Answer(qwFirst), HttpResult::Ok);
+    EXPECT_EQ(Answer(qwFirst), HttpResult::ConnectionInvalid);
+    EXPECT_EQ(Answer(qwSecond, 404), HttpResult::Ok);
+    EXPECT_EQ(first.get().nStatus, 200);
+    EXPECT_EQ(second.get().nStatus, 404);
+    EXPECT_EQ(Answer(987654321), HttpResult::ConnectionInvalid);
+}
+
+TEST_F(HttpApiServerTest, PostBodyIsDiscardedAndUrlKept)
+{
+    Open();
+    auto reply = Post("/QVN4Web/any/path?Click={0A}", QByteArray(20000, 'x'));
+    const HTTP_REQUEST request = Receive();
+    EXPECT_EQ(request.Verb, HttpVerbPOST);
+    EXPECT_EQ(request.RawUrl, "/QVN4Web/any/path?Click={0A}");
+    EXPECT_EQ(request.QueryString, "?Click={0A}");
+    EXPECT_EQ(Answer(request.RequestId), HttpResult::Ok);
+    EXPECT_EQ(reply.get().nStatus, 200);
+}
+
+TEST_F(HttpApiServerTest, QueryStringIsNullWithoutQuestionMark)
+{
+    Open();
+    auto reply = Post("/QVN4Web");
+    const HTTP_REQUEST request = Receive();
+    EXPECT_TRUE(request.QueryString.isNull());
+    Answer(request.RequestId);
+    reply.get();
+}
+
+struct PrefixCase {
+    const char* pszPath;
+    bool bHandedOut;
+};
+
+void PrintTo(const PrefixCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszPath;
+}
+
+class HttpPrefixTest : public HttpApiServerTest, public ::testing::WithParamInterface<PrefixCase>
+{
+};
+
+TEST_P(HttpPrefixTest, OnlyPathsUnderThePrefixAreHandedOutOthersGet404)
+{
+    Open();
+    const PrefixCase& c = GetParam();
+    auto reply = Get(c.pszPath);
+    if (c.bHandedOut) {
+        const HTTP_REQUEST request = Receive();
+        EXPECT_EQ(request.RawUrl, c.pszPath);
+        Answer(request.RequestId);
+        EXPECT_EQ(reply.get().nStatus, 200);
+    } else {
+        EXPECT_EQ(reply.get().nStatus, 404);
+        EXPECT_TRUE(NothingReceived());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HttpPrefixTest,
+                         ::testing::Values(PrefixCase{"/QVN4Web", true}, PrefixCase{"/QVN4Web/", true},
+                                           PrefixCase{"/QVN4Web?ButtonState=2", true},
+                                           PrefixCase{"/QVN4Web/manifest.json", true},
+                                           PrefixCase{"/qvn4web/ShowDevice", true},
+                                           PrefixCase{"/QVN4%57eb/DetectSize", true}, PrefixCase{"/", false},
+                                           PrefixCase{"/QVN4WebX", false}, PrefixCase{"/QVN4", false},
+                                           PrefixCase{"/Other/QVN4Web", false}));
+
+// Runs an infinite receive on its own thread, as the web server's request thread does.
+class BlockedReceive
+{
+public:
+    explicit BlockedReceive(CHttpApiServer& server)
+        : m_server(server), m_thread([this] {
+              const HTTP_REQUEST* pRequest = reinterpret_cast<const HTTP_REQUEST*>(this);
+              const DWORD dwResult = m_server.ReceiveRequest(&pRequest, nullptr, CHttpApiServer::kInfinite);
+              m_result.set_value({dwResult, pRequest});
+          })
+    {
+    }
+
+    // The receive's result once it returned within the generous wait; a receive that stays blocked is
+    // then freed by closing the server, so the test fails instead of hanging.
+    std::pair<DWORD, const HTTP_REQUEST*> Result()
+    {
+        auto done = m_result.get_future();
+        if (done.wait_for(std::chrono::milliseconds(kWaitMs)) != std::future_status::ready) {
+            ADD_FAILURE() << "the receive stayed blocked";
+            m_server.Close();
+        }
+        m_thread.join();
+        return done.get();
+    }
+
+private:
+    CHttpApiServer& m_server;
+    std::promise<std::pair<DWORD, const HTTP_REQUEST*>> m_result;
+    std::thread m_thread;
+};
+
+TEST_F(HttpApiServerTest, CancelWakesABlockedReceive)
+{
+    Open();
+    BlockedReceive receive(m_server);
+    std::this_thread::sleep_for(100ms); // most likely blocked by now; the test holds either way
+    m_server.CancelReceive();
+    EXPECT_EQ(receive.Result(),
+              std::make_pair(HttpResult::OperationAborted, static_cast<const HTTP_REQUEST*>(nullptr)));
+}
+
+TEST_F(HttpApiServerTest, CancelBetweenReceivesWakesTheNextReceiveOnce)
+{
+    Open();
+    m_server.CancelReceive();
+    m_server.CancelReceive(); // not counted: one wake-up
+    const HTTP_REQUEST* pRequest = nullptr;
+    EXPECT_EQ(m_server.ReceiveRequest(&pRequest, nullptr, kWaitMs), HttpResult::OperationAborted);
+    EXPECT_EQ(pRequest, nullptr);
+    EXPECT_TRUE(NothingReceived());
+
+    auto reply = Get("/QVN4Web");
+    const HTTP_REQUEST request = Receive();
+    Answer(request.RequestId);
+    EXPECT_EQ(reply.get().nStatus, 200);
+}
+
+TEST_F(HttpApiServerTest, CancelWinsOverAQueuedRequestWhichStaysQueued)
+{
+    Open();
+    auto reply = Get("/QVN4Web/queued");
+    std::this_thread::sleep_for(200ms); // let it reach the queue; the test holds either way
+    m_server.CancelReceive();
+    EXPECT_EQ(m_server.ReceiveRequest(nullptr, nullptr, kWaitMs), HttpResult::OperationAborted);
+    const HTTP_REQUEST request = Receive();
+    EXPECT_EQ(request.RawUrl, "/QVN4Web/queued");
+    Answer(request.RequestId);
+    EXPECT_EQ(reply.get().nStatus, 200);
+}
+
+TEST_F(HttpApiServerTest, ParkedRequestIsAnsweredLaterFromAnotherThreadWhileOthersGoOn)
+{
+    Open();
+    auto poll = Post("/QVN4Web?ButtonState=0");
+    const HTTP_REQUEST parked = Receive();
+
+    // The parked poll holds neither the receiving thread nor later requests.
+    for (int i = 0; i < 3; ++i) {
+        auto click = Post("/QVN4Web?Click={1}");
+        const HTTP_REQUEST request = Receive();
+        EXPECT_EQ(request.QueryString, "?Click={1}");
+        Answer(request.RequestId);
+        EXPECT_EQ(click.get().nStatus, 200);
+    }
+    EXPECT_EQ(poll.wait_for(0ms), std::future_status::timeout);
+
+    const QByteArray abState = "{00000000-0000-0000-0000-000000000001}:1";
+    std::thread pusher([&] {
+        const HTTP_RESPONSE_OPTIONS options = BodyOptions(abState);
+        EXPECT_EQ(Answer(parked.RequestId, 200, &options), HttpResult::Ok);
+    });
+    pusher.join();
+    const HttpReply answer = poll.get();
+    EXPECT_EQ(answer.nStatus, 200);
+    EXPECT_EQ(answer.abBody, abState);
+}
+
+TEST_F(HttpApiServerTest, CloseWithParkedAndQueuedRequestsNeitherHangsNorAborts)
+{
+    Open();
+    std::vector<std::future<HttpReply>> replies;
+    std::vector<quint64> ids;
+    for (int i = 0; i < 3; ++i) {
+        replies.push_back(Post("/QVN4Web?ButtonState=" + QByteArray::number(i)));
+        ids.push_back(Receive().RequestId);
+    }
+    replies.push_back(Get("/QVN4Web/queued"));
+    std::this_thread::sleep_for(200ms); // let it reach the queue; the test holds either way
+
+    EXPECT_EQ(m_server.Close(), 0u);
+    for (auto& reply : replies)
+        EXPECT_EQ(reply.get().nStatus, 0);
+    EXPECT_EQ(Answer(ids[0]), HttpResult::ConnectionInvalid);
+    EXPECT_EQ(m_server.DropRequest(ids[1]), HttpResult::ConnectionInvalid);
+    EXPECT_EQ(m_server.ReceiveRequest(nullptr, nullptr, 0), HttpResult::InvalidHandle);
+    EXPECT_EQ(m_server.Close(), 0u);
+}
+
+TEST_F(HttpApiServerTest, CloseWakesABlockedReceive)
+{
+    Open();
+    BlockedReceive receive(m_server);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(m_server.Close(), 0u);
+    EXPECT_EQ(receive.Result(), std::make_pair(HttpResult::InvalidHandle, static_cast<const HTTP_REQUEST*>(nullptr)));
+}
+
+TEST_F(HttpApiServerTest, ReopensAfterClose)
+{
+    Open();
+    m_server.CancelReceive(); // a cancel left over from the last run does not reach the next one
+    m_server.Close();
+    Open();
+    auto reply = Get("/QVN4Web");
+    Answer(Receive().RequestId);
+    EXPECT_EQ(reply.get().nStatus, 200);
+}
+
+TEST_F(HttpApiServerTest, DroppedRequestLosesItsConnectionUnanswered)
+{
+    Open();
+    auto poll = Post("/QVN4Web?ButtonState=0");
+    const quint64 qwId = Receive().RequestId;
+    EXPECT_EQ(m_server.DropRequest(qwId), HttpResult::Ok);
+    const HttpReply reply = poll.get();
+    EXPECT_EQ(reply.nStatus, 0);
+    EXPECT_NE(reply.nCurlCode, 0);
+    EXPECT_EQ(m_server.DropRequest(qwId), HttpResult::ConnectionInvalid);
+    EXPECT_EQ(Answer(qwId), HttpResult::ConnectionInvalid);
+}
+
+TEST_F(HttpApiServerTest, IdlePollIsAnsweredEmptyAfterTheLimit)
+{
+    auto poll = OpenAndPollWithIdleAnswer(300ms);
+    const quint64 qwId = Receive().RequestId;
+    // The waiting receive is what notices the age.
+    while (poll.wait_for(0ms) != std::future_status::ready)
+        ASSERT_TRUE(NothingReceived(100));
+    const HttpReply reply = poll.get();
+    EXPECT_EQ(reply.nStatus, 200);
+    EXPECT_TRUE(reply.abBody.isEmpty());
+    EXPECT_EQ(Answer(qwId), HttpResult::ConnectionInvalid);
+}
+
+TEST_F(HttpApiServerTest, RequestAnsweredBeforeTheLimitIsLeftAloneWhenTheLimitPasses)
+{
+    auto poll = OpenAndPollWithIdleAnswer(200ms);
+    const QByteArray abState = "{00000000-0000-0000-0000-000000000002}:0";
+    const HTTP_RESPONSE_OPTIONS options = BodyOptions(abState);
+    EXPECT_EQ(Answer(Receive().RequestId, 200, &options), HttpResult::Ok);
+    EXPECT_TRUE(NothingReceived(600)); // the limit passes while the receive waits
+    EXPECT_EQ(poll.get().abBody, abState);
+}
+
+TEST_F(HttpApiServerTest, ConnectionsPerAddressAreLimited)
+{
+    HTTP_SERVER_GUARDS guards;
+    guards.nConnectionsPerAddress = 2;
+    Open(guards);
+    auto first = Post("/QVN4Web?ButtonState=0");
+    const quint64 qwFirst = Receive().RequestId;
+    auto second = Post("/QVN4Web?ButtonState=0");
+    Receive();
+
+    const HttpReply refused = HttpRequest({"POST", Url("/QVN4Web?ButtonState=0")});
+    EXPECT_EQ(refused.nStatus, 0);
+    EXPECT_NE(refused.nCurlCode, 0);
+    EXPECT_TRUE(NothingReceived());
+
+    // Dropping a poll frees its connection for the next one.
+    m_server.DropRequest(qwFirst);
+    first.get();
+    auto third = Post("/QVN4Web?ButtonState=0");
+    const quint64 qwThird = Receive().RequestId;
+    Answer(qwThird);
+    EXPECT_EQ(third.get().nStatus, 200);
+    m_server.Close();
+    second.get();
+}
+
+TEST_F(HttpApiServerTest, RefusedSourceGets403AndIsNeverHandedOut)
+{
+    HTTP_SERVER_GUARDS guards;
+    guards.acceptSource = [](const CAddressIP& address) { return address != CAddressIP::FromIPv4(127, 0, 0, 1); };
+    Open(guards);
+    EXPECT_EQ(Get("/QVN4Web").get().nStatus, 403);
+    EXPECT_TRUE(NothingReceived());
+}
+
+TEST_F(HttpApiServerTest, AnySourceIsServedWithoutACheck)
+{
+    HTTP_SERVER_GUARDS guards;
+    guards.acceptSource = nullptr;
+    Open(guards);
+    auto reply = Get("/QVN4Web");
+    Answer(Receive().RequestId);
+    EXPECT_EQ(reply.get().nStatus, 200);
+}
+
+TEST_F(HttpApiServerTest, OversizedHeaderBlockIsNeverAnsweredAndTheNextRequestIs)
+{
+    Open();
+    const QByteArray abBig = "X-Filler: " + QByteArray(int(CHttpApiServer::kRequestBufferSize), 'a');
+    const HttpReply dropped = Get("/QVN4Web", {abBig}).get();
+    EXPECT_EQ(dropped.nStatus, 0);
+    EXPECT_TRUE(NothingReceived());
+
+    auto reply = Get("/QVN4Web", {"X-Filler: " + QByteArray(3000, 'a')});
+    Answer(Receive().RequestId);
+    EXPECT_EQ(reply.get().nStatus, 200);
+}
+
+struct ResponseCase {
+    const char* pszName;
+    HTTP_RESPONSE_OPTIONS options;
+    QByteArray abBody;
+    QList<QByteArray> contentType;
+    QList<QByteArray> location;
+    QList<QByteArray> setCookie;
+    QList<QByteArray> cacheControl;
+};
+
+const BYTE kPng[] = {0x89, 'P', 'N', 'G'};
+const BYTE kTail[] = {'t', 'a', 'i', 'l'};
+
+void PrintTo(const ResponseCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
+
+class HttpResponseTest : public HttpApiServerTest, public ::testing::WithParamInterface<ResponseCase>
+{
+};
+
+TEST_P(HttpResponseTest, SendsTheHeaderSetAndBodyOfTheOptions)
+{
+    Open();
+    const ResponseCase& c = GetParam();
+    auto pending = Get("/QVN4Web");
+    const bool bNoOptions = QByteArray(c.pszName) == "none";
+    Answer(Receive().RequestId, 200, bNoOptions ? nullptr : &c.options);
+    const HttpReply reply = pending.get();
+    EXPECT_EQ(reply.nStatus, 200);
+    EXPECT_EQ(reply.abBody, c.abBody);
+    EXPECT_EQ(reply.Header("Content-Type"), c.contentType);
+    EXPECT_EQ(reply.Header("Location"), c.location);
+    EXPECT_EQ(reply.Header("Set-Cookie"), c.setCookie);
+    EXPECT_EQ(reply.Header("Cache-Control"), c.cacheControl);
+    EXPECT_EQ(reply.Header("Content-Length"), QList<QByteArray>{QByteArray::number(c.abBody.size())});
+    // HTTP/1.1 keeps the connection without saying so; the library leaves the header out.
+    EXPECT_FALSE(reply.Header("Connection").contains("close"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HttpResponseTest,
+    ::testing::Values(
+        ResponseCase{"none", {}, {}, {"text/html"}, {}, {}, {}},
+        ResponseCase{"empty", {}, {}, {"text/html"}, {}, {}, {}},
+        ResponseCase{"redirectWinsOverLocation",
+                     {.pszLocation = "/QVN4Web/a", .pszRedirect = "/QVN4Web/DetectSize"},
+                     {},
+                     {"text/html"},
+                     {"/QVN4Web/DetectSize"},
+                     {},
+                     {}},
+        ResponseCase{"location", {.pszLocation = "/QVN4Web/a"}, {}, {"text/html"}, {"/QVN4Web/a"}, {}, {}},
+        ResponseCase{"picture",
+                     {.pszContentType = "image/png", .pBody = kPng, .cbBody = 4, .pszCacheControl = "max-age=3600"},
+                     "\x89PNG",
+                     {"image/png"},
+                     {},
+                     {},
+                     {"max-age=3600"}},
+        ResponseCase{"twoChunksInOrder",
+                     {.pBody = kPng, .cbBody = 4, .pBody2 = kTail, .cbBody2 = 4, .pszSetCookie = "size=2"},
+                     "\x89PNGtail",
+                     {"text/html"},
+                     {},
+                     {"size=2"},
+                     {}},
+        ResponseCase{"secondChunkAlone", {.pBody2 = kTail, .cbBody2 = 4}, "tail", {"text/html"}, {}, {}, {}}),
+    [](const auto& info) { return std::string(info.param.pszName); });
+
+TEST_F(HttpApiServerTest, AnswerKeepsTheConnectionOpenForTheNextRequest)
+{
+    Open();
+    // Two requests on one raw connection: the second reaches the server after the first was answered.
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_server.Port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const QByteArray abRequest = "GET /QVN4Web HTTP/1.1\r\nHost: x\r\n\r\n";
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(::send(fd, abRequest.constData(), size_t(abRequest.size()), MSG_NOSIGNAL), abRequest.size());
+        const HTTP_REQUEST request = Receive();
+        ASSERT_NE(request.RequestId, 0u);
+        Answer(request.RequestId, 200);
+        QByteArray abAnswer;
+        char ach[512];
+        while (!abAnswer.contains("\r\n\r\n")) {
+            const ssize_t cb = ::recv(fd, ach, sizeof(ach), 0);
+            ASSERT_GT(cb, 0);
+            abAnswer.append(ach, cb);
+        }
+        EXPECT_TRUE(abAnswer.startsWith("HTTP/1.1 200")) << abAnswer.constData();
+    }
+    ::close(fd);
+}
+
+struct BindCase {
+    const char* pszHost;
+    QByteArray abServed;
+    QByteArray abNotServed;
+};
+
+void PrintTo(const BindCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszHost;
+}
+
+class HttpBindTest : public HttpApiServerTest, public ::testing::WithParamInterface<BindCase>
+{
+};
+
+TEST_P(HttpBindTest, BindAddressLimitsWhereItListens)
+{
+    const BindCase& c = GetParam();
+    Open({}, c.pszHost);
+    EXPECT_EQ(HttpRequest({"GET", Url("/QVN4Web", c.abNotServed)}).nStatus, 0);
+    auto reply = HttpRequestAsync({"GET", Url("/QVN4Web", c.abServed)});
+    Answer(Receive().RequestId);
+    EXPECT_EQ(reply.get().nStatus, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HttpBindTest,
+                         ::testing::Values(BindCase{"http://127.0.0.1", "127.0.0.1", "127.0.0.2"},
+                                           BindCase{"http://[::1]", "[::1]", "127.0.0.1"}));
+
+TEST_F(HttpApiServerTest, WildcardListensOnEveryAddress)
+{
+    Open();
+    for (const QByteArray abHost : {"127.0.0.2", "[::1]"}) {
+        auto reply = HttpRequestAsync({"GET", Url("/QVN4Web", abHost)});
+        Answer(Receive().RequestId);
+        EXPECT_EQ(reply.get().nStatus, 200) << abHost.constData();
+    }
+}
+
+TEST_F(HttpApiServerTest, PortInUseFailsToOpenAndLeavesNothingOpen)
+{
+    Open();
+    CHttpApiServer other;
+    EXPECT_FALSE(other.Open("http://+", QString::number(m_server.Port()), "QVN4Web"));
+    EXPECT_EQ(other.LastOpenError(), HttpResult::SharingViolation);
+    EXPECT_EQ(other.Port(), 0);
+    EXPECT_EQ(other.ReceiveRequest(nullptr, nullptr, 0), HttpResult::InvalidHandle);
+}
+
+struct OpenCase {
+    const char* pszHost;
+    const char* pszPort;
+    QString strPath;
+};
+
+void PrintTo(const OpenCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszHost << " " << c.pszPort << " " << c.strPath.size() << "-character path";
+}
+
+class HttpOpenTest : public ::testing::TestWithParam<OpenCase>
+{
+};
+
+TEST_P(HttpOpenTest, BadPrefixIsRefused)
+{
+    CHttpApiServer server;
+    EXPECT_FALSE(server.Open(GetParam().pszHost, GetParam().pszPort, GetParam().strPath));
+    EXPECT_EQ(server.LastOpenError(), HttpResult::InvalidParameter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HttpOpenTest,
+    ::testing::Values(OpenCase{"https://+", "0", "QVN4Web"}, OpenCase{"+", "0", "QVN4Web"},
+                      OpenCase{"http://host.example", "0", "QVN4Web"}, OpenCase{"http://192.0.2.1", "0", "QVN4Web"},
+                      OpenCase{"http://[::1", "0", "QVN4Web"}, OpenCase{"http://+", "65536", "QVN4Web"},
+                      OpenCase{"http://+", "port", "QVN4Web"}, OpenCase{"http://+", "0", QString(250, u'a')}));
+
+TEST_F(HttpApiServerTest, OpenOnAnOpenServerFails)
+{
+    Open();
+    EXPECT_FALSE(m_server.Open("http://+", "0", "QVN4Web"));
+    EXPECT_EQ(m_server.LastOpenError(), HttpResult::AlreadyExists);
+    EXPECT_EQ(m_server.Url(), QString("http://+:0/QVN4Web"));
+}
+
+TEST(HttpRequestHeaderTest, CopiesWholeOrTruncatedValues)
+{
+    HTTP_REQUEST request;
+    request.KnownHeaders[HttpHeaderUserAgent] = "Mozilla/5.0 (Linux; Android)";
+    QString strValue;
+    EXPECT_TRUE(CHttpApiServer::GetRequestHeader(&request, HttpHeaderUserAgent, &strValue, 0));
+    EXPECT_EQ(strValue, "Mozilla/5.0 (Linux; Android)");
+    EXPECT_TRUE(CHttpApiServer::GetRequestHeader(&request, HttpHeaderUserAgent, &strValue, 8));
+    EXPECT_EQ(strValue, "Mozilla");
+    EXPECT_TRUE(CHttpApiServer::GetRequestHeader(&request, HttpHeaderCookie, &strValue, 0));
+    EXPECT_EQ(strValue, "");
+    EXPECT_FALSE(CHttpApiServer::GetRequestHeader(&request, HttpHeaderRequestMaximum, &strValue, 0));
+    EXPECT_FALSE(CHttpApiServer::GetRequestHeader(&request, -1, &strValue, 0));
+    EXPECT_FALSE(CHttpApiServer::GetRequestHeader(&request, HttpHeaderUserAgent, nullptr, 0));
+    EXPECT_FALSE(CHttpApiServer::GetRequestHeader(nullptr, HttpHeaderUserAgent, &strValue, 0));
+}
+
+} // namespace
