@@ -44,8 +44,9 @@ void CTimerQueue::Run()
             continue;
         }
         auto first = m_deadlines.begin();
-        if (Clock::now() < first->first) {
-            m_wake.wait_until(lock, first->first);
+        if (const Clock::time_point deadline = first->first; Clock::now() < deadline) {
+            // A copy: Cancel may remove the entry while the lock is released in the wait.
+            m_wake.wait_until(lock, deadline);
             continue;
         }
         auto [id, callback] = std::move(first->second);

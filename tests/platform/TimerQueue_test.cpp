@@ -43,6 +43,20 @@ TEST(TimerQueue, CancelledCallbackNeverFires)
     EXPECT_FALSE(cancelledRan);
 }
 
+// The thread waits for the earliest deadline; cancelling that timer meanwhile must not leave the wait
+// reading the removed entry (the address sanitizer build catches it).
+TEST(TimerQueue, CancellingTheTimerBeingWaitedForIsSafe)
+{
+    CTimerQueue queue;
+    const auto far = queue.Add(1h, [] {});
+    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(queue.Cancel(far));
+    std::atomic_bool fired = false;
+    queue.Add(1ms, [&] { fired = true; });
+    while (!fired)
+        std::this_thread::sleep_for(1ms);
+}
+
 TEST(TimerQueue, CancelWaitsForARunningCallback)
 {
     CTimerQueue queue;
