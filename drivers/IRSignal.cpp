@@ -36,29 +36,7 @@ int CopyOut(const QByteArray& bytes, BYTE* pOut)
 
 CIRSignal::~CIRSignal()
 {
-    WithdrawFromHolders();
-}
-
-void CIRSignal::WithdrawFromHolders()
-{
-    for (;;) {
-        ISignalHolder* pHolder = nullptr;
-        {
-            std::lock_guard lock(m_csPending);
-            if (m_aHolders.isEmpty())
-                return;
-            pHolder = m_aHolders.first().pHolder;
-        }
-        pHolder->Withdraw(this);
-        std::lock_guard lock(m_csPending);
-        for (qsizetype i = 0; i < m_aHolders.size(); ++i) {
-            if (m_aHolders[i].pHolder == pHolder) {
-                m_nPendingSends = qMax(0, m_nPendingSends - m_aHolders[i].nCount);
-                m_aHolders.removeAt(i);
-                break;
-            }
-        }
-    }
+    m_pendingSends.WithdrawAll(this);
 }
 
 QString CIRSignal::GetName() const
@@ -338,31 +316,13 @@ BOOL CIRSignal::TrimEnd(int nGap)
 
 void CIRSignal::AddPendingSend(CIRSignal* pSignal, BOOL bAdd, ISignalHolder* pHolder)
 {
-    if (!pSignal)
-        return;
-    std::lock_guard lock(pSignal->m_csPending);
-    QList<HolderCount>& holders = pSignal->m_aHolders;
-    auto it = std::find_if(holders.begin(), holders.end(), [&](const auto& h) { return h.pHolder == pHolder; });
-    if (bAdd) {
-        ++pSignal->m_nPendingSends;
-        if (!pHolder)
-            return;
-        if (it == holders.end())
-            holders.append({pHolder, 1});
-        else
-            ++it->nCount;
-        return;
-    }
-    if (pSignal->m_nPendingSends > 0)
-        --pSignal->m_nPendingSends;
-    if (pHolder && it != holders.end() && --it->nCount <= 0)
-        holders.erase(it);
+    if (pSignal)
+        pSignal->m_pendingSends.Add(bAdd, pHolder);
 }
 
 int CIRSignal::GetPendingSends() const
 {
-    std::lock_guard lock(m_csPending);
-    return m_nPendingSends;
+    return m_pendingSends.Count();
 }
 
 void CIRSignal::Serialize(CArchive& ar)

@@ -10,9 +10,10 @@
 // Threads: the owner edits a signal on the user-interface thread while driver workers read queued ones
 // (Encode, GetX10Frames, GetClass2Code) and a learning driver decodes into one. Every operation therefore
 // holds m_csData for its whole run, writers included. The pending-send count and the holders are guarded
-// by m_csPending, which is innermost: nothing is called while it is held.
+// by their own lock (m_pendingSends), which is innermost: nothing is called while it is held.
 #include "drivers/DongleTypes.h"
 #include "drivers/IRTiming.h"
+#include "drivers/PendingSends.h"
 #include "platform/Archive.h"
 
 #include <QByteArray>
@@ -139,19 +140,12 @@ protected:
     LONG m_nCarrier = 0;
 
 private:
-    struct HolderCount {
-        ISignalHolder* pHolder;
-        int nCount;
-    };
-    void WithdrawFromHolders();
     void ClearCodes();
     int SetPartBytes(QByteArray& part, const BYTE* p, int n);
     BOOL Trim(bool (*trim)(QByteArray&, int), int nGap);
     BOOL MatchesIR(const CIRSignal& stored) const;
 
-    int m_nPendingSends = 0;
-    QList<HolderCount> m_aHolders;
-    mutable std::mutex m_csPending;
+    TPendingSends<ISignalHolder> m_pendingSends;
 };
 
 // Reads a signal object from the archive (an object reference of the CIRSignal class, or null).
