@@ -1,0 +1,115 @@
+#include "drivers/Base_IO.h"
+
+#include "platform/MessageLayer.h"
+
+#include <mutex>
+
+CBase_IO::~CBase_IO() = default;
+
+BOOL CBase_IO::OnDeviceChange(UINT, DEV_BROADCAST_HDR*)
+{
+    return true;
+}
+
+DWORD CBase_IO::Open(DONGLE_SLOT*)
+{
+    return 0;
+}
+
+CIRSignal* CBase_IO::GetReceivedSignal()
+{
+    return nullptr;
+}
+
+DWORD CBase_IO::Close()
+{
+    return 0;
+}
+
+CMessageTarget* CBase_IO::SetReceiveWindow(CMessageTarget*)
+{
+    return nullptr;
+}
+
+void CBase_IO::EndLearn() {}
+
+int CBase_IO::StartLearn(CIRSignal*, int)
+{
+    return 0;
+}
+
+int CBase_IO::GetLearnProgress()
+{
+    return 0;
+}
+
+int CBase_IO::GetTimeBase()
+{
+    return 1;
+}
+
+int CBase_IO::GetZoneCount()
+{
+    return 0;
+}
+
+BOOL CBase_IO::IsZoneUsable(int)
+{
+    return true;
+}
+
+int CBase_IO::GetCarrier(int)
+{
+    return 0;
+}
+
+BOOL CBase_IO::GetRepeatPart(CIRSignal*, int*, int*)
+{
+    return false;
+}
+
+void CBase_IO::BeginRepeat(CIRSignal*) {}
+
+void CBase_IO::WaitRepeatGap() {}
+
+int CBase_IO::SendSignal(ISendDevice*, CHoldOwner*, CIRSignal*, BYTE, BYTE, BOOL, int, int, int)
+{
+    return 0;
+}
+
+int CBase_IO::RemoveDevice(ISendDevice*)
+{
+    return -1;
+}
+
+namespace
+{
+
+std::mutex g_csFlashWindow;
+CMessageTarget* g_pFlashWindow = nullptr;
+
+} // namespace
+
+void SetFlashIndicatorWindow(CMessageTarget* pWnd)
+{
+    std::lock_guard lock(g_csFlashWindow);
+    g_pFlashWindow = pWnd;
+}
+
+void PostFlashIndicator(int nLamp, int nMs)
+{
+    std::lock_guard lock(g_csFlashWindow);
+    if (g_pFlashWindow)
+        PostMessage(g_pFlashWindow, UM_FLASH_INDICATOR, WPARAM(nLamp), LPARAM(nMs));
+}
+
+DWORD WaitMilliseconds(DWORD n, IClock& clock)
+{
+    const DWORD start = clock.GetTickCount();
+    DWORD elapsed = 0;
+    do {
+        clock.Sleep(1);
+        elapsed = clock.GetTickCount() - start;
+    } while (elapsed < n);
+    return elapsed;
+}

@@ -1,0 +1,366 @@
+#include "drivers/SignalSendQueue.h"
+
+#include "drivers/Base_IO.h"
+#include "drivers/IRSignal.h"
+#include "drivers/OneShotTimer.h"
+#include "drivers/SendDevice.h"
+#include "platform/Settings.h"
+#include "platform/TimerQueue.h"
+
+#include <QList>
+#include <algorithm>
+#include <array>
+#include <new>
+#include <utility>
+
+struct CSignalSendQueue::SEND_ENTRY {
+    CIRSignal* pSignal = nullptr; // null: a free slot
+    int nDelayMs = 0;
+    BYTE nBand = 0;
+    int nSegment = 0;
+    int nRepeat = 0;
+    int nZone = 0; // the device's zone when queued
+    CHoldOwner* pHoldOwner = nullptr;
+};
+
+// A ring of kSendRingSize entries: full when the slot at m_nWrite is taken, empty when the slot at m_nRead
+// is free. Guarded by the queue's lock.
+class CSignalSendQueue::CSignalSendBuffer
+{
+public:
+    bool IsEmpty() const { return !m_aRing[m_nRead].pSignal; }
+    const SEND_ENTRY* Head() const { return IsEmpty() ? nullptr : &m_aRing[m_nRead]; }
+
+    bool Add(const SEND_ENTRY& entry)
+    {
+        if (m_aRing[m_nWrite].pSignal)
+            return false;
+        m_aRing[m_nWrite] = entry;
+        m_nWrite = Next(m_nWrite);
+        return true;
+    }
+
+    SEND_ENTRY PopHead()
+    {
+        SEND_ENTRY entry = std::exchange(m_aRing[m_nRead], SEND_ENTRY{});
+        m_nRead = Next(m_nRead);
+        return entry;
+    }
+
+    // Takes out the entries that pass the test, keeping the rest in order; the head stays when bKeepHead.
+    template <class Pred> QList<SEND_ENTRY> RemoveIf(const Pred& test, bool bKeepHead)
+    {
+        QList<SEND_ENTRY> removed;
+        QList<SEND_ENTRY> kept;
+        const int n = Count();
+        for (int k = 0; k < n; ++k) {
+            SEND_ENTRY entry = std::exchange(m_aRing[(m_nRead + k) % kSendRingSize], SEND_ENTRY{});
+            ((k == 0 && bKeepHead) || !test(entry) ? kept : removed).append(entry);
+        }
+        for (qsizetype k = 0; k < kept.size(); ++k)
+            m_aRing[(m_nRead + k) % kSendRingSize] = kept[k];
+        m_nWrite = int((m_nRead + kept.size()) % kSendRingSize);
+        return removed;
+    }
+
+private:
+    static int Next(int n) { return (n + 1) % kSendRingSize; }
+    int Count() const { return IsEmpty() ? 0 : (m_nWrite - m_nRead + kSendRingSize - 1) % kSendRingSize + 1; }
+
+    std::array<SEND_ENTRY, kSendRingSize> m_aRing{};
+    int m_nWrite = 0;
+    int m_nRead = 0;
+};
+
+// The sends of one device panel through this driver.
+class CSignalSendQueue::CDeviceBuffer
+{
+public:
+    CDeviceBuffer(ISendDevice* pDevice, ITimerService& timers, std::mutex& csTimers)
+        : m_pDevice(pDevice), m_delayTimer(timers, csTimers)
+    {
+    }
+    // Zones below 0 count as zone 0. Only for a buffer whose device is still there.
+    int Zone() const { return std::max(0, m_pDevice->GetZone()); }
+
+    ISendDevice* const m_pDevice;
+    int m_nDelayMs = 0; // delay after a send, set by every queued send
+    COneShotTimer m_delayTimer;
+    CSignalSendBuffer m_ring;
+};
+
+namespace
+{
+
+std::unique_ptr<ITimerService> OwnTimersUnless(ITimerService* pGiven)
+{
+    if (pGiven)
+        return nullptr;
+    return std::make_unique<CTimerQueue>();
+}
+
+} // namespace
+
+CSignalSendQueue::CSignalSendQueue(IClock& clock, ITimerService* pTimers)
+    : m_pOwnDeviceTimers(OwnTimersUnless(pTimers)), m_pOwnZoneTimers(OwnTimersUnless(pTimers)),
+      m_hDeviceTimerQueue(pTimers ? pTimers : m_pOwnDeviceTimers.get()),
+      m_hZoneTimerQueue(pTimers ? pTimers : m_pOwnZoneTimers.get()), m_clock(clock)
+{
+    m_aZoneTimers.emplace(0, std::make_unique<COneShotTimer>(*m_hZoneTimerQueue, m_csZoneTimers));
+}
+
+CSignalSendQueue::~CSignalSendQueue()
+{
+    std::lock_guard lock(m_csQueue);
+    const auto all = [](const SEND_ENTRY&) { return true; };
+    for (auto it = m_aDevices.rbegin(); it != m_aDevices.rend(); ++it) {
+        if (*it) {
+            (*it)->m_delayTimer.CancelWait();
+            for (const SEND_ENTRY& entry : (*it)->m_ring.RemoveIf(all, false))
+                Release(entry);
+        }
+        it->reset();
+    }
+    if (m_taken.pRemoved)
+        Release(m_taken.pRemoved->m_ring.PopHead());
+    m_taken = TAKEN{};
+    m_aZoneTimers.clear();
+}
+
+int CSignalSendQueue::AddSignal(ISendDevice* pDev, CHoldOwner* pHoldOwner, CIRSignal* pSig, int nDelayMs, BYTE nBand,
+                                BOOL bWait, int nSegment, int nRepeat, int /*nZone*/)
+{
+    if (!pSig)
+        return 0;
+    SEND_ENTRY entry{pSig, nDelayMs, nBand, nSegment, nRepeat, 0, pHoldOwner};
+    {
+        std::lock_guard lock(m_csQueue);
+        CDeviceBuffer* pBuffer = FindBuffer(pDev);
+        if (!pBuffer && !(pBuffer = MakeBuffer(pDev)))
+            return -1;
+        entry.nZone = pBuffer->Zone();
+        pBuffer->m_nDelayMs = nDelayMs;
+        if (AddToRing(*pBuffer, entry))
+            return 0;
+    }
+    while (bWait && m_bWorkerRunning.load()) {
+        WaitMilliseconds(DWORD(std::max(0, g_nMinSleep)), m_clock);
+        std::lock_guard lock(m_csQueue);
+        CDeviceBuffer* pBuffer = FindBuffer(pDev);
+        if (!pBuffer)
+            break; // removed meanwhile: nothing left to wait for
+        if (AddToRing(*pBuffer, entry))
+            return 0;
+    }
+    return 1;
+}
+
+int CSignalSendQueue::GetNextReadyDevice()
+{
+    std::lock_guard lock(m_csQueue);
+    for (int i = int(m_aDevices.size()) - 1; i >= 0; --i) {
+        CDeviceBuffer* pBuffer = m_aDevices[size_t(i)].get();
+        if (!pBuffer || pBuffer->m_ring.IsEmpty() || pBuffer->m_delayTimer.IsRunning())
+            continue;
+        if (i == m_nLastServed || IsZoneFree(pBuffer->Zone()))
+            return i;
+    }
+    return -1;
+}
+
+CIRSignal* CSignalSendQueue::PeekSignal(int i, CHoldOwner** ppHoldOwner, int* pDelayMs, BYTE* pBand, int* pSegment,
+                                        int* pRepeat, int* pZone)
+{
+    std::lock_guard lock(m_csQueue);
+    CDeviceBuffer* pBuffer = BufferAt(i);
+    if (!pBuffer || pBuffer->m_delayTimer.IsRunning() || (m_taken.pBuffer && m_taken.pBuffer != pBuffer))
+        return nullptr;
+    const SEND_ENTRY* pHead = pBuffer->m_ring.Head();
+    if (!pHead)
+        return nullptr;
+    m_taken.pBuffer = pBuffer;
+    m_taken.nIndex = i;
+    const auto copyOut = [](auto* pOut, auto value) {
+        if (pOut)
+            *pOut = value;
+    };
+    copyOut(ppHoldOwner, pHead->pHoldOwner);
+    copyOut(pDelayMs, pHead->nDelayMs);
+    copyOut(pBand, pHead->nBand);
+    copyOut(pSegment, pHead->nSegment);
+    copyOut(pRepeat, pHead->nRepeat);
+    copyOut(pZone, pHead->nZone);
+    return pHead->pSignal;
+}
+
+BOOL CSignalSendQueue::IsHoldOwnerPressed(int i)
+{
+    std::lock_guard lock(m_csQueue);
+    if (!m_taken.pBuffer || m_taken.nIndex != i || m_taken.bWithdrawing)
+        return false;
+    return CHoldOwner::IsPressed(m_taken.pBuffer->m_ring.Head()->pHoldOwner);
+}
+
+void CSignalSendQueue::DeviceSent(int i, BOOL bArm)
+{
+    std::lock_guard lock(m_csQueue);
+    if (i < 0 || i >= int(m_aDevices.size()))
+        return;
+    m_nLastServed = i;
+    if (!m_taken.pBuffer || m_taken.nIndex != i)
+        return;
+    CDeviceBuffer* pBuffer = m_taken.pRemoved ? nullptr : m_taken.pBuffer;
+    EndTaken();
+    if (!bArm || !pBuffer)
+        return;
+    ArmZone(pBuffer->Zone());
+    if (pBuffer->m_nDelayMs > 0)
+        pBuffer->m_delayTimer.Arm(pBuffer->m_nDelayMs);
+}
+
+int CSignalSendQueue::RemoveDevice(ISendDevice* pDev)
+{
+    std::lock_guard lock(m_csQueue);
+    int i = -1;
+    CDeviceBuffer* pBuffer = FindBuffer(pDev, &i);
+    if (!pBuffer)
+        return -1;
+    std::unique_ptr<CDeviceBuffer> pOwned = std::move(m_aDevices[size_t(i)]);
+    pBuffer->m_delayTimer.CancelWait();
+    const bool bTaken = m_taken.pBuffer == pBuffer;
+    for (const SEND_ENTRY& entry : pBuffer->m_ring.RemoveIf([](const SEND_ENTRY&) { return true; }, bTaken))
+        Release(entry);
+    if (bTaken)
+        m_taken.pRemoved = std::move(pOwned);
+    return i;
+}
+
+void CSignalSendQueue::SetWorkerRunning(BOOL bRunning)
+{
+    m_bWorkerRunning.store(bRunning != false);
+    std::lock_guard lock(m_csQueue);
+    if (!bRunning && m_taken.pBuffer)
+        EndTaken();
+}
+
+void CSignalSendQueue::Withdraw(const CIRSignal* pSignal)
+{
+    WithdrawWhere([pSignal](const SEND_ENTRY& entry) { return entry.pSignal == pSignal; });
+}
+
+void CSignalSendQueue::Withdraw(const CHoldOwner* pOwner)
+{
+    WithdrawWhere([pOwner](const SEND_ENTRY& entry) { return entry.pHoldOwner == pOwner; });
+}
+
+template <class Pred> void CSignalSendQueue::WithdrawWhere(const Pred& isNamed)
+{
+    std::unique_lock lock(m_csQueue);
+    for (;;) {
+        for (const auto& pBuffer : m_aDevices) {
+            if (!pBuffer)
+                continue;
+            for (const SEND_ENTRY& entry : pBuffer->m_ring.RemoveIf(isNamed, pBuffer.get() == m_taken.pBuffer))
+                Release(entry);
+        }
+        const SEND_ENTRY* pTaken = m_taken.pBuffer ? m_taken.pBuffer->m_ring.Head() : nullptr;
+        if (!pTaken || !isNamed(*pTaken))
+            return;
+        // The worker is sending it: end its repeat and wait for its DeviceSent.
+        m_taken.bWithdrawing = true;
+        m_takenEnded.wait(lock);
+    }
+}
+
+CSignalSendQueue::CDeviceBuffer* CSignalSendQueue::BufferAt(int i) const
+{
+    if (i < 0 || i >= int(m_aDevices.size()))
+        return nullptr;
+    return m_aDevices[size_t(i)].get();
+}
+
+CSignalSendQueue::CDeviceBuffer* CSignalSendQueue::FindBuffer(const ISendDevice* pDev, int* pIndex) const
+{
+    for (int i = int(m_aDevices.size()) - 1; i >= 0; --i) {
+        if (m_aDevices[size_t(i)] && m_aDevices[size_t(i)]->m_pDevice == pDev) {
+            if (pIndex)
+                *pIndex = i;
+            return m_aDevices[size_t(i)].get();
+        }
+    }
+    return nullptr;
+}
+
+CSignalSendQueue::CDeviceBuffer* CSignalSendQueue::MakeBuffer(ISendDevice* pDev)
+{
+    std::unique_ptr<CDeviceBuffer> pBuffer(new (std::nothrow)
+                                               CDeviceBuffer(pDev, *m_hDeviceTimerQueue, m_csDeviceTimers));
+    if (!pBuffer)
+        return nullptr;
+    CDeviceBuffer* pMade = pBuffer.get();
+    auto free = std::find(m_aDevices.begin(), m_aDevices.end(), nullptr);
+    if (free != m_aDevices.end()) {
+        *free = std::move(pBuffer);
+        return pMade;
+    }
+    try {
+        m_aDevices.push_back(std::move(pBuffer));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return pMade;
+}
+
+bool CSignalSendQueue::AddToRing(CDeviceBuffer& buffer, const SEND_ENTRY& entry)
+{
+    if (!buffer.m_ring.Add(entry))
+        return false;
+    CIRSignal::AddPendingSend(entry.pSignal, true, this);
+    CHoldOwner::AddPendingSend(entry.pHoldOwner, true, this);
+    return true;
+}
+
+void CSignalSendQueue::Release(const SEND_ENTRY& entry)
+{
+    CIRSignal::AddPendingSend(entry.pSignal, false, this);
+    CHoldOwner::AddPendingSend(entry.pHoldOwner, false, this);
+}
+
+void CSignalSendQueue::EndTaken()
+{
+    Release(m_taken.pBuffer->m_ring.PopHead());
+    m_taken = TAKEN{};
+    m_takenEnded.notify_all();
+}
+
+COneShotTimer* CSignalSendQueue::ZoneTimer(int nZone)
+{
+    auto found = m_aZoneTimers.find(nZone);
+    if (found != m_aZoneTimers.end())
+        return found->second.get();
+    int* pRunning = nZone > 0 ? &m_nRunningZones : nullptr;
+    std::unique_ptr<COneShotTimer> pTimer(new (std::nothrow)
+                                              COneShotTimer(*m_hZoneTimerQueue, m_csZoneTimers, pRunning));
+    if (!pTimer)
+        return nullptr;
+    return m_aZoneTimers.emplace(nZone, std::move(pTimer)).first->second.get();
+}
+
+bool CSignalSendQueue::IsZoneFree(int nZone)
+{
+    COneShotTimer* pZone = nZone > 0 ? ZoneTimer(nZone) : nullptr;
+    if (nZone > 0 && !pZone)
+        return true; // no timer could be made: nothing holds the zone
+    std::lock_guard lock(m_csZoneTimers);
+    if (m_aZoneTimers.at(0)->IsRunningLocked())
+        return false;
+    return pZone ? !pZone->IsRunningLocked() : m_nRunningZones == 0;
+}
+
+void CSignalSendQueue::ArmZone(int nZone)
+{
+    if (g_nZoneDelay < 1)
+        return;
+    if (COneShotTimer* pZone = ZoneTimer(nZone))
+        pZone->Arm(g_nZoneDelay);
+}

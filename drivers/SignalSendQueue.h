@@ -1,0 +1,128 @@
+#pragma once
+// The send queue a driver embeds. Any thread queues sends into a ring of 100 entries per device; the
+// driver's worker takes them one at a time under two rules: after a send a device waits its own delay, and
+// the zone it sent on is held for g_nZoneDelay ms. Zone 0 (every zone) waits for all zones; zone z waits for
+// zone 0 and zone z only. The device served last is exempt from the zone rule; ties go to the highest index.
+//
+// Worker protocol, per pass: i = GetNextReadyDevice(); PeekSignal(i, ...) takes the head entry; send it;
+// DeviceSent(i, bArm) ends exactly that entry. Only one entry is taken at a time.
+//
+// Lifetime: every entry counts a pending send on its signal and hold owner. Destroying either withdraws its
+// entries (waiting for the worker to finish the one it is sending), so no entry outlives what it names.
+//
+// Threads and locks: m_csQueue guards the device list, the rings, the zone-timer list and the taken entry;
+// under it m_csDeviceTimers and m_csZoneTimers are each taken on their own, and the signal's and owner's
+// count locks innermost. Timer callbacks take only their timer lock. A full-ring wait sleeps without the
+// queue lock.
+#include "drivers/HoldOwner.h"
+#include "drivers/SignalHolder.h"
+#include "platform/Clock.h"
+#include "platform/TimerService.h"
+#include "platform/WinTypes.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CIRSignal;
+class COneShotTimer;
+class ISendDevice;
+
+constexpr int kSendRingSize = 100;
+
+class CSignalSendQueue : public ISignalHolder, public IHoldOwnerHolder
+{
+public:
+    // With no timer service the queue runs its zone and delay timers on two timer threads of its own;
+    // with one (a fake clock in tests) both kinds run on it. The clock paces the full-ring wait.
+    explicit CSignalSendQueue(IClock& clock = SystemClock(), ITimerService* pTimers = nullptr);
+    // Releases every entry with its counts and cancels every timer, waiting for running callbacks.
+    ~CSignalSendQueue();
+    CSignalSendQueue(const CSignalSendQueue&) = delete;
+    CSignalSendQueue& operator=(const CSignalSendQueue&) = delete;
+
+    // Queues pSig for pDev (not null) on the device's current zone; nZone is not used. nDelayMs is the
+    // device's delay after each send from now on (below 1: none). Returns 0 queued, 1 ring full and not
+    // queued, -1 no memory. With bWait a full ring is retried every g_nMinSleep ms while a worker runs and
+    // the device's buffer exists. A null signal queues nothing and returns 0.
+    int AddSignal(ISendDevice* pDev, CHoldOwner* pHoldOwner, CIRSignal* pSig, int nDelayMs, BYTE nBand, BOOL bWait,
+                  int nSegment, int nRepeat, int nZone);
+
+    // Index of the device buffer whose head entry may be sent now, or -1.
+    int GetNextReadyDevice();
+
+    // Takes the head entry of buffer i for sending and copies it out (any out pointer may be null).
+    // NULL when i is out of range, the slot is empty, the ring is empty, the device's delay runs, or another
+    // buffer's entry is taken. The entry stays queued until DeviceSent(i).
+    CIRSignal* PeekSignal(int i, CHoldOwner** ppHoldOwner, int* pDelayMs, BYTE* pBand, int* pSegment, int* pRepeat,
+                          int* pZone);
+
+    // Whether the worker should go on repeating the entry it took from buffer i: its hold owner is pressed
+    // and nothing waits to withdraw the entry.
+    BOOL IsHoldOwnerPressed(int i);
+
+    // Ends the entry taken from buffer i, releasing its counts; with bArm (the send succeeded, or there was
+    // nothing to send) holds the device's zone and starts its delay. Records i as served last. Nothing is
+    // released when no entry of buffer i is taken, so a second call cannot release another entry. A failed
+    // send is not retried. Out-of-range i is ignored.
+    void DeviceSent(int i, BOOL bArm);
+
+    // Drops pDev's buffer and its entries, leaving its slot empty; returns the index or -1. An entry the
+    // worker is sending stays alive, apart from the list, until its DeviceSent.
+    int RemoveDevice(ISendDevice* pDev);
+
+    // Set while the driver's worker runs. Clearing it (after the worker has ended) ends full-ring waits and
+    // lets go of an entry the worker took but never finished.
+    void SetWorkerRunning(BOOL bRunning);
+
+    // ISignalHolder and IHoldOwnerHolder: drop every entry naming the signal or owner; wait for the worker
+    // to finish an entry of it that is being sent.
+    void Withdraw(const CIRSignal* pSignal) override;
+    void Withdraw(const CHoldOwner* pOwner) override;
+
+private:
+    struct SEND_ENTRY;
+    class CSignalSendBuffer;
+    class CDeviceBuffer;
+
+    CDeviceBuffer* BufferAt(int i) const;
+    CDeviceBuffer* FindBuffer(const ISendDevice* pDev, int* pIndex = nullptr) const;
+    CDeviceBuffer* MakeBuffer(ISendDevice* pDev);
+    bool AddToRing(CDeviceBuffer& buffer, const SEND_ENTRY& entry);
+    COneShotTimer* ZoneTimer(int nZone);
+    bool IsZoneFree(int nZone);
+    void ArmZone(int nZone);
+    void Release(const SEND_ENTRY& entry);
+    template <class Pred> void WithdrawWhere(const Pred& isNamed);
+    void EndTaken();
+
+    // The entry the worker took: the head of pBuffer's ring. pRemoved owns the buffer when its device was
+    // removed meanwhile.
+    struct TAKEN {
+        CDeviceBuffer* pBuffer = nullptr;
+        int nIndex = -1;
+        bool bWithdrawing = false;
+        std::unique_ptr<CDeviceBuffer> pRemoved;
+    };
+
+    // Declared first so that they outlive every timer.
+    std::unique_ptr<ITimerService> m_pOwnDeviceTimers;
+    std::unique_ptr<ITimerService> m_pOwnZoneTimers;
+    ITimerService* m_hDeviceTimerQueue;
+    ITimerService* m_hZoneTimerQueue;
+    std::mutex m_csDeviceTimers;
+    std::mutex m_csZoneTimers;
+
+    std::mutex m_csQueue;
+    std::condition_variable m_takenEnded;
+    std::vector<std::unique_ptr<CDeviceBuffer>> m_aDevices;
+    std::map<int, std::unique_ptr<COneShotTimer>> m_aZoneTimers; // by zone; 0 always present
+    int m_nRunningZones = 0;                                     // zones above 0 whose timer runs; under m_csZoneTimers
+    int m_nLastServed = -1;
+    TAKEN m_taken;
+    IClock& m_clock;
+    std::atomic<bool> m_bWorkerRunning{false};
+};
