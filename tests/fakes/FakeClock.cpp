@@ -1,0 +1,66 @@
+#include "fakes/FakeClock.h"
+
+DWORD CFakeClock::GetTickCount()
+{
+    std::lock_guard lock(m_mutex);
+    return m_now;
+}
+
+void CFakeClock::Sleep(DWORD ms)
+{
+    ++m_nSleeps;
+    Advance(ms);
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+ITimerService::TimerId CFakeClock::Add(std::chrono::milliseconds delay, Callback callback)
+{
+    std::lock_guard lock(m_mutex);
+    const TimerId id = m_nextId++;
+    m_timers.emplace(m_now + DWORD(delay.count()), std::make_pair(id, std::move(callback)));
+    return id;
+}
+
+bool CFakeClock::Cancel(TimerId id)
+{
+    std::unique_lock lock(m_mutex);
+    for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
+        if (it->second.first == id) {
+            m_timers.erase(it);
+            return true;
+        }
+    }
+    if (m_runner != std::this_thread::get_id())
+        m_callbackDone.wait(lock, [&] { return m_running != id; });
+    return false;
+}
+
+void CFakeClock::Advance(DWORD ms)
+{
+    std::lock_guard advancing(m_advance);
+    std::unique_lock lock(m_mutex);
+    const DWORD target = m_now + ms;
+    for (;;) {
+        auto first = m_timers.begin();
+        if (first == m_timers.end() || first->first > target)
+            break;
+        m_now = first->first;
+        auto [id, callback] = std::move(first->second);
+        m_timers.erase(first);
+        m_running = id;
+        m_runner = std::this_thread::get_id();
+        lock.unlock();
+        callback();
+        lock.lock();
+        m_running = 0;
+        m_runner = {};
+        m_callbackDone.notify_all();
+    }
+    m_now = target;
+}
+
+int CFakeClock::PendingTimers() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_timers.size());
+}
