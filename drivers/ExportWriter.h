@@ -6,14 +6,22 @@
 #include <QByteArray>
 #include <QString>
 
+class CObject;
+
 class IExportWriter
 {
 public:
     // Export writes only while the stream is storing.
     virtual bool IsStoring() const = 0;
+    virtual void WriteWord(WORD value) = 0;
     virtual void WriteDword(DWORD value) = 0;
+    virtual void WriteInt64(qint64 value) = 0;
     virtual void WriteString(const QString& text) = 0;
     virtual void WriteByteArray(const QByteArray& bytes) = 0;
+    virtual void WriteRect(const RECT& rect) = 0;
+    // The object with its body the first time the stream meets it, a back-reference after that; null
+    // writes the empty object.
+    virtual void WriteObject(const CObject* object) = 0;
 
 protected:
     ~IExportWriter() = default;

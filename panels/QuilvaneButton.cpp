@@ -191,9 +191,9 @@ QString CQuilvaneButton::GetDeviceName()
 
 void CQuilvaneButton::SerializeLinks(CArchive&) {}
 
-void CQuilvaneButton::CollectExportImages(CQVN4Export&) {}
+void CQuilvaneButton::CollectExportImages(IExportWriter&) {}
 
-void CQuilvaneButton::ExportLinks(CQVN4Export&) {}
+void CQuilvaneButton::ExportLinks(IExportWriter&) {}
 
 int CQuilvaneButton::GetButtonCount()
 {

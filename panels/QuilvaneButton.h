@@ -19,7 +19,7 @@ class CObArray;
 class CObject;
 class CIRDevice;
 class CIRSignal;
-class CQVN4Export;
+class IExportWriter;
 class CUserButtonArray;
 class CQuilvaneButton;
 
@@ -95,8 +95,8 @@ public:
     virtual QString GetSignalStatusText(int which);
     virtual QString GetDeviceName();
     virtual void SerializeLinks(CArchive& ar);
-    virtual void CollectExportImages(CQVN4Export& stream);
-    virtual void ExportLinks(CQVN4Export& stream);
+    virtual void CollectExportImages(IExportWriter& stream);
+    virtual void ExportLinks(IExportWriter& stream);
     virtual int GetButtonCount();
     virtual int CountAllButtons();
     virtual void SerializeTemplateLinks(CArchive& ar);

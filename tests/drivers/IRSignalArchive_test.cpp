@@ -2,7 +2,7 @@
 
 #include "SignalTestUtil.h"
 #include "drivers/DriverClasses.h"
-#include "drivers/ExportWriter.h"
+#include "fakes/TextExport.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -131,29 +131,6 @@ TEST_F(IRSignalArchive, CurrentSignalStoresTheExpectedBytes)
     loaded->Serialize(again);
     EXPECT_EQ(again.Bytes(), body);
 }
-
-namespace
-{
-
-// Records what an export writes, in the stream's own notation.
-class CTextExport : public IExportWriter
-{
-public:
-    bool storing = true;
-    QString text;
-    bool IsStoring() const override { return storing; }
-    void WriteDword(DWORD v) override { text += QString::asprintf(",0x%08x", v); }
-    void WriteString(const QString& s) override { text += ",\"" + s + "\""; }
-    void WriteByteArray(const QByteArray& bytes) override
-    {
-        text += QString::asprintf("[0x01,0x%08x", unsigned(bytes.size()));
-        for (const char b : bytes)
-            text += QString::asprintf(",0x%02x", unsigned(BYTE(b)));
-        text += "]";
-    }
-};
-
-} // namespace
 
 TEST_F(IRSignalArchive, ExportWritesTheBodyOnlyWhileStoring)
 {

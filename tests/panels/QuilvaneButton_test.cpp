@@ -1,6 +1,7 @@
 #include "panels/QuilvaneButton.h"
 
 #include "fakes/FakeButtonHost.h"
+#include "fakes/TextExport.h"
 #include "platform/Archive.h"
 #include "support/QtPrinters.h"
 
@@ -56,11 +57,11 @@ public:
     int m_runs = 0;
 };
 
-// Storage that the default export slots receive and never touch.
-alignas(std::max_align_t) char g_exportStorage[64];
-CQVN4Export& AnyExport()
+// A stream the default export slots receive and must leave empty.
+CTextExport& AnyExport()
 {
-    return *reinterpret_cast<CQVN4Export*>(g_exportStorage);
+    static CTextExport stream;
+    return stream;
 }
 
 QString Num(qint64 v)
@@ -84,6 +85,15 @@ template <typename Call> auto Quiet(Call call)
     return [call](CQuilvaneButton& b, FakeButtonHost& h) {
         call(b);
         return Num(h.offers.size() + h.commands.size() + h.statuses.size());
+    };
+}
+
+// An export slot: nothing may reach the main window or the stream.
+template <typename Call> auto QuietExport(Call call)
+{
+    return [call](CQuilvaneButton& b, FakeButtonHost& h) {
+        AnyExport().text.clear();
+        return Quiet(call)(b, h) + "/" + Num(AnyExport().text.size());
     };
 }
 
@@ -188,8 +198,8 @@ const QList<SlotRow>& SlotTable()
         {39, [](auto& b, auto&) { return b.GetSignalStatusText(1); }, ""},
         {40, [](auto& b, auto&) { return b.GetDeviceName(); }, ""},
         {41, BytesStored([](auto& b, CArchive& ar) { b.SerializeLinks(ar); }), "0"},
-        {42, Quiet([](auto& b) { b.CollectExportImages(AnyExport()); }), "0"},
-        {43, Quiet([](auto& b) { b.ExportLinks(AnyExport()); }), "0"},
+        {42, QuietExport([](auto& b) { b.CollectExportImages(AnyExport()); }), "0/0"},
+        {43, QuietExport([](auto& b) { b.ExportLinks(AnyExport()); }), "0/0"},
         {44, [](auto& b, auto&) { return Num(b.GetButtonCount()); }, "0"},
         {45, [](auto& b, auto&) { return Num(b.CountAllButtons()); }, "0"},
         {46, BytesStored([](auto& b, CArchive& ar) { b.SerializeTemplateLinks(ar); }), "0"},

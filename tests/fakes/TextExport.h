@@ -1,0 +1,50 @@
+#pragma once
+// Records what an Export writes, in the export stream's own notation. Objects are numbered by first
+// mention like the stream does; in place of an object's body the record shows its class name.
+#include "drivers/ExportWriter.h"
+#include "platform/Archive.h"
+
+#include <QHash>
+
+class CTextExport : public IExportWriter
+{
+public:
+    bool storing = true;
+    QString text;
+    bool IsStoring() const override { return storing; }
+    void WriteWord(WORD v) override { text += QString::asprintf(",0x%04x", v); }
+    void WriteDword(DWORD v) override { text += QString::asprintf(",0x%08x", v); }
+    void WriteInt64(qint64 v) override { text += QString::asprintf(",0x%016llx", static_cast<unsigned long long>(v)); }
+    void WriteString(const QString& s) override { text += ",\"" + s + "\""; }
+    void WriteByteArray(const QByteArray& bytes) override
+    {
+        text += QString::asprintf("[0x01,0x%08x", unsigned(bytes.size()));
+        for (const char b : bytes)
+            text += QString::asprintf(",0x%02x", unsigned(BYTE(b)));
+        text += "]";
+    }
+    void WriteRect(const RECT& r) override
+    {
+        text += "[0x03,0x00000004";
+        for (const LONG v : {r.top, r.left, r.bottom, r.right})
+            WriteDword(DWORD(v));
+        text += "]";
+    }
+    void WriteObject(const CObject* object) override
+    {
+        if (!object) {
+            text += "{!0x00000000,0x00!}";
+            return;
+        }
+        if (const int index = m_indexes.value(object)) {
+            text += QString::asprintf("{*0x%08x*}", index);
+            return;
+        }
+        const int index = int(m_indexes.size()) + 1;
+        m_indexes.insert(object, index);
+        text += QString::asprintf("{!0x%08x,%s!}", index, object->GetRuntimeClass()->m_lpszClassName);
+    }
+
+private:
+    QHash<const CObject*, int> m_indexes;
+};
