@@ -1,0 +1,41 @@
+#include "panels/PanelGeometry.h"
+
+#include "platform/MulDiv.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int kUnitsX = 40000;
+constexpr int kUnitsY = 80000;
+} // namespace
+
+// Until the main window measures its template: the default 200 x 160 panel at 1.5 pixels per dialog unit.
+int g_nPanelCx = 200;
+int g_nPanelCy = 160;
+int g_nPanelScaleX = 600;
+int g_nPanelScaleY = 1200;
+int g_nPanelSnapX = 133;
+int g_nPanelSnapY = 133;
+
+void PixelsToPanelUnits(RECT& rect)
+{
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    rect.left = MulDiv(rect.left, kUnitsX, g_nPanelScaleX);
+    rect.top = MulDiv(rect.top, kUnitsY, g_nPanelScaleY);
+    rect.right = rect.left + MulDiv(width, kUnitsX, g_nPanelScaleX);
+    rect.bottom = rect.top + MulDiv(height, kUnitsY, g_nPanelScaleY);
+}
+
+void PanelUnitsToPixels(RECT& rect)
+{
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    const int left = std::min(rect.left, (g_nPanelCx - 5) * 100);
+    const int top = std::min(rect.top, (g_nPanelCy - 5) * 100);
+    rect.left = MulDiv(left + 1, g_nPanelScaleX, kUnitsX);
+    rect.top = MulDiv(top + 1, g_nPanelScaleY, kUnitsY);
+    rect.right = rect.left + MulDiv(width + 1, g_nPanelScaleX, kUnitsX);
+    rect.bottom = rect.top + MulDiv(height + 1, g_nPanelScaleY, kUnitsY);
+}

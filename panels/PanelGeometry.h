@@ -1,0 +1,20 @@
+#pragma once
+// Panel units: positions and sizes inside a device panel are stored as hundredths of a dialog unit of the
+// font-scaled panel template, so a configuration looks the same at any font scale. 40000 units span 400
+// horizontal and 80000 units 800 vertical dialog units. The main window measures the template and sets
+// these values on the user-interface thread; every object placed on a panel reads them.
+#include "platform/WinTypes.h"
+
+extern int g_nPanelCx;     // panel width in dialog units
+extern int g_nPanelCy;     // panel height in dialog units
+extern int g_nPanelScaleX; // pixels of 400 horizontal dialog units (40000 panel units)
+extern int g_nPanelScaleY; // pixels of 800 vertical dialog units (80000 panel units)
+extern int g_nPanelSnapX;  // panel units of two pixels horizontally
+extern int g_nPanelSnapY;  // panel units of two pixels vertically
+
+// Pixels to panel units in place; the width and height are scaled on their own, so the far edges do not
+// gather the rounding of the near ones.
+void PixelsToPanelUnits(RECT& rect);
+// Panel units to pixels in place. The top-left corner is first kept at least 5 dialog units inside the
+// panel's right and bottom edges (size kept), so nothing stored can end up out of reach.
+void PanelUnitsToPixels(RECT& rect);
