@@ -24,6 +24,23 @@ QFont CButtonHost::MainWindowFont() const
     return QGuiApplication::font();
 }
 
+QString CButtonHost::GetIconName(int) const
+{
+    return {};
+}
+
+int CButtonHost::ReplaceButtonReferences(CObject*, CObject*)
+{
+    return 0;
+}
+
+void CButtonHost::UpdateSignalTrigger(CUserButton*) {}
+
+bool CButtonHost::AskYesNo(const QString&, const QString&)
+{
+    return false;
+}
+
 CButtonHost& ButtonHost()
 {
     return *g_pHost;

@@ -1,9 +1,11 @@
 #pragma once
 // What buttons, groups and lists need from the application: the dialog waiting for a clicked object, the
-// open property sheet, Learn Mode, the status line, which objects the configuration holds and the main
-// window's font. The application installs its host at start-up; until then, and in tests that install
-// none, the base class answers as a program with no main window: nothing waits, no sheet is open, Learn
-// Mode is off, status messages go nowhere and no object is held.
+// open property sheet, Learn Mode, the status line, which objects the configuration holds, the main
+// window's font, whether a device template is being saved, the icon names, the references between objects,
+// the register of IR triggers and yes/no questions. The application installs its host at start-up; until
+// then, and in tests that install none, the base class answers as a program with no main window: nothing
+// waits, no sheet is open, Learn Mode is off, status messages go nowhere, no object is held or referenced,
+// no template is being saved, icons have no names and every question is answered No.
 #include "platform/WinTypes.h"
 
 #include <QFont>
@@ -11,6 +13,7 @@
 
 class CObject;
 class CQuilvaneButton;
+class CUserButton;
 
 // WM_COMMAND ids posted to the main window when a click picks an object for the open property sheet.
 constexpr UINT ID_PICK_BUTTON = 1076;
@@ -35,6 +38,19 @@ public:
     // a click-delay step and those count. Null is never held.
     virtual BOOL IsButtonOwned(CObject* object, BOOL bCountClickDelay) const;
     virtual QFont MainWindowFont() const;
+    // A device template is being written: its buttons and devices store no GUIDs and no signal data.
+    virtual bool IsSavingTemplate() const { return false; }
+    // The name of an icon code; empty for -1 and unknown codes.
+    virtual QString GetIconName(int iconCode) const;
+    // Moves every reference that macros, activator lists, clusters and pending delayed clicks hold from
+    // oldObject to newObject (null drops them) and returns how many there were. With oldObject equal to
+    // newObject it only counts.
+    virtual int ReplaceButtonReferences(CObject* oldObject, CObject* newObject);
+    // Keeps the button in the register of buttons clicked by a received signal exactly while its IR
+    // trigger is defined.
+    virtual void UpdateSignalTrigger(CUserButton* button);
+    // Asks the user a yes/no question in a message box; true for Yes.
+    virtual bool AskYesNo(const QString& text, const QString& caption);
 };
 
 // The installed host, or the neutral base when none is.

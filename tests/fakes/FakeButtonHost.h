@@ -3,6 +3,7 @@
 // its questions from plain fields. Installs itself while it lives.
 #include "panels/ButtonHost.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 
@@ -21,6 +22,14 @@ public:
         QString text;
         int timeoutMs;
         BOOL beep;
+    };
+    struct Replacement {
+        CObject* oldObject;
+        CObject* newObject;
+    };
+    struct Question {
+        QString text;
+        QString caption;
     };
 
     FakeButtonHost() { SetButtonHost(this); }
@@ -42,6 +51,26 @@ public:
         return held.contains(object) || (countClickDelay && delaySteps.contains(object));
     }
     QFont MainWindowFont() const override { return font; }
+    bool IsSavingTemplate() const override { return savingTemplate; }
+    QString GetIconName(int iconCode) const override { return iconNames.value(iconCode); }
+    // Answers the count of `references` for oldObject; a move (old differs from new) takes them along.
+    int ReplaceButtonReferences(CObject* oldObject, CObject* newObject) override
+    {
+        replacements.append(Replacement{oldObject, newObject});
+        const int count = references.value(oldObject);
+        if (oldObject != newObject) {
+            references.remove(oldObject);
+            if (newObject)
+                references[newObject] += count;
+        }
+        return count;
+    }
+    void UpdateSignalTrigger(CUserButton* button) override { signalTriggerUpdates.append(button); }
+    bool AskYesNo(const QString& text, const QString& caption) override
+    {
+        questions.append({text, caption});
+        return answerYes;
+    }
 
     bool sinkWaiting = false;
     bool sheetOpen = false;
@@ -49,8 +78,15 @@ public:
     QSet<CObject*> held;
     QSet<CObject*> delaySteps;
     QFont font;
+    bool savingTemplate = false;
+    QHash<int, QString> iconNames;
+    QHash<CObject*, int> references; // how many references macros and activators hold to an object
+    bool answerYes = false;
     QList<Offer> offers;
     QList<Command> commands;
     QList<Status> statuses;
     mutable QList<BOOL> ownershipAsked;
+    QList<Replacement> replacements;
+    QList<CUserButton*> signalTriggerUpdates;
+    QList<Question> questions;
 };

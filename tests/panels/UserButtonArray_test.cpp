@@ -1,5 +1,6 @@
 #include "panels/UserButtonArray.h"
 
+#include "StandIns.h"
 #include "fakes/FakeButtonHost.h"
 #include "panels/PanelClasses.h"
 #include "panels/QuilvaneButton.h"
@@ -7,13 +8,6 @@
 
 #include <gtest/gtest.h>
 #include <stdexcept>
-
-// A serialisable clickable, as the first pass of a configuration stores its buttons.
-class ListedButton : public CObject, public CQuilvaneButton
-{
-    DECLARE_SERIAL(ListedButton)
-};
-IMPLEMENT_SERIAL(ListedButton, CObject, kCurrentSchema)
 
 namespace
 {
@@ -23,7 +17,7 @@ protected:
     void SetUp() override
     {
         RegisterPanelClasses();
-        CRuntimeClass::Register(RUNTIME_CLASS(ListedButton));
+        RegisterStandIns();
         CRuntimeClass::Register(RUNTIME_CLASS(CObArray));
     }
 

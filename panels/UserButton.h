@@ -1,0 +1,123 @@
+#pragma once
+// A button the user places on a device panel or in a button group, as a model: label, icon, colours,
+// style, rectangle, the signal it sends, its IR, key and time triggers, its action with the action's data,
+// its macro steps and activators, and the GUID by which browsers and other programs name it. Its window
+// is a separate view; this class works without one.
+//
+// Rectangles: m_rcLayout is what the file keeps, in panel units; m_rcWindow is the same rectangle in
+// pixels of the panel shown now. The view moves m_rcWindow; SyncLayoutRect carries real moves back.
+#include "drivers/IRSignal.h"
+#include "drivers/KeyAction.h"
+#include "panels/ColorDef.h"
+#include "panels/QuilvaneButton.h"
+#include "panels/TimeTrigger.h"
+#include "panels/UserButtonArray.h"
+
+#include <mutex>
+
+// m_wFlags
+constexpr WORD BTNFLAG_HIDE_LABEL = 1; // "Don't Show Text in Label": the window shows no text; the label stays
+
+// m_dwStyle bits that the model reads.
+constexpr DWORD BS_ICON = 0x40;
+constexpr DWORD BS_BITMAP = 0x80;
+constexpr DWORD BS_MULTILINE = 0x2000;
+constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
+
+// m_nAction
+constexpr DWORD ACTION_NONE = 0;
+constexpr DWORD ACTION_SEND = 1;
+constexpr DWORD ACTION_MACRO = 2;
+constexpr DWORD ACTION_RUN = 3;
+constexpr DWORD ACTION_KEYBOARD = 4;
+constexpr DWORD ACTION_SEND_HOLD = 5;
+
+class CUserButton : public CObject, public CQuilvaneButton
+{
+    DECLARE_SERIAL(CUserButton)
+public:
+    CUserButton() = default;
+    // Waits briefly for driver workers that still count sends of this button, so none is left using it.
+    ~CUserButton() override;
+    CUserButton(const CUserButton&) = delete;
+    CUserButton& operator=(const CUserButton&) = delete;
+
+    // Takes over another button's properties (the paste of copied properties). References that macros
+    // and activators hold to source move to this button when bNoAsk or when the user agrees; activators are
+    // copied then, or else only with bCopyActivators. Rectangle, parents, GUID, time trigger and style stay.
+    virtual void CopyFrom(CUserButton* source, BOOL bCopyActivators, BOOL bNoAsk);
+    // The object body in the export stream; nothing unless the stream is storing.
+    virtual void Export(IExportWriter& ex);
+    // Loads by g_nConfigVersion, upgrading older files; stores the version-339 rows. While a device
+    // template is saved (ButtonHost().IsSavingTemplate) the signals keep only their names and no GUID or
+    // time trigger is written.
+    void Serialize(CArchive& ar) override;
+
+    // Gives the button a GUID when it has none. FALSE when the system gives none.
+    BOOL EnsureGuid();
+    WORD GetFlags() const { return m_wFlags; }
+    // Clears the bits of remove, then sets those of add; returns the flags.
+    WORD ModifyFlags(WORD remove, WORD add);
+    // Sets the button up after loading or creation: parent, style, pixel rectangle (and the stored one
+    // while it is empty), GUID, icon and label. Returns the icon code.
+    int CreateButton(CObject* parentView, const QString& label, DWORD style, const RECT& rect, int icon, int textSize,
+                     int iconSize);
+    // Brings m_rcLayout up to the window's rectangle before it is stored or exported. Converting to pixels
+    // and back truncates, so a difference under two pixels is taken as rounding, not a move, unless
+    // m_bForceLayoutSync says the user moved the button.
+    void SyncLayoutRect();
+
+    // The icon a file older than version 327 meant: an icon-style label named an icon resource with a
+    // two-character size suffix. Found: the label is emptied. Not found: the icon style goes. -1 for none.
+    static int DeriveIcon(QString& label, DWORD& style);
+
+    QString GetName(int mode) override;
+    CObject* GetParentView() override;
+    void SerializeLinks(CArchive& ar) override;
+    void ExportLinks(IExportWriter& ex) override;
+
+    DWORD m_dwReserved = 0;  // stored, exported and copied; read by nothing else
+    CIRSignal m_sigCommand;  // sent by the send actions
+    int m_nFunctionKey = -1; // row of g_pTypeCodeTable naming the button's key function; -1 none
+    WORD m_wFlags = 0;       // BTNFLAG_...
+    QString m_strLabel;
+    DWORD m_dwStyle = 0;              // window style bits: BS_ICON, BS_BITMAP, BS_MULTILINE ...
+    RECT m_rcWindow;                  // pixels in the parent's client area
+    CObject* m_pParentView = nullptr; // the device or button group that holds the button
+    int m_nIcon = -1;                 // icon code; -1 none
+    int m_nIconSize = -1;             // icon size setting 0..6; -1 best fit
+    int m_nIconSizeUsed = 0;          // the icon size in use
+    int m_nTextSize = -1;             // label font setting 0..23; -1 best fit
+    int m_nFontUsed = 2;              // the label font in use
+    CObject* m_pDevice = nullptr;     // the owning device panel
+    RECT m_rcLayout;                  // panel units; what the file keeps
+    BOOL m_bHighlight = 0;            // marked as the object being edited
+    BOOL m_bMacroRunning = 0;         // a macro of this button is running
+    BOOL m_bMenuLocked = 0;           // the Learn-Mode context menu does not open; set only by loading and copying
+    BOOL m_bForceLayoutSync = 0;      // the next SyncLayoutRect takes the window rectangle exactly
+    KEY_ACTION m_keyAction;           // data of the run-program and keyboard actions
+    int m_nPendingSends = 0;          // sends of this button queued in drivers, not yet taken; under m_csPendingSends
+    std::mutex m_csPendingSends;
+    std::mutex m_csPressed;
+    CColor_Def m_colors;
+    CIRSignal m_sigTrigger;   // a received signal matching it clicks the button; its name describes it
+    DWORD m_dwKeyTrigger = 0; // key code that clicks the button; 0 none
+    QByteArray m_aGuid;       // 16 bytes, or empty until EnsureGuid
+    CUserButtonArray m_activators;
+    CUserButtonArray m_macroSteps;
+    CTimeTrigger m_timeTrigger;
+    BOOL m_bPressed = 0; // the mouse holds the button down; under m_csPressed
+    DWORD m_nAction = ACTION_NONE;
+
+private:
+    void StoreRows(CArchive& ar);
+    void LoadRows(CArchive& ar, int version);
+    void LoadKeyAction(CArchive& ar, int version);
+    void FinishLoad(int version);
+    void DeriveFunctionKey();
+    void CopyActionData(const CUserButton& source);
+    void CopyReferences(CUserButton* source, BOOL bCopyActivators, BOOL bNoAsk);
+    // The parts of fitting that need no measuring: the setting is taken; best fit is left to the view.
+    void TakeIcon(int icon, int iconSize);
+    void TakeLabel(const QString& label, int textSize);
+};
