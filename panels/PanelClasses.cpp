@@ -1,8 +1,8 @@
 #include "panels/PanelClasses.h"
 
 #include "panels/ColorDef.h"
+#include "panels/DelayButtons.h"
 #include "panels/TimeTrigger.h"
-#include "panels/UserButton.h"
 #include "panels/UserButtonArray.h"
 
 void RegisterPanelClasses()
@@ -11,4 +11,7 @@ void RegisterPanelClasses()
     CRuntimeClass::Register(RUNTIME_CLASS(CColor_Def));
     CRuntimeClass::Register(RUNTIME_CLASS(CTimeTrigger));
     CRuntimeClass::Register(RUNTIME_CLASS(CUserButton));
+    CRuntimeClass::Register(RUNTIME_CLASS(CClickDelayUserButton));
+    CRuntimeClass::Register(RUNTIME_CLASS(CClickDelayButton));
+    CRuntimeClass::Register(RUNTIME_CLASS(CDeviceDelayButton));
 }
