@@ -8,9 +8,7 @@
 #include "platform/ResString.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 IMPLEMENT_SERIAL(CUserButton, CObject, kCurrentSchema)
 
@@ -63,19 +61,7 @@ void LoadPlainList(CArchive& ar, CUserButtonArray& list)
     for (CObject* object : objects.m_items)
         list.Add(object, CLICKCODE_SHIFT_NEXT);
 }
-
-int PendingSends(CUserButton& button)
-{
-    std::lock_guard lock(button.m_csPendingSends);
-    return button.m_nPendingSends;
-}
 } // namespace
-
-CUserButton::~CUserButton()
-{
-    for (int i = 0; i < 10 && PendingSends(*this) > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
 
 BOOL CUserButton::EnsureGuid()
 {

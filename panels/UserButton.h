@@ -6,14 +6,13 @@
 //
 // Rectangles: m_rcLayout is what the file keeps, in panel units; m_rcWindow is the same rectangle in
 // pixels of the panel shown now. The view moves m_rcWindow; SyncLayoutRect carries real moves back.
+#include "drivers/HoldOwner.h"
 #include "drivers/IRSignal.h"
 #include "drivers/KeyAction.h"
 #include "panels/ColorDef.h"
 #include "panels/QuilvaneButton.h"
 #include "panels/TimeTrigger.h"
 #include "panels/UserButtonArray.h"
-
-#include <mutex>
 
 // m_wFlags
 constexpr WORD BTNFLAG_HIDE_LABEL = 1; // "Don't Show Text in Label": the window shows no text; the label stays
@@ -32,16 +31,12 @@ constexpr DWORD ACTION_RUN = 3;
 constexpr DWORD ACTION_KEYBOARD = 4;
 constexpr DWORD ACTION_SEND_HOLD = 5;
 
-class CUserButton : public CObject, public CQuilvaneButton
+// The hold-owner part carries the pressed state and the sends queued in drivers that name the button; a
+// button that goes away has every send queue withdraw those first.
+class CUserButton : public CObject, public CQuilvaneButton, public CHoldOwner
 {
     DECLARE_SERIAL(CUserButton)
 public:
-    CUserButton() = default;
-    // Waits briefly for driver workers that still count sends of this button, so none is left using it.
-    ~CUserButton() override;
-    CUserButton(const CUserButton&) = delete;
-    CUserButton& operator=(const CUserButton&) = delete;
-
     // Takes over another button's properties (the paste of copied properties). References that macros
     // and activators hold to source move to this button when bNoAsk or when the user agrees; activators are
     // copied then, or else only with bCopyActivators. Rectangle, parents, GUID, time trigger and style stay.
@@ -96,9 +91,6 @@ public:
     BOOL m_bMenuLocked = 0;           // the Learn-Mode context menu does not open; set only by loading and copying
     BOOL m_bForceLayoutSync = 0;      // the next SyncLayoutRect takes the window rectangle exactly
     KEY_ACTION m_keyAction;           // data of the run-program and keyboard actions
-    int m_nPendingSends = 0;          // sends of this button queued in drivers, not yet taken; under m_csPendingSends
-    std::mutex m_csPendingSends;
-    std::mutex m_csPressed;
     CColor_Def m_colors;
     CIRSignal m_sigTrigger;   // a received signal matching it clicks the button; its name describes it
     DWORD m_dwKeyTrigger = 0; // key code that clicks the button; 0 none
@@ -106,7 +98,6 @@ public:
     CUserButtonArray m_activators;
     CUserButtonArray m_macroSteps;
     CTimeTrigger m_timeTrigger;
-    BOOL m_bPressed = 0; // the mouse holds the button down; under m_csPressed
     DWORD m_nAction = ACTION_NONE;
 
 private:

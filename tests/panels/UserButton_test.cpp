@@ -307,3 +307,18 @@ TEST_F(UserButton, CopyFromMovesReferencesWhenAgreed)
         }
     }
 }
+
+// A send queue still holding sends of a button that goes away is asked to drop them first.
+TEST_F(UserButton, DestroyedButtonHasItsQueuedSendsWithdrawn)
+{
+    struct Queue : IHoldOwnerHolder {
+        void Withdraw(const CHoldOwner* owner) override { withdrawn.append(owner); }
+        QList<const CHoldOwner*> withdrawn;
+    } queue;
+    auto* button = new CUserButton;
+    CHoldOwner::AddPendingSend(button, 1, &queue);
+    EXPECT_EQ(button->GetPendingSends(), 1);
+    const CHoldOwner* owner = button;
+    delete static_cast<CObject*>(button);
+    EXPECT_EQ(queue.withdrawn, QList<const CHoldOwner*>{owner});
+}
