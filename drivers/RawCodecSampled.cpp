@@ -102,8 +102,13 @@ void DecodeSamples(CDecodeJob& job)
     bool space = false;
     int count = 0;
     for (int i = 0; i < job.nLen; ++i) {
+        const BYTE b = job.pRaw[i];
+        if (b == BYTE(space ? kAllSpace : kAllMark)) {
+            count += kSamplesPerByte; // the run goes on through the whole byte
+            continue;
+        }
         for (int bit = 0; bit < kSamplesPerByte; ++bit) {
-            const bool sample = (job.pRaw[i] >> bit) & 1;
+            const bool sample = (b >> bit) & 1;
             if (sample != space) {
                 runs.Add(ToTicks(count, job.nTimeBase));
                 space = sample;

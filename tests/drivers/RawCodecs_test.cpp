@@ -579,7 +579,8 @@ TEST(RawCodecs, DecodersDetectFrames)
         }
     CSignalProbe s;
     s.DecodeRawOnly(mce, 46080, DTYPE_WINMCE);
-    EXPECT_EQ(RunValues(s.Timing()), frame + QList<int>({0, 0}) + frame) << "the second frame repeats; the third is cut";
+    EXPECT_EQ(RunValues(s.Timing()), frame + QList<int>({0, 0}) + frame)
+        << "the second frame repeats; the third is cut";
 
     // An Iguana capture of the same frames in ticks, lead spaces skipped.
     const QByteArray iguana = Hex("ff") + Hex("7f7f7f2fe41effffffff8e").repeated(2);
