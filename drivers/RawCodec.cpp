@@ -7,8 +7,6 @@
 #include "drivers/RawCodecText.h"
 #include "platform/MulDiv.h"
 
-#include <climits>
-
 namespace RawCodec
 {
 
@@ -16,8 +14,7 @@ int Scale(int v, int num, int den)
 {
     if (den <= 0)
         return 0;
-    const int result = MulDiv(v, num, den);
-    return result < 0 ? INT_MAX : result; // MulDiv's -1 here can only be an overflow
+    return qMax(MulDiv(v, num, den), 0);
 }
 
 int ToUnits(int ticks, int timeBase)
@@ -43,6 +40,15 @@ int FrequencyOf(int divider)
 int Hold16(int v)
 {
     return qBound(0, v, kMax16);
+}
+
+bool TakeOwnCode(CDecodeJob& job, BYTE nKind)
+{
+    constexpr int kOwnCodeSize = 6;
+    if (job.nLen != kOwnCodeSize)
+        return false;
+    job.verbatim = QByteArray(1, char(nKind)) + QByteArray(reinterpret_cast<const char*>(job.pRaw), job.nLen);
+    return true;
 }
 
 Encoder EncoderFor(int nType)

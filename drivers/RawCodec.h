@@ -20,8 +20,8 @@ constexpr int kMax16 = 0xFFFF;  // formats keep durations in 16 bits; longer one
 constexpr int kFrameMarkSlack = 20;
 constexpr int kFrameMinLead = 200;
 
-// v × num / den to the nearest integer (halves away from zero) for non-negative v and num. Saturates at
-// INT_MAX instead of failing; a divisor of 0 or below gives 0.
+// v × num / den to the nearest integer (halves away from zero), for non-negative values. What MulDiv cannot
+// give (a result past 32 bits, a divisor of 0 or below) counts as 0: a run of nothing.
 int Scale(int v, int num, int den);
 // Ticks into a format's units and back.
 int ToUnits(int ticks, int timeBase);
@@ -57,6 +57,10 @@ struct CDecodeJob {
     QByteArray verbatim{}; // replaces the signal's short code when not empty
 };
 
+// A raw input of 6 bytes is a code the interface decoded itself: it becomes the short code of that kind
+// and there is no timing. False for any other input.
+bool TakeOwnCode(CDecodeJob& job, BYTE nKind);
+
 // Output bytes of an encode; false when nothing can be encoded (no stretch to select).
 using Encoder = bool (*)(CEncodeJob& job, QByteArray& out);
 using Decoder = void (*)(CDecodeJob& job);
@@ -87,7 +91,6 @@ public:
     // from the loop start (the stretch's start without one) while the repeat count asks for more. With a
     // loop start the repeat part plays repeat-count times, without one the stretch repeat-count + 1 times.
     bool Replay();
-    bool HasLoopStart() const { return m_loopStart >= 0; }
     // The segment argument as selected (after -2 became -1).
     int Segment() const { return m_segment; }
     // The walk has not yet passed the timing's repeat marker (false without one).
@@ -95,6 +98,7 @@ public:
 
 private:
     int Halved(int space, qsizetype end) const;
+    bool HasLoopStart() const { return m_loopStart >= 0; }
 
     const QByteArray& m_timing;
     int m_rawMode;
@@ -129,7 +133,6 @@ public:
     void AddMarker();
     // When the runs end with a mark, adds the last space of at least 300 ticks seen before a mark, or 600.
     void EndWithSpace();
-    bool NextIsMark() const { return m_nextIsMark; }
 
 private:
     bool StartsFrame(int mark) const;

@@ -21,7 +21,6 @@ constexpr int kIguanaBlockSplit = 100;
 
 constexpr int kMceHeaderSize = 56;
 constexpr int kMceRawHeaderSize = 32;
-constexpr int kMceMicroseconds = 1000000;
 constexpr qint64 kMceNoCarrier = 2;
 constexpr int kMceMaxPeriod = 100;      // a carrier value up to this is a period in microseconds
 constexpr int kMceMinFrequency = 10000; // above this a frequency in Hz

@@ -13,9 +13,6 @@ namespace
 
 using Step = CStretchWalk::Step;
 
-// A code the interface decoded itself arrives as 6 bytes.
-constexpr int kOwnCodeSize = 6;
-
 constexpr int kTiraHeaderSize = 28; // "IX", carrier / 4, 0, 12 durations
 constexpr int kTiraEntries = 12;
 constexpr int kTiraTolerance = 10;
@@ -234,11 +231,8 @@ bool EncodeTira(CEncodeJob& job, QByteArray& out)
 
 void DecodeTira(CDecodeJob& job)
 {
-    if (job.nLen == kOwnCodeSize) {
-        job.verbatim =
-            QByteArray(1, char(VERBATIM_TIRA)) + QByteArray(reinterpret_cast<const char*>(job.pRaw), job.nLen);
+    if (TakeOwnCode(job, VERBATIM_TIRA))
         return;
-    }
     const qsizetype lastTrailer = FindTrailer(job.pRaw, job.nLen, true);
     const qsizetype start = lastTrailer < 0 ? -1 : TiraStart(job.pRaw, job.nLen, lastTrailer);
     const qsizetype end = lastTrailer + kTiraTrailerSize;

@@ -16,8 +16,6 @@ namespace
 
 using Step = CStretchWalk::Step;
 
-constexpr int kOwnCodeSize = 6; // a code the USB-UIRT decoded itself
-
 constexpr int kProntoHeaderWords = 4;
 constexpr int kProntoWordChars = 5;                                // four digits and a space (the last a NUL)
 constexpr int kProntoMaxWords = (kMaxText + 1) / kProntoWordChars; // 2044 characters
@@ -259,11 +257,8 @@ bool EncodePronto(CEncodeJob& job, QByteArray& out)
 
 void DecodePronto(CDecodeJob& job)
 {
-    if (job.nLen == kOwnCodeSize) {
-        job.verbatim =
-            QByteArray(1, char(VERBATIM_UIRT)) + QByteArray(reinterpret_cast<const char*>(job.pRaw), job.nLen);
+    if (TakeOwnCode(job, VERBATIM_UIRT))
         return;
-    }
     const QList<int> words = ProntoWords(job.pRaw, job.nLen);
     if (words.size() < kProntoHeaderWords || words[0] != 0 || words[1] == 0)
         return;

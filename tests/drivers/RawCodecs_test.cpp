@@ -403,6 +403,28 @@ TEST(RawCodecs, SendirLettersAndOffsets)
     }
 }
 
+TEST(RawCodecs, LongFinalGapsOfRepeatingSignalsAreHalvedButNotForTheITach)
+{
+    struct Case {
+        int type;
+        int timeBase;
+        QList<int> runs;
+        QByteArray expected;
+    };
+    // 1200 ticks at 38095 Hz are 992 cycles, halved 496 (0x1F0); 700 ticks are 579 (0x243).
+    const Case cases[] = {
+        {DTYPE_UIRT, kProntoTimeBase, {100, 1200, 0, 0, 100, 1200}, "0000 006D 0001 0001 0053 01F0 0053 01F0"},
+        {DTYPE_UIRT, kProntoTimeBase, {100, 700, 100, 1200}, "0000 006D 0000 0002 0053 0243 0053 03E0"},
+        {DTYPE_ITACH, 0, {100, 1200, 0, 0, 100, 1200}, "sendir,1:1,000,38095,1,3,83,992,83,992\r"},
+    };
+    for (const Case& c : cases) {
+        CSignalProbe s;
+        s.SetTiming(Timing(c.runs));
+        int carrier = kCarrier38k;
+        EXPECT_EQ(Encoded(s, c.timeBase, &carrier, 1, 0, c.type, -4), c.expected + '\0') << c.expected.constData();
+    }
+}
+
 TEST(RawCodecs, SendirDuration)
 {
     CSignalProbe s;
