@@ -77,8 +77,9 @@ TEST(RawCodecLengths, MeasuredLengthIsWrittenLength)
                         EXPECT_GT(measured, 0) << where();
                         EXPECT_EQ(measured, written) << where();
                         EXPECT_EQ(buffer.mid(written), QByteArray(64, char(0xA5))) << where();
-                        if (f.maxLength > 0)
+                        if (f.maxLength > 0) {
                             EXPECT_LE(written, f.maxLength) << where();
+                        }
                     }
                 }
             }
