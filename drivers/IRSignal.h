@@ -73,7 +73,7 @@ public:
     // measures. *pCarrier is the interface's carrier in, the one used out. Returns the length, 0 on failure.
     int Encode(BYTE* pOut, int nTimeBase, int* pCarrier, int* pRepeat, int nRawMode, int nType, int nSegment);
     // Turns timing of files older than version 315 (1/30720 s ticks) into 46080 ticks through the sampled
-    // bit stream; with no sampled-stream codec the timing stays as stored.
+    // bit stream. Only the part before a repeat marker survives, without separators.
     void ConvertOldTiming();
 
     // The X10 bytes of nSegment (-3: the last function entry with nothing after it but addresses; else

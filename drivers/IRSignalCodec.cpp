@@ -1,5 +1,9 @@
 #include "drivers/IRSignal.h"
 
+#include "drivers/RawCodec.h"
+
+#include <cstring>
+
 namespace
 {
 
@@ -11,37 +15,51 @@ constexpr int kOldTimingDebloom = 7;
 
 int CIRSignal::DecodeRaw(QByteArray* pOut, const BYTE* pRaw, int nLen, int nTimeBase, int nCarrier, int nType)
 {
-    Q_UNUSED(pRaw);
-    Q_UNUSED(nLen);
-    Q_UNUSED(nTimeBase);
-    Q_UNUSED(nCarrier);
+    Q_UNUSED(nCarrier); // no format needs the interface's carrier to read its data
     if (pOut) {
         ClearCodes();
         pOut->clear();
     }
-    switch (nType) {
-    // Each raw format's decoder joins here under its format code.
-    default:
-        return 0; // no decoder for this format
+    const RawCodec::Decoder decoder = RawCodec::DecoderFor(nType);
+    if (!decoder || !pRaw || nLen <= 0)
+        return 0;
+    RawCodec::CDecodeJob job{pRaw, nLen, nTimeBase};
+    decoder(job);
+    if (pOut) {
+        *pOut = job.timing;
+        if (job.bCarrier)
+            m_nCarrier = job.nCarrier;
+        if (!job.native.isEmpty())
+            m_aNative = job.native;
+        if (!job.verbatim.isEmpty())
+            m_aVerbatim = job.verbatim;
     }
+    return int(job.timing.size());
 }
 
 int CIRSignal::EncodeRaw(const QByteArray& timing, BYTE* pOut, int nTimeBase, int* pCarrier, int* pRepeat, int nRawMode,
                          int nType, int nSegment)
 {
-    Q_UNUSED(timing);
-    Q_UNUSED(nTimeBase);
-    Q_UNUSED(pCarrier);
-    Q_UNUSED(pRepeat);
-    Q_UNUSED(nRawMode);
-    Q_UNUSED(nSegment);
     if (pOut)
         m_nDuration = 0; // only the encoder that can tell a transmission's length sets it
-    switch (nType) {
-    // Each raw format's encoder joins here under its format code.
-    default:
-        return 0; // no encoder for this format
+    const RawCodec::Encoder encoder = RawCodec::EncoderFor(nType);
+    if (!encoder || !pCarrier)
+        return 0;
+    RawCodec::CEncodeJob job{
+        timing,   m_aNative, nTimeBase, m_nCarrier > 0 ? int(m_nCarrier) : *pCarrier, pRepeat ? *pRepeat : 0,
+        nRawMode, nSegment,  !pOut};
+    QByteArray out;
+    if (!encoder(job, out))
+        return 0;
+    *pCarrier = job.nCarrier;
+    if (pRepeat)
+        *pRepeat = job.nRepeat;
+    if (pOut) {
+        std::memcpy(pOut, out.constData(), size_t(out.size()));
+        if (job.bDuration)
+            m_nDuration = job.nDuration;
     }
+    return int(out.size());
 }
 
 int CIRSignal::Decode(const BYTE* pRaw, int nLen, int nDebloom, int nPrePad, int nTimeBase, int nCarrier, int nType)

@@ -60,6 +60,13 @@ void AdjustByte(QByteArray& timing, qsizetype pos, int delta)
         timing[pos] = char(value);
 }
 
+// Only a run's closing byte changes; data that ends inside a run has none.
+void AdjustRunEnd(QByteArray& timing, qsizetype pos, int delta)
+{
+    if (BYTE(timing[pos]) != kContinued)
+        AdjustByte(timing, pos, delta);
+}
+
 void ReplaceTail(QByteArray& timing, qsizetype pos, int ticks)
 {
     timing.truncate(pos);
@@ -239,12 +246,15 @@ void Debloom(QByteArray& timing, int nDebloom)
 {
     if (nDebloom == 0)
         return;
-    bool mark = true;
-    for (qsizetype pos = 0; pos < timing.size(); ++pos) {
-        if (BYTE(timing[pos]) == kContinued)
-            continue;
-        AdjustByte(timing, pos, mark ? -nDebloom : nDebloom);
-        mark = !mark;
+    for (qsizetype pos = 0; pos < timing.size();) {
+        const RunPair pair = ReadPair(timing, pos);
+        // The repeat marker must stay 0 and 0, or the decoders' marker would be lost.
+        if (pair.mark != 0 || pair.space != 0) {
+            AdjustRunEnd(timing, pair.spacePos - 1, -nDebloom);
+            if (pair.next > pair.spacePos)
+                AdjustRunEnd(timing, pair.next - 1, nDebloom);
+        }
+        pos = pair.next;
     }
 }
 

@@ -57,7 +57,8 @@ bool SelectStretch(const QByteArray& timing, int nSegment, qsizetype* pStart, qs
 int CountPulses(const QByteArray& timing);
 bool HasRepeatPart(const QByteArray& timing);
 
-// Tidy-ups of freshly decoded timing. Each changes a run's last byte only while it stays within 1..254.
+// Tidy-ups of freshly decoded timing. Each changes a run's last byte only while it stays within 1..254;
+// Debloom (marks shorter, spaces longer) leaves the repeat marker as it is.
 void PrePad(QByteArray& timing, int nPrePad);
 void Debloom(QByteArray& timing, int nDebloom);
 // Ends the timing with one plausible final space: no longer than the longest earlier space when that is

@@ -95,6 +95,23 @@ TEST_F(IRSignalArchive, EachVersionReadsItsFields)
     }
 }
 
+// A version-304 file holds 1/30720 s ticks: runs 90, 45, 30, 60, 30, 150, then a repeat part.
+TEST_F(IRSignalArchive, OldTimingIsConvertedTo46080Ticks)
+{
+    const QByteArray file = Array("5a2d1e3c1e9600005a2d") + Dword(0) + kName;
+    CSignalProbe s;
+    g_nConfigVersion = 304;
+    CArchive ar(file);
+    s.Serialize(ar);
+    ASSERT_EQ(s.TimeBase(), 30720u);
+    s.ConvertOldTiming();
+    // As a sampled stream at 46080 the last space fills its byte (150 -> 153) and stays unscaled; the
+    // others grow by half; a debloom of 7 follows. The repeat part is dropped.
+    EXPECT_EQ(s.Timing(), Runs({135 - 7, 68 + 7, 45 - 7, 90 + 7, 45 - 7, 153 + 7}));
+    EXPECT_EQ(s.TimeBase(), 46080u);
+    EXPECT_EQ(s.GetName(), "Up");
+}
+
 TEST_F(IRSignalArchive, CurrentSignalStoresTheExpectedBytes)
 {
     CSignalProbe s;

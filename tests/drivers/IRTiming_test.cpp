@@ -132,7 +132,11 @@ TEST(IRTiming, DebloomShortensMarksAndLengthensSpacesWithinRange)
         {Runs({10, 20}), 13, Runs({10, 33})},    // the mark would fall below 1
         {Runs({100, 250}), 5, Runs({95, 250})},  // the space would pass 254
         {Runs({300, 600}), 7, Runs({293, 607})}, // only the byte below 255 changes
-        {Runs({100, 100}), -4, Runs({104, 96})}, {Runs({100, 100}), 0, Runs({100, 100})},
+        {Runs({100, 100}), -4, Runs({104, 96})},
+        {Runs({100, 100}), 0, Runs({100, 100})},
+        {Runs({100, 50, 0, 0, 100, 50}), 13, Runs({87, 63, 0, 0, 87, 63})}, // the repeat marker stays 0 and 0
+        {Runs({100, 255, 0, 40}), 13, Runs({87, 268, 0, 53})},              // a 0 mark alone is no marker
+        {Hex("64ff"), 13, Hex("57ff")}, // data that ends inside a run has no closing byte to change
     };
     for (const Case& c : cases) {
         QByteArray timing = c.timing;
