@@ -58,9 +58,14 @@ TEST_F(UserButtonArchive, Version100CarriesTheFirstTenRowsOnly)
     auto b = Load(f);
 
     EXPECT_EQ(b->m_sigCommand.GetDataSize(0), 2);
+    CIRSignal converted;
+    converted.SetData(QByteArray::fromHex("1020"), 0, 0, 1);
+    converted.ConvertOldTiming();
+    QByteArray expected;
+    converted.GetData(expected, 0);
     QByteArray trigger;
     b->m_sigTrigger.GetData(trigger, 0);
-    EXPECT_EQ(trigger, QByteArray::fromHex("1020")) << "the old timing is kept as stored";
+    EXPECT_EQ(trigger, expected) << "old trigger timing is converted once on load";
     EXPECT_EQ(b->m_sigTrigger.GetName(), "<IR Trigger>");
     EXPECT_EQ(b->m_strLabel, "Vol+");
     EXPECT_EQ(b->m_dwStyle, WS_CLIPSIBLINGS);
