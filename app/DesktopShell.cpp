@@ -1,0 +1,62 @@
+#include "app/DesktopShell.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
+
+namespace
+{
+
+QMessageBox::Icon BoxIcon(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Stop:
+        return QMessageBox::Critical;
+    case MsgIcon::Exclamation:
+        return QMessageBox::Warning;
+    case MsgIcon::Information:
+        break;
+    }
+    return QMessageBox::Information;
+}
+
+} // namespace
+
+void CDesktopShell::MessageBox(const QString& text, const QString& caption, MsgIcon icon, int autoCloseMs)
+{
+    QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Ok);
+    QTimer autoClose;
+    autoClose.setSingleShot(true);
+    QObject::connect(&autoClose, &QTimer::timeout, &box, [&box] { box.done(QMessageBox::Ok); });
+    if (autoCloseMs > 0)
+        autoClose.start(autoCloseMs);
+    box.exec();
+}
+
+QString CDesktopShell::PickConfigFile(const QString& dataFolder)
+{
+    QFileDialog dialog(nullptr, QString(), dataFolder, QStringLiteral("QVN4 Config (*.cfg)"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QStringLiteral("cfg"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+void CDesktopShell::Beep()
+{
+    QApplication::beep();
+}
+
+bool CDesktopShell::StartProcess(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(QDir::currentPath());
+    return process.startDetached();
+}

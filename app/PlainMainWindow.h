@@ -1,0 +1,22 @@
+#pragma once
+// A plain main window titled with the program's title: what the program shows until the real main window
+// takes its place. Its start ends the start-up wait box, as the main window's start does.
+#include "app/AppShell.h"
+
+#include <QDialog>
+#include <memory>
+
+class CPlainMainWindow : public IMainWindow
+{
+public:
+    explicit CPlainMainWindow(const QString& title);
+    ~CPlainMainWindow() override;
+
+    void DoModal() override;
+    void Restore() override;
+    void DestroyWindow() override;
+    QDialog* Window() const { return m_window.get(); }
+
+private:
+    std::unique_ptr<QDialog> m_window;
+};
