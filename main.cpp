@@ -1,13 +1,18 @@
+#include "app/PlainMainWindow.h"
+#include "app/Quilvane2App.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
+    // The command line as given: a relaunch passes it on whole, options that Qt takes for itself included.
+    QStringList commandLine;
+    for (int i = 0; i < argc; ++i)
+        commandLine.append(QString::fromLocal8Bit(argv[i]));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quilvane2"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quilvane2"));
-    window.resize(640, 480);
-    window.show();
-    return QApplication::exec();
+    commandLine[0] = QCoreApplication::applicationFilePath();
+    theApp.SetMainWindowFactory([] { return std::make_unique<CPlainMainWindow>(theApp.m_strTitle); });
+    theApp.InitInstance(commandLine);
+    return 0;
 }

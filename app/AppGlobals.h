@@ -8,5 +8,7 @@ class CDynamicLibrary;
 
 extern QString g_strProgramFolder;   // the folder of the program, set at start-up
 extern QString g_strDataFolder;      // the folder of every data file, set at start-up
+extern QString g_strConfigFile;      // the configuration file of this run, "\\name.cfg" relative to the data folder
+extern BOOL g_bConfigPicked;         // "/pickcfg" chose the configuration file
 extern DWORD g_dwGuidanceDone;       // user guidance tips learned, bit n - 1 for tip n; cleared at each start
 extern CDynamicLibrary* g_hIconPack; // the loaded icon pack library; null without a pack

@@ -1,8 +1,11 @@
 #include "app/Quilvane2App.h"
 
 #include "app/AppGlobals.h"
+#include "app/DesktopShell.h"
 #include "app/DialogMetrics.h"
+#include "app/DriverFactory.h"
 #include "app/InitWaitDialog.h"
+#include "app/SingleInstance.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/EventLog.h"
 #include "platform/Folders.h"
@@ -28,11 +31,17 @@ constexpr int kFitLargestSize = 33;
 
 CQuilvane2App::CQuilvane2App()
     : m_eventLogFactory([] { return std::make_unique<CEventLog>(); }),
-      m_waitBoxFactory([] { return std::make_unique<CInitWaitDialog>(); })
+      m_waitBoxFactory([] { return std::make_unique<CInitWaitDialog>(); }), m_pShell(std::make_unique<CDesktopShell>()),
+      m_driverFactory(CreateDongleDriver)
 {
 }
 
-CQuilvane2App::~CQuilvane2App() = default;
+CQuilvane2App::~CQuilvane2App()
+{
+    for (int slot = 0; slot < kDongleSlotCount; ++slot)
+        CloseDongleSlot(slot, false);
+    FreeIconPack();
+}
 
 void CQuilvane2App::SetEventLogFactory(std::function<std::unique_ptr<CEventLog>()> factory)
 {

@@ -2,18 +2,22 @@
 // The program's one application object. It owns the settings and the four dongle slots, reads the constant
 // tables and binds the icon pack, and offers the shared services (help, dialog font scale, event log, wait
 // box). Start-up and shutdown drive it; other layers reach what they need through globals and interfaces.
+#include "app/AppShell.h"
 #include "app/LearnModePassword.h"
 #include "drivers/DongleSlot.h"
 #include "platform/RegistryStore.h"
 #include "platform/WinTypes.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 class CDynamicLibrary;
+class CSingleInstance;
 class CEventLog;
 class IDialogMetrics;
 class IWaitBoxView;
@@ -25,6 +29,15 @@ constexpr UINT HELP_FINDER = 11;
 // Template of the main window, the one dialog the fit font scale measures.
 constexpr UINT IDD_QUILVANE2_DIALOG = 110;
 
+// One accelerator of the main window: a virtual key with its modifier flags, and the command it gives.
+struct ACCEL {
+    BYTE fVirt;
+    WORD key;
+    WORD cmd;
+};
+constexpr BYTE FVIRTKEY = 0x01;
+constexpr BYTE FALT = 0x10;
+
 class CQuilvane2App
 {
 public:
@@ -35,6 +48,20 @@ public:
     ~CQuilvane2App();
     CQuilvane2App(const CQuilvane2App&) = delete;
     CQuilvane2App& operator=(const CQuilvane2App&) = delete;
+
+    // The whole life of the program: the command line, tables, settings, the one-instance test, the
+    // configuration file's name, libraries, the main window run modally, then the shutdown and, when a
+    // command asked for it, a new start with the same command line. commandLine[0] is the program's path.
+    // Always FALSE.
+    BOOL InitInstance(const QStringList& commandLine);
+    // g_strConfigFile = "\\Quilvane.cfg".
+    void GetDefaultConfigName();
+
+    // Opens slot nSlot (0 to 3) as its type says and returns its status (0: open or empty). A failure is
+    // told in a box that closes itself after 5 s. bResume: the slots are reopened after stand-by.
+    DWORD OpenDongleSlot(int nSlot, BOOL bResume);
+    // Closes and destroys the slot's driver; with bKeepCM11A a CM11A slot stays open.
+    void CloseDongleSlot(int nSlot, BOOL bKeepCM11A);
 
     // Settings in the registry store. The key is open only between OpenRegistryKey and CloseRegistryKey;
     // LoadSettings and SaveSettings need it open.
@@ -78,6 +105,12 @@ public:
     void SetEventLogFactory(std::function<std::unique_ptr<CEventLog>()> factory);
     void SetWaitBoxFactory(std::function<std::unique_ptr<IWaitBoxView>()> factory);
     void SetDialogMetrics(IDialogMetrics* pMetrics) { m_pDialogMetrics = pMetrics; }
+    // ... the desktop's message boxes, file prompt, beep and processes; the main window; the keystroke engine.
+    void SetShell(std::unique_ptr<IAppShell> shell) { m_pShell = std::move(shell); }
+    void SetMainWindowFactory(std::function<std::unique_ptr<IMainWindow>()> factory);
+    void SetKeyEngine(std::unique_ptr<IKeyEngine> engine) { m_keyEngine = std::move(engine); }
+    // ... and the driver of an interface type (null: not recognised); CreateDongleDriver by default.
+    void SetDriverFactory(std::function<CBase_IO*(DWORD type)> factory);
 
     int m_nFittedFontSize = 8;
     std::optional<CRegistryKey> m_hRegKey;
@@ -86,9 +119,24 @@ public:
     DWORD m_nFontScale = 0; // 0..4, this run's dialog font scale
     CLearnModePassword m_learnModePassword;
     std::array<DONGLE_SLOT, kDongleSlotCount> m_aDongleSlots;
-    DWORD m_nFontScaleSaved = 0; // the font scale written back, in effect from the next start
+    DWORD m_nFontScaleSaved = 0;     // the font scale written back, in effect from the next start
+    std::span<const ACCEL> m_hAccel; // the main window's accelerators, loaded at start-up
+    DWORD m_dwOSMajorVersion = 0;
+    QString m_strTitle = QStringLiteral("Quilvane");  // the main window's title, the key of the one-instance test
+    std::unique_ptr<CDynamicLibrary> m_hKeyRecordLib; // null when the key-recording library is missing
+    BOOL m_bRestart = false;                          // start the program again after the shutdown
+    IMainWindow* m_pMainWnd = nullptr;                // the running main window, null before and after it
 
 private:
+    void ReportDongleFailure(int nSlot);
+    void StartupMessage(const QString& text, MsgIcon icon);
+    void SettleDataFolder();
+    bool ClaimSingleInstance();
+    void ChooseConfigFile(bool bPick);
+    void PickConfigFile();
+    void StartKeyEngine();
+    void RunMainWindowAndShutdown(const QStringList& commandLine);
+    void Relaunch(const QStringList& commandLine);
     void LoadLearnModePassword(CRegistryKey& key);
     int FitMainWindowFont();
 
@@ -97,6 +145,11 @@ private:
     std::function<std::unique_ptr<IWaitBoxView>()> m_waitBoxFactory;
     IDialogMetrics* m_pDialogMetrics = nullptr;
     std::unique_ptr<CDynamicLibrary> m_iconPack;
+    std::unique_ptr<IAppShell> m_pShell;
+    std::function<std::unique_ptr<IMainWindow>()> m_mainWindowFactory;
+    std::unique_ptr<IKeyEngine> m_keyEngine; // none until the keystroke engine is given
+    std::function<CBase_IO*(DWORD type)> m_driverFactory;
+    std::unique_ptr<CSingleInstance> m_singleInstance;
 };
 
 extern CQuilvane2App theApp;

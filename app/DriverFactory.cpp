@@ -1,0 +1,74 @@
+#include "app/DriverFactory.h"
+
+#include "drivers/Base_IO.h"
+#include "platform/ResString.h"
+
+namespace
+{
+
+constexpr UINT IDS_HARDWARE_SKIPPED = 2143;
+constexpr UINT IDS_DONGLE_NOT_RECOGNISED = 2227;
+constexpr UINT IDS_DONGLE_INIT_FAILED = 2228;
+constexpr UINT IDS_DONGLE_PORT_OPEN_FAILED = 2229;
+constexpr UINT IDS_DONGLE_UNKNOWN_TYPE = 2230;
+
+} // namespace
+
+// clang-format off
+const DRIVER_FACTORY_ROW g_aDriverFactory[kDongleTypeCount] = {
+    // driver   RXStop        Debloom/PrePad 0
+    {nullptr,   kKeepPreset,  false}, // 0 none
+    {nullptr,   1000,         false}, // 1 Norv-IR Special
+    {nullptr,   600,          true},  // 2 IR200L
+    {nullptr,   kKeepPreset,  false}, // 3 CM11A
+    {nullptr,   5,            true},  // 4 Tira2
+    {nullptr,   3,            true},  // 5 MyBlaster
+    {nullptr,   5,            true},  // 6 UIRT
+    {nullptr,   3,            true},  // 7 Firefly
+    {nullptr,   5,            true},  // 8 ADS, served by the UIRT driver
+    {nullptr,   kKeepPreset,  false}, // 9 2414U
+    {nullptr,   kKeepPreset,  false}, // 10 CM15A
+    {nullptr,   kKeepPreset,  false}, // 11 CM19A
+    {nullptr,   5,            true},  // 12 IguanaWorks
+    {nullptr,   5,            true},  // 13 iTach
+    {nullptr,   5,            true},  // 14 audio IR output
+    {nullptr,   0,            true},  // 15 Media Center
+};
+// clang-format on
+
+CBase_IO* CreateDongleDriver(DWORD type)
+{
+    if (type >= DWORD(kDongleTypeCount) || !g_aDriverFactory[type].pfnCreate)
+        return nullptr;
+    return g_aDriverFactory[type].pfnCreate();
+}
+
+void ApplyReceivePresets(DONGLE_SLOT& slot)
+{
+    if (slot.Type >= DWORD(kDongleTypeCount))
+        return;
+    const DRIVER_FACTORY_ROW& row = g_aDriverFactory[slot.Type];
+    if (row.nRXStop != kKeepPreset)
+        slot.RXStop = row.nRXStop;
+    if (row.bClearDecoder)
+        slot.Debloom = slot.PrePad = 0;
+}
+
+QString DongleSlotTitle(UINT stringId, int nSlot, DWORD type)
+{
+    const QString name =
+        type < DWORD(kDongleTypeCount) ? QString::fromUtf16(g_aDongleTypes[type].szName) : QStringLiteral("?????");
+    return QStringLiteral("%1 %2 - %3").arg(LoadResString(stringId)).arg(nSlot).arg(name);
+}
+
+QString DongleFailureText(DWORD status)
+{
+    UINT id = IDS_DONGLE_UNKNOWN_TYPE;
+    if (status == IOSTATUS_NOT_RECOGNIZED)
+        id = IDS_DONGLE_NOT_RECOGNISED;
+    else if (status == IOSTATUS_INIT_FAILED)
+        id = IDS_DONGLE_INIT_FAILED;
+    else if (status == IOSTATUS_PORT_OPEN_FAILED)
+        id = IDS_DONGLE_PORT_OPEN_FAILED;
+    return LoadResString(id, LoadResString(IDS_HARDWARE_SKIPPED));
+}

@@ -1,0 +1,235 @@
+#include "AppHarness.h"
+
+#include "app/DriverFactory.h"
+#include "drivers/DongleTypes.h"
+
+#include "support/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QString kGoesOn = QStringLiteral("\nProgram will continue without use of this hardware.\"");
+
+struct FactoryRow {
+    DWORD type;
+    DWORD status;
+    LONG rxStop;
+    LONG debloom;
+    LONG prePad;
+    const char* name;
+    const char* failure; // empty: no box
+};
+
+// A slot of the type, fresh from construction (Debloom 13, PrePad 18, RXStop 0).
+DONGLE_SLOT& FreshSlot(CAppHarness& h, int nSlot, DWORD type, const QString& port = {})
+{
+    DONGLE_SLOT& slot = h.app.m_aDongleSlots[nSlot];
+    slot = DONGLE_SLOT();
+    slot.Type = type;
+    slot.Port = port;
+    return slot;
+}
+
+} // namespace
+
+// Every type code through the factory as the program has it: presets, status and what the user is told.
+// Types whose drivers are not built yet have none and answer "not recognised".
+TEST(DriverFactory, EveryTypeCode)
+{
+    constexpr DWORD kNotBuilt = IOSTATUS_NOT_RECOGNIZED;
+    const char* const notRecognised = "Dongle not recognized.";
+    const FactoryRow rows[] = {
+        {0, 0, 0, 13, 18, "[None]", ""},
+        {1, kNotBuilt, 1000, 13, 18, "Norv-IR Special", notRecognised},
+        {2, kNotBuilt, 600, 0, 0, "Actisys IR200L", notRecognised},
+        {3, kNotBuilt, 0, 13, 18, "X10 CM11A", notRecognised},
+        {4, kNotBuilt, 5, 0, 0, "Tira2", notRecognised},
+        {5, kNotBuilt, 3, 0, 0, "MyBlaster", notRecognised},
+        {6, kNotBuilt, 5, 0, 0, "UIRT", notRecognised},
+        {7, kNotBuilt, 3, 0, 0, "Firefly RF", notRecognised},
+        {8, kNotBuilt, 5, 0, 0, "ADS IR Blaster", notRecognised},
+        {9, kNotBuilt, 0, 13, 18, "X10 2414U", notRecognised},
+        {10, kNotBuilt, 0, 13, 18, "X10 CM15A", notRecognised},
+        {11, kNotBuilt, 0, 13, 18, "X10 CM19A", notRecognised},
+        {12, kNotBuilt, 5, 0, 0, "IguanaWorks", notRecognised},
+        {13, kNotBuilt, 5, 0, 0, "GC iTach", notRecognised},
+        {14, kNotBuilt, 5, 0, 0, "Zephtone", notRecognised},
+        {15, kNotBuilt, 0, 0, 0, "Win MCE", notRecognised},
+        {16, DONGLE_UNKNOWN_TYPE, 0, 13, 18, "?????", "Unknown dongle type."},
+    };
+    for (const FactoryRow& row : rows) {
+        CAppHarness h;
+        h.app.SetDriverFactory(CreateDongleDriver);
+        const int nSlot = int(row.type % kDongleSlotCount);
+        DONGLE_SLOT& slot = FreshSlot(h, nSlot, row.type);
+
+        EXPECT_EQ(h.app.OpenDongleSlot(nSlot, false), row.status) << row.type;
+
+        EXPECT_EQ(slot.dwStatus, row.status) << row.type;
+        EXPECT_EQ(slot.pDriver, nullptr) << row.type;
+        EXPECT_EQ(slot.RXStop, row.rxStop) << row.type;
+        EXPECT_EQ(slot.Debloom, row.debloom) << row.type;
+        EXPECT_EQ(slot.PrePad, row.prePad) << row.type;
+        EXPECT_EQ(h.app.m_nWaitDepth, 0) << row.type;
+        const QString title = QStringLiteral("%1 - %2").arg(nSlot).arg(row.name);
+        if (!*row.failure) {
+            EXPECT_TRUE(h.journal.isEmpty()) << row.type << ": no wait text for an empty slot";
+            EXPECT_TRUE(h.shell->boxes.isEmpty()) << row.type;
+            continue;
+        }
+        EXPECT_EQ(h.journal, QStringList({"wait box open", "wait text Dongle " + title, "box Error: Dongle " + title,
+                                          "wait box closed"}))
+            << row.type;
+        ASSERT_EQ(h.shell->boxes.size(), 1) << row.type;
+        EXPECT_EQ(h.shell->boxes[0].text, row.failure + kGoesOn) << row.type;
+        EXPECT_EQ(h.shell->boxes[0].icon, MsgIcon::Exclamation) << row.type;
+        EXPECT_EQ(h.shell->boxes[0].autoCloseMs, 5000) << row.type << ": the box closes itself after 5 s";
+    }
+}
+
+// Whatever the driver's open answers: the presets are written, a failed driver is destroyed unclosed, and the
+// box names the failure.
+TEST(DriverFactory, OpenResults)
+{
+    struct Case {
+        DWORD status;
+        const char* failure;
+    };
+    for (const Case& c :
+         {Case{0, ""}, Case{IOSTATUS_NOT_RECOGNIZED, "Dongle not recognized."},
+          Case{IOSTATUS_INIT_FAILED, "Dongle init failed!"},
+          Case{IOSTATUS_PORT_OPEN_FAILED, "Dongle port open failed."}, Case{DWORD(ENOENT), "Unknown dongle type."},
+          Case{0x20000004, "Unknown dongle type."}, Case{DONGLE_UNKNOWN_TYPE, "Unknown dongle type."}}) {
+        CAppHarness h;
+        h.SetDriverStatuses({{DWORD(DTYPE_ITACH), c.status}});
+        DONGLE_SLOT& slot = FreshSlot(h, 2, DTYPE_ITACH, "192.168.1.70");
+
+        EXPECT_EQ(h.app.OpenDongleSlot(2, false), c.status);
+
+        EXPECT_EQ(slot.dwStatus, c.status);
+        EXPECT_EQ(slot.RXStop, 5);
+        EXPECT_EQ(slot.Debloom, 0);
+        EXPECT_EQ(slot.PrePad, 0);
+        EXPECT_EQ(h.journal.value(2), "open driver 13 on port 192.168.1.70");
+        if (c.status == 0) {
+            EXPECT_NE(slot.pDriver, nullptr);
+            EXPECT_TRUE(h.shell->boxes.isEmpty());
+            h.app.CloseDongleSlot(2, false);
+            EXPECT_EQ(h.journal.mid(3),
+                      QStringList({"wait box closed", "close driver 13; " + h.State(), "delete driver 13"}));
+            continue;
+        }
+        EXPECT_EQ(slot.pDriver, nullptr);
+        EXPECT_EQ(h.journal.mid(3),
+                  QStringList({"delete driver 13", "box Error: Dongle 2 - GC iTach", "wait box closed"}))
+            << c.status << ": destroyed without a close, before the box";
+        ASSERT_EQ(h.shell->boxes.size(), 1);
+        EXPECT_EQ(h.shell->boxes[0].text, c.failure + kGoesOn);
+    }
+}
+
+// "DTypes\<type>" values replace the presets after a successful open only, each where present.
+TEST(DriverFactory, TypeOverridesAfterASuccessfulOpen)
+{
+    CAppHarness h;
+    {
+        CRegistryKey key = h.Registry().CreateSubKey("DTypes\\13");
+        key.SetDword("RXStop", 20);
+        key.SetString("PrePad", "7"); // not a number value: ignored
+        h.Registry().CreateSubKey("DTypes\\12").SetDword("Debloom", 9);
+    }
+    h.SetDriverStatuses({{DWORD(DTYPE_ITACH), 0}, {DWORD(DTYPE_IGUANA), IOSTATUS_INIT_FAILED}});
+
+    DONGLE_SLOT& itach = FreshSlot(h, 0, DTYPE_ITACH);
+    h.app.OpenDongleSlot(0, false);
+    EXPECT_EQ(itach.RXStop, 20);
+    EXPECT_EQ(itach.Debloom, 0);
+    EXPECT_EQ(itach.PrePad, 0);
+
+    DONGLE_SLOT& iguana = FreshSlot(h, 1, DTYPE_IGUANA);
+    h.app.OpenDongleSlot(1, false);
+    EXPECT_EQ(iguana.Debloom, 0) << "a failed open keeps the preset";
+
+    h.SetDriverStatuses({{DWORD(DTYPE_ITACH), IOSTATUS_PORT_OPEN_FAILED}});
+    h.app.OpenDongleSlot(0, false);
+    EXPECT_EQ(itach.RXStop, 5);
+
+    const CRegistryKey stored = h.Registry().CreateSubKey("DTypes\\13");
+    EXPECT_EQ(stored.QueryString("PrePad"), std::optional<QString>("7")) << "the program never writes there";
+    EXPECT_FALSE(stored.Exists("Debloom"));
+}
+
+// A slot switched from type 4 to type 1 keeps the decoder values of the type-4 open; the overrides of
+// type 1 still apply.
+TEST(DriverFactory, SwitchedTypeKeepsEarlierPresets)
+{
+    CAppHarness h;
+    h.SetDriverStatuses({{DWORD(DTYPE_TIRA2), 0}, {DWORD(DTYPE_SPECIAL), 0}});
+    DONGLE_SLOT& slot = FreshSlot(h, 3, DTYPE_TIRA2);
+    h.app.OpenDongleSlot(3, false);
+    slot.Type = DTYPE_SPECIAL;
+    h.app.OpenDongleSlot(3, false);
+    EXPECT_EQ(slot.Debloom, 0);
+    EXPECT_EQ(slot.PrePad, 0);
+    EXPECT_EQ(slot.RXStop, 1000);
+    EXPECT_EQ(h.journal.filter("driver").mid(1, 3),
+              QStringList({"close driver 4; " + h.State(), "delete driver 4", "open driver 1 on port "}))
+        << "reopening closes the earlier driver first";
+
+    h.Registry().CreateSubKey("DTypes\\1").SetDword("PrePad", 18);
+    h.app.OpenDongleSlot(3, false);
+    EXPECT_EQ(slot.PrePad, 18);
+    EXPECT_EQ(slot.Debloom, 0);
+}
+
+// Before stand-by every slot is closed but a CM11A's; after it every slot is reopened but that one, whose
+// status reads 0 whatever it was.
+TEST(DriverFactory, StandByKeepsTheCM11AOpen)
+{
+    CAppHarness h;
+    h.SetDriverStatuses({{DWORD(DTYPE_CM11A), 0}, {DWORD(DTYPE_ITACH), 0}});
+    DONGLE_SLOT& cm11a = FreshSlot(h, 0, DTYPE_CM11A);
+    DONGLE_SLOT& itach = FreshSlot(h, 1, DTYPE_ITACH);
+    h.app.OpenDongleSlot(0, false);
+    h.app.OpenDongleSlot(1, false);
+    CBase_IO* kept = cm11a.pDriver;
+    cm11a.dwStatus = IOSTATUS_INIT_FAILED; // whatever it says now
+
+    h.journal.clear();
+    for (int slot = 0; slot < kDongleSlotCount; ++slot)
+        h.app.CloseDongleSlot(slot, true);
+    EXPECT_EQ(cm11a.pDriver, kept);
+    EXPECT_EQ(itach.pDriver, nullptr);
+    EXPECT_EQ(itach.dwStatus, 0u) << "a close leaves the status";
+
+    for (int slot = 0; slot < kDongleSlotCount; ++slot)
+        EXPECT_EQ(h.app.OpenDongleSlot(slot, true), 0u) << slot;
+    EXPECT_EQ(cm11a.pDriver, kept);
+    EXPECT_EQ(cm11a.dwStatus, IOSTATUS_INIT_FAILED);
+    EXPECT_NE(itach.pDriver, nullptr);
+    EXPECT_EQ(h.journal.filter("driver"),
+              QStringList({"close driver 13; " + h.State(), "delete driver 13", "open driver 13 on port "}));
+
+    h.app.CloseDongleSlot(0, false);
+    EXPECT_EQ(cm11a.pDriver, nullptr) << "every other caller closes it";
+}
+
+// Without the settings store the presets stay and nothing is reported.
+TEST(DriverFactory, OverridesWithoutASettingsStore)
+{
+    CAppHarness h;
+    h.Registry().CreateSubKey("DTypes\\13").SetDword("RXStop", 20);
+    QFile blocker(h.Path("blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    qputenv("QVN4_REGISTRY", h.Path("blocked/registry.ini").toUtf8());
+    h.SetDriverStatuses({{DWORD(DTYPE_ITACH), 0}});
+    DONGLE_SLOT& slot = FreshSlot(h, 0, DTYPE_ITACH);
+    EXPECT_EQ(h.app.OpenDongleSlot(0, false), 0u);
+    EXPECT_EQ(slot.RXStop, 5);
+    EXPECT_TRUE(h.shell->boxes.isEmpty());
+}
