@@ -1,0 +1,90 @@
+#pragma once
+// The receiving side of drivers for tests: a window that records the numbered messages it gets, a wait that
+// runs the event loop meanwhile, and the bytes a signal decodes to or encodes as.
+#include "drivers/DongleSlot.h"
+#include "drivers/IRSignal.h"
+#include "platform/MessageLayer.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+class CMessageRecorder : public CMessageTarget
+{
+public:
+    struct Entry {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        bool operator==(const Entry&) const = default;
+    };
+
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        received.push_back({message, wParam, lParam});
+        return 0;
+    }
+    int Count(UINT message) const
+    {
+        return int(
+            std::count_if(received.begin(), received.end(), [&](const Entry& e) { return e.message == message; }));
+    }
+    int Count(const Entry& entry) const { return int(std::count(received.begin(), received.end(), entry)); }
+    // The messages of one number, in the order they came.
+    std::vector<Entry> Of(UINT message) const
+    {
+        std::vector<Entry> of;
+        std::copy_if(received.begin(), received.end(), std::back_inserter(of),
+                     [&](const Entry& e) { return e.message == message; });
+        return of;
+    }
+
+    std::vector<Entry> received;
+};
+
+// Runs the event loop until done() holds or the time-out has passed; done()'s last answer.
+inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return done();
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+inline QByteArray TimingOf(const CIRSignal& signal)
+{
+    QByteArray timing;
+    signal.GetData(timing, SIGFAM_IR);
+    return timing;
+}
+
+// The timing a driver of the slot's type should make of raw bytes received at nTimeBase.
+inline QByteArray DecodedTiming(const QByteArray& raw, const DONGLE_SLOT& slot, int nTimeBase, int nCarrier,
+                                int nTrimGap = 0)
+{
+    CIRSignal signal;
+    signal.Decode(reinterpret_cast<const BYTE*>(raw.constData()), int(raw.size()), slot.Debloom, slot.PrePad, nTimeBase,
+                  nCarrier, int(slot.Type));
+    if (nTrimGap > 0)
+        signal.TrimStart(nTrimGap);
+    return TimingOf(signal);
+}
+
+// The raw bytes a driver of type nType should send for a signal.
+inline QByteArray EncodedBytes(CIRSignal& signal, int nType, int nTimeBase, int nCarrier, int nRepeat, int nSegment)
+{
+    int carrier = nCarrier, repeat = nRepeat;
+    QByteArray out(std::max(signal.Encode(nullptr, nTimeBase, &carrier, &repeat, 0, nType, nSegment), 0), '\0');
+    carrier = nCarrier;
+    repeat = nRepeat;
+    out.resize(signal.Encode(reinterpret_cast<BYTE*>(out.data()), nTimeBase, &carrier, &repeat, 0, nType, nSegment));
+    return out;
+}
