@@ -131,6 +131,7 @@ public:
     }
 
     Gate emptyReceive; // a receive pass that finds nothing waiting
+    Gate receiveRead;  // a receive pass that has just read bytes
     Gate transmitParams;
 
 protected:
@@ -154,6 +155,13 @@ protected:
         if (n == 0 && m_nState == STATE_RECEIVE)
             emptyReceive.Pass();
         return n;
+    }
+    BOOL ReadPort(PORT_HANDLE hPort, BYTE* p, DWORD n, DWORD* pRead, DWORD* pFFRun) override
+    {
+        const BOOL bRead = CSerial_IO::ReadPort(hPort, p, n, pRead, pFFRun);
+        if (*pRead > 0 && m_nState == STATE_RECEIVE)
+            receiveRead.Pass();
+        return bRead;
     }
     void SetTransmitParams(int nCarrier, int nRepeat, int nZone) override
     {
@@ -300,6 +308,7 @@ protected:
     {
         return PumpUntil([&] { return window.Count({UM_FLASH_INDICATOR, kReceiveLamp, 0}) >= n; });
     }
+    void LearnWhileHeldAt(Gate& gate, const std::function<void()>& busy);
     std::unique_ptr<CIRSignal> Take() { return std::unique_ptr<CIRSignal>(driver.GetReceivedSignal()); }
     QByteArray Decoded(const QByteArray& raw, int nTrimGap = 0)
     {
@@ -485,19 +494,18 @@ TEST_F(SerialDriver, LearningCapturesUpToItsLimit)
     EXPECT_EQ(TimingOf(target), DecodedTiming(first + second, slot, kTimeBase, int(slot.TXHiBand)));
 }
 
-// The learn request must start whatever the worker was doing when it came.
-TEST_F(SerialDriver, ALearnStartedWhileReceivingIsNotLost)
+// The learn request must start whatever the worker was doing when it came, and capture nothing of it.
+void SerialDriver::LearnWhileHeldAt(Gate& gate, const std::function<void()>& busy)
 {
-    driver.SetIdleLimit(0); // the pass the worker is held in ends receiving
     OpenListening();
-    driver.emptyReceive.Arm();
-    ASSERT_TRUE(peer.Write(Pulses(3)));
-    ASSERT_TRUE(driver.emptyReceive.WaitHeld());
+    gate.Arm();
+    busy();
+    ASSERT_TRUE(gate.WaitHeld());
 
     CIRSignal target;
     const size_t nArmed = driver.Armings();
     driver.StartLearn(&target, 0);
-    driver.emptyReceive.Release();
+    gate.Release();
     const auto arming = driver.WaitArmed(nArmed + 1);
     ASSERT_TRUE(arming);
     EXPECT_EQ(arming->nState, CSerial_IO::STATE_LEARN);
@@ -506,28 +514,30 @@ TEST_F(SerialDriver, ALearnStartedWhileReceivingIsNotLost)
     ASSERT_TRUE(peer.Write(learned));
     ASSERT_TRUE(PumpUntil([&] { return driver.GetLearnProgress() == learned.size(); }));
     driver.EndLearn();
-    EXPECT_EQ(TimingOf(target), Decoded(learned)) << "nothing of the interrupted frame";
+    EXPECT_EQ(TimingOf(target), Decoded(learned));
+    EXPECT_EQ(window.Count(UM_SIGNAL_RECEIVED), 0) << "the interrupted frame is not received";
+}
+
+TEST_F(SerialDriver, ALearnStartedWhenReceivingEndsIsNotLost)
+{
+    driver.SetIdleLimit(0); // the pass the worker is held in ends receiving
+    LearnWhileHeldAt(driver.emptyReceive, [&] { ASSERT_TRUE(peer.Write(Pulses(3))); });
+}
+
+TEST_F(SerialDriver, ALearnStartedDuringAReceiveReadIsNotLost)
+{
+    LearnWhileHeldAt(driver.receiveRead, [&] { ASSERT_TRUE(peer.Write(Frame(3))); });
 }
 
 TEST_F(SerialDriver, ALearnStartedWhileSendingIsNotLost)
 {
-    ASSERT_EQ(driver.Open(&slot), 0u);
     CSignalProbe sig;
     sig.SetTiming(Runs({300, 300, 600, 900}));
     FakeDevice dev;
     DeviceReader reader(peer);
-    driver.transmitParams.Arm();
-    ASSERT_EQ(driver.SendSignal(&dev, nullptr, &sig, 0, 0, false, -2, 0, 0), 0);
-    ASSERT_TRUE(driver.transmitParams.WaitHeld());
-
-    CIRSignal target;
-    const size_t nArmed = driver.Armings();
-    driver.StartLearn(&target, 0);
-    driver.transmitParams.Release();
-    const auto arming = driver.WaitArmed(nArmed + 1);
-    ASSERT_TRUE(arming);
-    EXPECT_EQ(arming->nState, CSerial_IO::STATE_LEARN);
-    EXPECT_TRUE(PumpUntil([&] { return sig.GetPendingSends() == 0; })) << "the send was finished";
+    LearnWhileHeldAt(driver.transmitParams,
+                     [&] { ASSERT_EQ(driver.SendSignal(&dev, nullptr, &sig, 0, 0, false, -2, 0, 0), 0); });
+    EXPECT_EQ(sig.GetPendingSends(), 0) << "the send was finished";
 }
 
 TEST_F(SerialDriver, AQueuedSignalGoesOutAsItsEncodedBytes)
