@@ -1,6 +1,8 @@
 #include "app/DriverFactory.h"
 
+#include "drivers/AudioIROut_IO.h"
 #include "drivers/Base_IO.h"
+#include "drivers/Serial_IO.h"
 #include "platform/ResString.h"
 
 namespace
@@ -12,13 +14,18 @@ constexpr UINT IDS_DONGLE_INIT_FAILED = 2228;
 constexpr UINT IDS_DONGLE_PORT_OPEN_FAILED = 2229;
 constexpr UINT IDS_DONGLE_UNKNOWN_TYPE = 2230;
 
+template <typename Driver> CBase_IO* Create()
+{
+    return new Driver;
+}
+
 } // namespace
 
 // clang-format off
 const DRIVER_FACTORY_ROW g_aDriverFactory[kDongleTypeCount] = {
     // driver   RXStop        Debloom/PrePad 0
     {nullptr,   kKeepPreset,  false}, // 0 none
-    {nullptr,   1000,         false}, // 1 Norv-IR Special
+    {Create<CSerial_IO>, 1000, false}, // 1 Norv-IR Special
     {nullptr,   600,          true},  // 2 IR200L
     {nullptr,   kKeepPreset,  false}, // 3 CM11A
     {nullptr,   5,            true},  // 4 Tira2
@@ -31,7 +38,7 @@ const DRIVER_FACTORY_ROW g_aDriverFactory[kDongleTypeCount] = {
     {nullptr,   kKeepPreset,  false}, // 11 CM19A
     {nullptr,   5,            true},  // 12 IguanaWorks
     {nullptr,   5,            true},  // 13 iTach
-    {nullptr,   5,            true},  // 14 audio IR output
+    {Create<CAudioIROut_IO>, 5, true}, // 14 audio IR output
     {nullptr,   0,            true},  // 15 Media Center
 };
 // clang-format on

@@ -38,14 +38,15 @@ DONGLE_SLOT& FreshSlot(CAppHarness& h, int nSlot, DWORD type, const QString& por
 } // namespace
 
 // Every type code through the factory as the program has it: presets, status and what the user is told.
-// Types whose drivers are not built yet have none and answer "not recognised".
+// Types whose drivers are not built yet have none and answer "not recognised"; the serial type fails on a
+// port that does not exist and the audio output always opens.
 TEST(DriverFactory, EveryTypeCode)
 {
     constexpr DWORD kNotBuilt = IOSTATUS_NOT_RECOGNIZED;
     const char* const notRecognised = "Dongle not recognized.";
     const FactoryRow rows[] = {
         {0, 0, 0, 13, 18, "[None]", ""},
-        {1, kNotBuilt, 1000, 13, 18, "Norv-IR Special", notRecognised},
+        {1, DWORD(ENOENT), 1000, 13, 18, "Norv-IR Special", "Unknown dongle type."}, // no such port
         {2, kNotBuilt, 600, 0, 0, "Actisys IR200L", notRecognised},
         {3, kNotBuilt, 0, 13, 18, "X10 CM11A", notRecognised},
         {4, kNotBuilt, 5, 0, 0, "Tira2", notRecognised},
@@ -58,7 +59,7 @@ TEST(DriverFactory, EveryTypeCode)
         {11, kNotBuilt, 0, 13, 18, "X10 CM19A", notRecognised},
         {12, kNotBuilt, 5, 0, 0, "IguanaWorks", notRecognised},
         {13, kNotBuilt, 5, 0, 0, "GC iTach", notRecognised},
-        {14, kNotBuilt, 5, 0, 0, "Zephtone", notRecognised},
+        {14, 0, 5, 0, 0, "Zephtone", ""},
         {15, kNotBuilt, 0, 0, 0, "Win MCE", notRecognised},
         {16, DONGLE_UNKNOWN_TYPE, 0, 13, 18, "?????", "Unknown dongle type."},
     };
@@ -71,15 +72,18 @@ TEST(DriverFactory, EveryTypeCode)
         EXPECT_EQ(h.app.OpenDongleSlot(nSlot, false), row.status) << row.type;
 
         EXPECT_EQ(slot.dwStatus, row.status) << row.type;
-        EXPECT_EQ(slot.pDriver, nullptr) << row.type;
+        const bool opened = row.type != 0 && row.status == 0;
+        EXPECT_EQ(slot.pDriver != nullptr, opened) << row.type;
         EXPECT_EQ(slot.RXStop, row.rxStop) << row.type;
         EXPECT_EQ(slot.Debloom, row.debloom) << row.type;
         EXPECT_EQ(slot.PrePad, row.prePad) << row.type;
         EXPECT_EQ(h.app.m_nWaitDepth, 0) << row.type;
         const QString title = QStringLiteral("%1 - %2").arg(nSlot).arg(row.name);
         if (!*row.failure) {
-            EXPECT_TRUE(h.journal.isEmpty()) << row.type << ": no wait text for an empty slot";
+            if (!opened)
+                EXPECT_TRUE(h.journal.isEmpty()) << row.type << ": no wait text for an empty slot";
             EXPECT_TRUE(h.shell->boxes.isEmpty()) << row.type;
+            h.app.CloseDongleSlot(nSlot, false);
             continue;
         }
         EXPECT_EQ(h.journal, QStringList({"wait box open", "wait text Dongle " + title, "box Error: Dongle " + title,
