@@ -1,6 +1,7 @@
 #include "drivers/RawCodecText.h"
 
 #include "drivers/IRSignal.h"
+#include "drivers/TextTokens.h"
 
 #include <QList>
 #include <algorithm>
@@ -73,24 +74,6 @@ QByteArray ProntoText(const QList<int>& words)
     }
     text.back() = '\0';
     return text;
-}
-
-// strtok's view of a line: tokens between any of the delimiters, empty ones skipped.
-QList<QByteArray> Tokens(const QByteArray& text, const char* delimiters)
-{
-    QList<QByteArray> tokens;
-    QByteArray token;
-    for (const char c : text) {
-        if (!std::strchr(delimiters, c)) {
-            token.append(c);
-        } else if (!token.isEmpty()) {
-            tokens.append(token);
-            token.clear();
-        }
-    }
-    if (!token.isEmpty())
-        tokens.append(token);
-    return tokens;
 }
 
 int SaturatedDigit(qint64 value, char digit)
@@ -328,7 +311,7 @@ bool EncodeSendir(CEncodeJob& job, QByteArray& out)
 void DecodeSendir(CDecodeJob& job)
 {
     const qsizetype end = std::find(job.pRaw, job.pRaw + job.nLen, BYTE(0)) - job.pRaw;
-    const QList<QByteArray> tokens = Tokens(QByteArray(reinterpret_cast<const char*>(job.pRaw), end), ",-\r\n");
+    const QList<QByteArray> tokens = SplitTokens(QByteArray(reinterpret_cast<const char*>(job.pRaw), end), ",-\r\n");
     int frequency = 0;
     if (tokens.size() <= kSendirFirstValueToken || tokens[0] != "sendir" || !ParseFrequency(tokens[3], &frequency))
         return;
