@@ -251,7 +251,7 @@ int CGCITACH_NET::SendCommand(const QByteArray& text, char* pAnswer, int nSize)
     if (!SendAll(text)) {
         const QString host = m_strHost;
         Connect(host);
-        return 0;
+        return ITACH_SEND_FAILED;
     }
     if (!pAnswer)
         return 0;

@@ -47,6 +47,9 @@ constexpr int ITACH_LINE_PARTIAL = -2; // time-out with part of a line received 
 constexpr int ITACH_LINE_FAILED = -3;  // the link failed or the gateway closed it
 constexpr int ITACH_LINE_CUT = -4;     // the line did not fit the caller's buffer
 
+// SendCommand's result when the text could not be sent.
+constexpr int ITACH_SEND_FAILED = -1;
+
 // Results of CGCITACH_NET::WaitResponse.
 constexpr int ITACH_ANSWER_COMPLETE = 1;
 constexpr int ITACH_ANSWER_BUSY = 0;
@@ -68,8 +71,9 @@ public:
     BOOL IsConnected() const { return m_hSocket >= 0; }
 
     // Sends the text as it is. A failed send, or one on a link the gateway has closed, closes the link and
-    // connects again to the kept address; the result is then 0. With an answer buffer, reads one line into
-    // it (1000 ms; at most nSize bytes with the terminating 0) and returns its length, 0 when none came.
+    // connects again to the kept address; the result is then ITACH_SEND_FAILED. With an answer buffer,
+    // reads one line into it (1000 ms; at most nSize bytes with the terminating 0) and returns its length,
+    // 0 when none came.
     int SendCommand(const QByteArray& text, char* pAnswer, int nSize);
     // Whether the last SendCommand got a non-empty answer.
     BOOL GotReply() const { return m_bGotReply; }

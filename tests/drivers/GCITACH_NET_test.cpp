@@ -336,7 +336,7 @@ TEST_F(GCITACH_NET_Test, FailedSendReconnectsAndTheNextSendGoesOut)
 {
     Connect();
     DropLink();
-    EXPECT_EQ(m_net.SendCommand("sendir,1:1,1,38000,1,1,20,20\r", nullptr, 0), 0);
+    EXPECT_EQ(m_net.SendCommand("sendir,1:1,1,38000,1,1,20,20\r", nullptr, 0), ITACH_SEND_FAILED);
     EXPECT_TRUE(m_net.IsConnected());
     EXPECT_EQ(m_gateway.Connections(), 2);
     EXPECT_EQ(m_gateway.LinesStartingWith("getversion").size(), 2);
@@ -351,7 +351,7 @@ TEST_F(GCITACH_NET_Test, FailedReconnectLeavesTheLinkClosed)
     Connect();
     m_gateway.SetHangUpOnAccept(true);
     DropLink();
-    EXPECT_EQ(m_net.SendCommand("sendir,1:1,1,38000,1,1,20,20\r", nullptr, 0), 0);
+    EXPECT_EQ(m_net.SendCommand("sendir,1:1,1,38000,1,1,20,20\r", nullptr, 0), ITACH_SEND_FAILED);
     EXPECT_FALSE(m_net.IsConnected());
     EXPECT_EQ(m_gateway.Connections(), 2);
 }
