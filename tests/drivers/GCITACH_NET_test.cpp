@@ -4,9 +4,14 @@
 #include "support/QtPrinters.h"
 
 #include <QList>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <ostream>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 inline void PrintTo(const ITACH_CONNECTOR& c, std::ostream* os)
 {
@@ -230,6 +235,48 @@ TEST_F(GCITACH_NET_Test, NobodyListeningIsNoConnection)
         address = gone.Address();
     }
     EXPECT_EQ(m_net.Connect(address), ITACH_NO_CONNECTION);
+    EXPECT_FALSE(m_net.IsConnected());
+}
+
+// A listener whose queue of connections is full, so that further connection requests go unanswered.
+class CFullListener
+{
+public:
+    CFullListener()
+    {
+        m_listen = ListenOnItachPort(m_address, 0);
+        sockaddr_in peer{};
+        peer.sin_family = AF_INET;
+        peer.sin_port = htons(kItachTcpPort);
+        ::inet_pton(AF_INET, m_address.toLatin1().constData(), &peer.sin_addr);
+        m_fill = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ::connect(m_fill, reinterpret_cast<sockaddr*>(&peer), sizeof peer);
+        pollfd connected{m_fill, POLLOUT, 0};
+        m_full = ::poll(&connected, 1, 5000) == 1 && connected.revents == POLLOUT;
+    }
+    ~CFullListener()
+    {
+        ::close(m_fill);
+        if (m_listen >= 0)
+            ::close(m_listen);
+    }
+    bool IsFull() const { return m_listen >= 0 && m_full; }
+    QString Address() const { return m_address; }
+
+private:
+    QString m_address;
+    int m_listen = -1;
+    int m_fill = -1;
+    bool m_full = false;
+};
+
+TEST_F(GCITACH_NET_Test, UnansweredConnectGivesUpAfterFiveSeconds)
+{
+    CFullListener full;
+    ASSERT_TRUE(full.IsFull());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_net.Connect(full.Address()), ITACH_NO_CONNECTION);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, Ms(4900));
     EXPECT_FALSE(m_net.IsConnected());
 }
 

@@ -17,8 +17,9 @@ constexpr int kBindTries = 50;
 constexpr int kPollMs = 10;
 constexpr auto kPiecePause = std::chrono::milliseconds(30);
 
-// Binds a listening socket to port 4998 of some address 127.x.y.z; -1 when none could be had.
-int ListenOnLoopback(QString& address)
+} // namespace
+
+int ListenOnItachPort(QString& address, int backlog)
 {
     std::random_device random;
     std::uniform_int_distribution<int> part(1, 254);
@@ -33,7 +34,7 @@ int ListenOnLoopback(QString& address)
         local.sin_port = htons(kGatewayPort);
         local.sin_addr.s_addr = htonl((127u << 24) | (unsigned(part(random)) << 16) | (unsigned(part(random)) << 8) |
                                       unsigned(part(random)));
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 && ::listen(fd, 4) == 0) {
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 && ::listen(fd, backlog) == 0) {
             char text[INET_ADDRSTRLEN] = {};
             ::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text);
             address = QString::fromLatin1(text);
@@ -44,11 +45,9 @@ int ListenOnLoopback(QString& address)
     return -1;
 }
 
-} // namespace
-
 CFakeItach::CFakeItach()
 {
-    m_listen = ListenOnLoopback(m_address);
+    m_listen = ListenOnItachPort(m_address, 4);
     if (m_listen >= 0)
         m_thread = std::thread([this] { Run(); });
 }

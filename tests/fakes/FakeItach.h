@@ -22,6 +22,10 @@
 #include <optional>
 #include <thread>
 
+// Binds a socket listening with the backlog to port 4998 of an unused address 127.x.y.z, which it names;
+// -1 when none could be had.
+int ListenOnItachPort(QString& address, int backlog);
+
 class CFakeItach
 {
 public:
