@@ -1,0 +1,345 @@
+#include "drivers/GCITACH_IO.h"
+
+#include "DriverTestUtil.h"
+#include "SendQueueTestUtil.h"
+#include "SignalTestUtil.h"
+#include "drivers/DongleTypes.h"
+#include "fakes/FakeItach.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+
+// The driver with its send id within reach, as a long-running gateway link would have it.
+class ProbeGCITACH_IO : public CGCITACH_IO
+{
+public:
+    void SetSendId(WORD id) { m_wSendId = id; }
+};
+
+// 240/480/240/4800 ticks at the slot's low band (divider 206, 38835 Hz).
+const QByteArray kSignalValues = "38835,1,1,202,405,202,4045";
+
+class GCITACH_IO_Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_gateway.IsListening());
+        m_slot.Type = DTYPE_ITACH;
+        m_slot.Port = m_gateway.Address();
+        m_slot.TXLoBand = 206;
+        m_slot.TXHiBand = 144;
+        m_slot.Debloom = m_slot.PrePad = 0;
+        m_signal.SetTiming(Runs({240, 480, 240, 4800}));
+        m_repeating.SetTiming(Runs({240, 480, 240, 4800, 0, 0, 240, 9600}));
+    }
+
+    void Open()
+    {
+        ASSERT_EQ(m_driver.Open(&m_slot), 0u);
+        // The worker's first idle pass stops the learner; after it the link is the test's to play with.
+        ASSERT_TRUE(m_gateway.WaitForLines("stop_IRL", 1));
+    }
+
+    void Send(FakeDevice& device, CHoldOwner* pOwner = nullptr, CIRSignal* pSignal = nullptr)
+    {
+        ASSERT_EQ(m_driver.SendSignal(&device, pOwner, pSignal ? pSignal : &m_signal, 0, 0, false, -2, 0, 0), 0);
+    }
+
+    // Waits for count "sendir" lines in all and returns them.
+    QList<QByteArray> SentLines(int count)
+    {
+        EXPECT_TRUE(m_gateway.WaitForLines("sendir,", count));
+        return m_gateway.LinesStartingWith("sendir,");
+    }
+
+    static QByteArray Line(const char* addressAndId)
+    {
+        return "sendir," + QByteArray(addressAndId) + ',' + kSignalValues;
+    }
+
+    // Whatever the worker may still touch is declared before the driver, so that it outlives it.
+    CFakeItach m_gateway;
+    DONGLE_SLOT m_slot;
+    CSignalProbe m_signal;
+    CSignalProbe m_repeating; // with a repeat part
+    FakeButton m_button;
+    FakeDevice m_all{0};
+    FakeDevice m_first{1};
+    FakeDevice m_second{2};
+    FakeDevice m_third{3};
+    ProbeGCITACH_IO m_driver;
+};
+
+TEST_F(GCITACH_IO_Test, OpenOffersTheConnectorsAsZones)
+{
+    m_gateway.SetConnectorAnswer("1:3", "IR,1:3,SENSOR");
+    Open();
+    EXPECT_EQ(m_driver.GetTimeBase(), 46080);
+    EXPECT_EQ(m_driver.GetZoneCount(), 3);
+    EXPECT_TRUE(m_driver.IsZoneUsable(0));
+    EXPECT_TRUE(m_driver.IsZoneUsable(1));
+    EXPECT_FALSE(m_driver.IsZoneUsable(2)) << "a sensor";
+    EXPECT_FALSE(m_driver.IsZoneUsable(3));
+    EXPECT_FALSE(m_driver.IsZoneUsable(-1));
+}
+
+TEST_F(GCITACH_IO_Test, TriPortBlasterGivesThreeZones)
+{
+    m_gateway.SetDevices({"device,0,0 ETHERNET", "device,1,1 IR"});
+    m_gateway.SetConnectorAnswer("1:1", "IR,1:1,IRTRIPORT_BLASTER");
+    Open();
+    EXPECT_EQ(m_driver.GetZoneCount(), 3);
+    for (int zone = 0; zone < 3; ++zone)
+        EXPECT_TRUE(m_driver.IsZoneUsable(zone)) << zone;
+}
+
+struct OpenFailure {
+    const char* name;
+    QString port; // empty: the fake's address
+    std::function<void(CFakeItach&)> setUp;
+    DWORD status;
+};
+
+class GCITACH_IO_OpenTest : public GCITACH_IO_Test, public ::testing::WithParamInterface<OpenFailure>
+{
+};
+
+TEST_P(GCITACH_IO_OpenTest, FailsWithItsStatus)
+{
+    const OpenFailure& c = GetParam();
+    c.setUp(m_gateway);
+    if (!c.port.isEmpty())
+        m_slot.Port = c.port;
+    EXPECT_EQ(m_driver.Open(&m_slot), c.status);
+    EXPECT_EQ(m_driver.SendSignal(&m_all, nullptr, &m_signal, 0, 0, false, -2, 0, 0), 0);
+    EXPECT_EQ(m_driver.Close(), 0u);
+    EXPECT_TRUE(m_gateway.LinesStartingWith("sendir").isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gateways, GCITACH_IO_OpenTest,
+    ::testing::Values(OpenFailure{"HostName", "localhost", [](CFakeItach&) {}, IOSTATUS_PORT_OPEN_FAILED},
+                      OpenFailure{"HangsUpAtOnce", "", [](CFakeItach& g) { g.SetHangUpOnAccept(true); },
+                                  IOSTATUS_INIT_FAILED},
+                      OpenFailure{"NoIrOutput", "",
+                                  [](CFakeItach& g) {
+                                      g.SetDevices({"device,1,1 IR"});
+                                      g.SetConnectorAnswer("1:1", "IR,1:1,SENSOR");
+                                  },
+                                  IOSTATUS_INIT_FAILED},
+                      OpenFailure{"NoVersion", "",
+                                  [](CFakeItach& g) {
+                                      g.SetHandler([](const QByteArray& line) -> std::optional<QByteArray> {
+                                          return line == "getversion" ? std::optional(QByteArray()) : std::nullopt;
+                                      });
+                                  },
+                                  IOSTATUS_INIT_FAILED}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GCITACH_IO_Test, NobodyAtTheAddressFailsToOpen)
+{
+    {
+        CFakeItach gone;
+        m_slot.Port = gone.Address();
+    }
+    EXPECT_EQ(m_driver.Open(&m_slot), IOSTATUS_PORT_OPEN_FAILED);
+}
+
+TEST_F(GCITACH_IO_Test, ZoneZeroSendsToEveryIrOutputWithNewIds)
+{
+    m_gateway.SetDevices({"device,1,4 IR"});
+    m_gateway.SetConnectorAnswer("1:3", "IR,1:3,SENSOR");
+    m_gateway.SetConnectorAnswer("1:4", "IR,1:4,IR_BLASTER");
+    Open();
+    Send(m_all);
+    Send(m_all);
+    EXPECT_EQ(SentLines(6), (QList<QByteArray>{Line("1:1,000"), Line("1:2,001"), Line("1:4,002"), Line("1:1,003"),
+                                               Line("1:2,004"), Line("1:4,005")}));
+}
+
+TEST_F(GCITACH_IO_Test, ZoneSendsToItsConnectorOnly)
+{
+    Open();
+    Send(m_second);
+    SentLines(1);
+    Send(m_third);
+    EXPECT_EQ(SentLines(2), (QList<QByteArray>{Line("1:2,000"), Line("1:3,001")}));
+}
+
+TEST_F(GCITACH_IO_Test, SensorZoneGetsNoLine)
+{
+    m_gateway.SetConnectorAnswer("1:2", "IR,1:2,SENSOR");
+    Open();
+    Send(m_second);
+    Send(m_first);
+    EXPECT_EQ(SentLines(1), QList<QByteArray>{Line("1:1,000")});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(m_gateway.LinesStartingWith("sendir,").size(), 1);
+}
+
+// Ids of four and five digits make the line longer than its placeholder; the id wraps to 0.
+TEST_F(GCITACH_IO_Test, LongIdsAndTheWrap)
+{
+    m_gateway.SetDevices({"device,1,1 IR", "device,12,1 IR"});
+    Open();
+    m_driver.SetSendId(998);
+    Send(m_all);
+    SentLines(2);
+    m_driver.SetSendId(65535);
+    Send(m_all);
+    EXPECT_EQ(SentLines(4),
+              (QList<QByteArray>{Line("1:1,998"), Line("12:1,999"), Line("1:1,65535"), Line("12:1,000")}));
+    m_driver.SetSendId(1000);
+    Send(m_first);
+    EXPECT_EQ(SentLines(5).last(), Line("1:1,1000"));
+}
+
+// The gateway answers the lines of a send only when the test says; a second send goes out only after the
+// first one's answers were counted.
+class GCITACH_IO_AnswerTest : public GCITACH_IO_Test
+{
+protected:
+    void SetUp() override
+    {
+        GCITACH_IO_Test::SetUp();
+        m_gateway.SetSendirAnswer(CFakeItach::SendirAnswer::Silent);
+        Open();
+        Send(m_all);
+        Send(m_all);
+        ASSERT_EQ(SentLines(3).size(), 3);
+        m_gateway.SetSendirAnswer(CFakeItach::SendirAnswer::Complete); // the second send's lines
+    }
+
+    bool SecondSendWithin(std::chrono::milliseconds wait) { return m_gateway.WaitForLines("sendir,", 4, wait); }
+};
+
+TEST_F(GCITACH_IO_AnswerTest, CompleteAnswersArriveTogether)
+{
+    EXPECT_FALSE(SecondSendWithin(300ms)) << "the driver waits for the answers";
+    m_gateway.Send("completeir,1:1,000\rcompleteir,1:2,001\rcompleteir,1:3,002\r");
+    EXPECT_TRUE(SecondSendWithin(5s));
+}
+
+TEST_F(GCITACH_IO_AnswerTest, BusyCountsAsAnswered)
+{
+    m_gateway.SetPieceSize(9);
+    m_gateway.Send("busyIR,1:1,000\rcompleteir,1:2,001\rbusyIR,1:3,002\r");
+    EXPECT_TRUE(SecondSendWithin(5s));
+}
+
+TEST_F(GCITACH_IO_AnswerTest, ErrorsAreNotAnswers)
+{
+    m_gateway.Send("ERR_1:1,000\rERR_1:2,001\rcompleteir,1:3,002\r");
+    EXPECT_FALSE(SecondSendWithin(1s));
+    m_gateway.Send("completeir,1:1,000\rcompleteir,1:2,001\r");
+    EXPECT_TRUE(SecondSendWithin(5s));
+}
+
+TEST_F(GCITACH_IO_AnswerTest, MissingAnswersAreForgottenAfterTenSeconds)
+{
+    m_gateway.Send("completeir,1:1,000\r");
+    EXPECT_FALSE(SecondSendWithin(5s));
+    EXPECT_TRUE(SecondSendWithin(30s));
+}
+
+TEST_F(GCITACH_IO_Test, DroppedLinkReconnectsAndTheNextSendGoesOut)
+{
+    Open();
+    m_gateway.DropClient();
+    std::this_thread::sleep_for(200ms); // the gateway's close reaches the driver
+    Send(m_all);
+    ASSERT_TRUE(m_gateway.WaitForLines("getversion", 2));
+    Send(m_all);
+    EXPECT_EQ(SentLines(3), (QList<QByteArray>{Line("1:1,000"), Line("1:2,001"), Line("1:3,002")}));
+    EXPECT_EQ(m_gateway.Connections(), 2);
+}
+
+// A held button repeats the signal's repeat part on a single zone; sending to every zone it does not, or the
+// second send would never come.
+TEST_F(GCITACH_IO_Test, HeldButtonRepeatsOnOneZoneOnly)
+{
+    Open();
+    m_button.SetPressed(true);
+    Send(m_all, &m_button, &m_repeating);
+    SentLines(3);
+    Send(m_second, &m_button, &m_repeating);
+    const QList<QByteArray> lines = SentLines(6);
+    m_button.SetPressed(false);
+    EXPECT_EQ(lines.mid(3),
+              (QList<QByteArray>{"sendir,1:2,003,38835,1,1,202,405,202,4045", "sendir,1:2,004,38835,2,1,202,8091",
+                                 "sendir,1:2,005,38835,2,1,202,8091"}));
+    std::this_thread::sleep_for(1s); // the repeat under way ends
+    const qsizetype count = m_gateway.LinesStartingWith("sendir,").size();
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(m_gateway.LinesStartingWith("sendir,").size(), count) << "released";
+}
+
+struct LearnCase {
+    const char* name;
+    bool lineWithAcknowledgement; // else it comes later
+};
+
+class GCITACH_IO_LearnTest : public GCITACH_IO_Test, public ::testing::WithParamInterface<LearnCase>
+{
+};
+
+const QByteArray kLearned = "sendir,1:1,1,38000,1,1,24,48,24,480\r";
+
+TEST_P(GCITACH_IO_LearnTest, CapturesTheLearnedLine)
+{
+    if (GetParam().lineWithAcknowledgement)
+        m_gateway.SetLearnedLine(kLearned);
+    Open();
+    CIRSignal target;
+    EXPECT_EQ(m_driver.StartLearn(&target, 0), 6000);
+    ASSERT_TRUE(m_gateway.WaitForLines("get_IRL", 1));
+    if (!GetParam().lineWithAcknowledgement) {
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(m_driver.GetLearnProgress(), 0);
+        m_gateway.Send(kLearned);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return m_driver.GetLearnProgress() == 6000; }));
+    ASSERT_TRUE(m_gateway.WaitForLines("stop_IRL", 2));
+    m_driver.EndLearn();
+    const QByteArray timing = TimingOf(target);
+    EXPECT_FALSE(timing.isEmpty());
+    EXPECT_EQ(timing, DecodedTiming(kLearned.chopped(1), m_slot, 46080, 206));
+}
+
+INSTANTIATE_TEST_SUITE_P(Learner, GCITACH_IO_LearnTest,
+                         ::testing::Values(LearnCase{"LineWithTheAcknowledgement", true},
+                                           LearnCase{"LineLater", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GCITACH_IO_Test, SilentLearnerEndsTheCaptureWithNothing)
+{
+    m_gateway.SetHandler([](const QByteArray& line) -> std::optional<QByteArray> {
+        return line == "get_IRL" ? std::optional(QByteArray()) : std::nullopt;
+    });
+    Open();
+    CSignalProbe target;
+    target.SetTiming(Runs({100, 100}));
+    m_driver.StartLearn(&target, 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_driver.GetLearnProgress() == 6000; }));
+    m_driver.EndLearn();
+    EXPECT_TRUE(TimingOf(target).isEmpty());
+}
+
+TEST_F(GCITACH_IO_Test, CloseStopsTheLearnerAndTheLink)
+{
+    Open();
+    EXPECT_EQ(m_driver.Close(), 0u);
+    EXPECT_EQ(m_gateway.LinesStartingWith("stop_IRL").size(), 2);
+    EXPECT_EQ(m_driver.SendSignal(&m_all, nullptr, &m_signal, 0, 0, false, -2, 0, 0), 0);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(m_gateway.LinesStartingWith("sendir").isEmpty());
+}
+
+} // namespace
