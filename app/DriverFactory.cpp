@@ -2,6 +2,7 @@
 
 #include "drivers/AudioIROut_IO.h"
 #include "drivers/Base_IO.h"
+#include "drivers/GCITACH_IO.h"
 #include "drivers/Serial_IO.h"
 #include "platform/ResString.h"
 
@@ -37,7 +38,7 @@ const DRIVER_FACTORY_ROW g_aDriverFactory[kDongleTypeCount] = {
     {nullptr,   kKeepPreset,  false}, // 10 CM15A
     {nullptr,   kKeepPreset,  false}, // 11 CM19A
     {nullptr,   5,            true},  // 12 IguanaWorks
-    {nullptr,   5,            true},  // 13 iTach
+    {Create<CGCITACH_IO>, 5, true}, // 13 iTach
     {Create<CAudioIROut_IO>, 5, true}, // 14 audio IR output
     {nullptr,   0,            true},  // 15 Media Center
 };

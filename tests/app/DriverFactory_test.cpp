@@ -39,7 +39,7 @@ DONGLE_SLOT& FreshSlot(CAppHarness& h, int nSlot, DWORD type, const QString& por
 
 // Every type code through the factory as the program has it: presets, status and what the user is told.
 // Types whose drivers are not built yet have none and answer "not recognised"; the serial type fails on a
-// port that does not exist and the audio output always opens.
+// port that does not exist, the network gateway without an address, and the audio output always opens.
 TEST(DriverFactory, EveryTypeCode)
 {
     constexpr DWORD kNotBuilt = IOSTATUS_NOT_RECOGNIZED;
@@ -58,7 +58,7 @@ TEST(DriverFactory, EveryTypeCode)
         {10, kNotBuilt, 0, 13, 18, "X10 CM15A", notRecognised},
         {11, kNotBuilt, 0, 13, 18, "X10 CM19A", notRecognised},
         {12, kNotBuilt, 5, 0, 0, "IguanaWorks", notRecognised},
-        {13, kNotBuilt, 5, 0, 0, "GC iTach", notRecognised},
+        {13, IOSTATUS_PORT_OPEN_FAILED, 5, 0, 0, "GC iTach", "Dongle port open failed."}, // no address
         {14, 0, 5, 0, 0, "Zephtone", ""},
         {15, kNotBuilt, 0, 0, 0, "Win MCE", notRecognised},
         {16, DONGLE_UNKNOWN_TYPE, 0, 13, 18, "?????", "Unknown dongle type."},
