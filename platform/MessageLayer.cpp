@@ -102,3 +102,12 @@ std::optional<LRESULT> SendMessage(CMessageTarget* target, UINT message, WPARAM 
     }
     return state->result;
 }
+
+CMessageTarget* FindMessageTarget(QObject* window)
+{
+    if (!window)
+        return nullptr;
+    if (auto* target = qobject_cast<CMessageTarget*>(window))
+        return target;
+    return window->findChild<CMessageTarget*>(QString(), Qt::FindDirectChildrenOnly);
+}

@@ -30,3 +30,7 @@ void PostMessage(CMessageTarget* target, UINT message, WPARAM wParam = 0, LPARAM
 // also empty when the target was destroyed before handling the message.
 std::optional<LRESULT> SendMessage(CMessageTarget* target, UINT message, WPARAM wParam = 0, LPARAM lParam = 0,
                                    const std::atomic_bool* pStop = nullptr);
+
+// The receiver of a window's numbered messages: the window itself when it is a target, else its first direct
+// child that is one; null when it has none.
+CMessageTarget* FindMessageTarget(QObject* window);

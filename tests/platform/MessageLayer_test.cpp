@@ -12,6 +12,7 @@ namespace
 class RecordingTarget : public CMessageTarget
 {
 public:
+    using CMessageTarget::CMessageTarget;
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         threads.push_back(QThread::currentThread());
@@ -99,4 +100,18 @@ TEST(MessageLayer, SenderIsReleasedWhenTheTargetIsDestroyed)
     delete target;
     worker.join();
     EXPECT_FALSE(result.has_value());
+}
+
+// A window's messages go to the window when it is a target, else to its direct child that is one.
+TEST(MessageLayer, FindMessageTargetOfAWindow)
+{
+    QObject window;
+    EXPECT_EQ(FindMessageTarget(&window), nullptr);
+    EXPECT_EQ(FindMessageTarget(nullptr), nullptr);
+    QObject inner(&window);
+    new RecordingTarget(&inner); // a grandchild does not count
+    EXPECT_EQ(FindMessageTarget(&window), nullptr);
+    auto* target = new RecordingTarget(&window);
+    EXPECT_EQ(FindMessageTarget(&window), target);
+    EXPECT_EQ(FindMessageTarget(target), target);
 }

@@ -1,0 +1,29 @@
+#pragma once
+// The end of the user's session as the program sees it on Linux: the desktop or the service manager ends a
+// process with SIGTERM at log-out and shut-down, and a closed terminal session sends SIGHUP. While a watcher
+// lives, either signal is turned into its Ending signal on the watcher's thread instead of ending the process,
+// so the program can close in order. One watcher at a time; destroying it puts back the handlers it found.
+#include <QObject>
+#include <memory>
+
+class QSocketNotifier;
+
+class CSessionEndWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CSessionEndWatcher(QObject* parent = nullptr);
+    ~CSessionEndWatcher() override;
+
+    // False when the handlers could not be installed (another watcher lives); the signals then act as before.
+    bool IsWatching() const { return m_notifier != nullptr; }
+
+signals:
+    // The signal's number (SIGTERM or SIGHUP).
+    void Ending(int signalNumber);
+
+private:
+    void ReadPending();
+
+    QSocketNotifier* m_notifier = nullptr;
+};
