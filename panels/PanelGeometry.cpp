@@ -17,6 +17,11 @@ int g_nPanelScaleX = 600;
 int g_nPanelScaleY = 1200;
 int g_nPanelSnapX = 133;
 int g_nPanelSnapY = 133;
+int g_nPanelDefaultCx = 200;
+int g_nPanelDefaultCy = 160;
+int g_nDialogScaleX = 600;
+int g_nDialogScaleY = 1200;
+int g_nDlu100X = 150;
 
 void PixelsToPanelUnits(RECT& rect)
 {

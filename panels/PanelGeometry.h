@@ -5,12 +5,17 @@
 // these values on the user-interface thread; every object placed on a panel reads them.
 #include "platform/WinTypes.h"
 
-extern int g_nPanelCx;     // panel width in dialog units
-extern int g_nPanelCy;     // panel height in dialog units
-extern int g_nPanelScaleX; // pixels of 400 horizontal dialog units (40000 panel units)
-extern int g_nPanelScaleY; // pixels of 800 vertical dialog units (80000 panel units)
-extern int g_nPanelSnapX;  // panel units of two pixels horizontally
-extern int g_nPanelSnapY;  // panel units of two pixels vertically
+extern int g_nPanelCx;        // panel width in dialog units
+extern int g_nPanelCy;        // panel height in dialog units
+extern int g_nPanelScaleX;    // pixels of 400 horizontal dialog units (40000 panel units)
+extern int g_nPanelScaleY;    // pixels of 800 vertical dialog units (80000 panel units)
+extern int g_nPanelSnapX;     // panel units of two pixels horizontally
+extern int g_nPanelSnapY;     // panel units of two pixels vertically
+extern int g_nPanelDefaultCx; // the template's own size in dialog units, the panel size of a new configuration
+extern int g_nPanelDefaultCy;
+extern int g_nDialogScaleX; // g_nPanelScaleX of the template at its resource font, for dialog layouts
+extern int g_nDialogScaleY;
+extern int g_nDlu100X; // pixels of 100 horizontal dialog units at the resource font
 
 // Pixels to panel units in place; the width and height are scaled on their own, so the far edges do not
 // gather the rounding of the near ones.
