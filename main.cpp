@@ -1,5 +1,5 @@
-#include "app/PlainMainWindow.h"
 #include "app/Quilvane2App.h"
+#include "app/Quilvane2Dlg.h"
 
 #include <QApplication>
 
@@ -12,7 +12,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quilvane2"));
     commandLine[0] = QCoreApplication::applicationFilePath();
-    theApp.SetMainWindowFactory([] { return std::make_unique<CPlainMainWindow>(theApp.m_strTitle); });
+    theApp.SetMainWindowFactory([] { return std::make_unique<CQuilvane2Dlg>(); });
     theApp.InitInstance(commandLine);
     return 0;
 }

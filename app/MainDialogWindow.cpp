@@ -1,0 +1,113 @@
+#include "app/MainDialogWindow.h"
+
+#include "app/MainDlgIds.h"
+#include "app/Quilvane2Dlg.h"
+#include "platform/MessageLayer.h"
+#include "platform/WindowMessages.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QShortcut>
+#include <QTabWidget>
+
+namespace
+{
+
+// The window's numbered messages go to its owner.
+class CMainWindowTarget : public CMessageTarget
+{
+public:
+    CMainWindowTarget(CQuilvane2Dlg& owner, QObject* parent) : CMessageTarget(parent), m_owner(owner) {}
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        return m_owner.OnMessage(message, wParam, lParam);
+    }
+
+private:
+    CQuilvane2Dlg& m_owner;
+};
+
+template <typename Widget> Widget* MakeControl(QWidget* parent, UINT id)
+{
+    auto* control = new Widget(parent);
+    control->setObjectName(QString::number(id));
+    return control;
+}
+
+} // namespace
+
+CMainDialogWindow::CMainDialogWindow(CQuilvane2Dlg& owner)
+    : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
+      m_owner(owner), m_pTarget(new CMainWindowTarget(owner, this)),
+      m_tabDevices(MakeControl<QTabWidget>(this, IDC_TAB_DEVICES)),
+      m_stStatusLine(MakeControl<QLabel>(this, IDC_STATUS_LINE)),
+      m_stSendLamp(MakeControl<QLabel>(this, IDC_SEND_LAMP)),
+      m_stReceiveLamp(MakeControl<QLabel>(this, IDC_RECEIVE_LAMP))
+{
+    setObjectName(QString::number(CQuilvane2Dlg::IDD));
+    m_stStatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    for (QLabel* lamp : {m_stSendLamp, m_stReceiveLamp})
+        lamp->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    BuildSystemMenu();
+}
+
+CMainDialogWindow::~CMainDialogWindow() = default;
+
+// "Learn Mode" and a separator before Close; maximising and sizing are not offered at all. The menu opens
+// with Alt+Space, as a system menu does, and with a right click on the window's free area.
+void CMainDialogWindow::BuildSystemMenu()
+{
+    m_pSystemMenu = new QMenu(this);
+    m_pSystemMenu->setObjectName(QStringLiteral("SystemMenu"));
+    m_pLearnModeItem = m_pSystemMenu->addAction(QStringLiteral("Learn Mode"));
+    m_pLearnModeItem->setObjectName(QString::number(IDM_LEARN_MODE));
+    m_pLearnModeItem->setCheckable(true);
+    // The owner decides the check mark: undo the toggle the click made before handing on the command.
+    connect(m_pLearnModeItem, &QAction::triggered, this, [this](bool checked) {
+        m_pLearnModeItem->setChecked(!checked);
+        SendSysCommand(IDM_LEARN_MODE);
+    });
+    m_pSystemMenu->addSeparator();
+    QAction* close = m_pSystemMenu->addAction(QStringLiteral("Close"));
+    connect(close, &QAction::triggered, this, [this] { SendSysCommand(SC_CLOSE); });
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    connect(shortcut, &QShortcut::activated, this, [this] { m_pSystemMenu->popup(mapToGlobal(QPoint(0, 0))); });
+}
+
+void CMainDialogWindow::SendSysCommand(unsigned command)
+{
+    m_owner.OnMessage(WM_SYSCOMMAND, command, 0);
+}
+
+void CMainDialogWindow::DefaultMinimize()
+{
+    m_bDefaultMinimize = true;
+    showMinimized();
+    m_bDefaultMinimize = false;
+}
+
+void CMainDialogWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    SendSysCommand(SC_CLOSE);
+}
+
+// The window system minimises first and tells afterwards; the owner then decides, and with the tray icon
+// it hides the window instead.
+void CMainDialogWindow::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || m_bDefaultMinimize)
+        return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if (isMinimized() && !(change->oldState() & Qt::WindowMinimized))
+        SendSysCommand(SC_MINIMIZE);
+}
+
+void CMainDialogWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    m_pSystemMenu->popup(event->globalPos());
+}

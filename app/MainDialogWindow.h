@@ -1,0 +1,53 @@
+#pragma once
+// The main window's own window: a fixed-size dialog with the device tab strip (1146), the status line
+// (1135), the send lamp (1145) and the receive lamp (1141), and a system menu with "Learn Mode". What the
+// user does to the window itself (close box, minimising, the system menu, Escape) and the numbered messages
+// of other threads go to the CQuilvane2Dlg that owns it.
+#include <QDialog>
+
+class CMessageTarget;
+class CQuilvane2Dlg;
+class QAction;
+class QLabel;
+class QMenu;
+class QTabWidget;
+
+class CMainDialogWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CMainDialogWindow(CQuilvane2Dlg& owner);
+    ~CMainDialogWindow() override;
+
+    CMessageTarget* Target() const { return m_pTarget; }
+    QTabWidget* Tabs() const { return m_tabDevices; }
+    QLabel* StatusLine() const { return m_stStatusLine; }
+    QLabel* SendLamp() const { return m_stSendLamp; }
+    QLabel* ReceiveLamp() const { return m_stReceiveLamp; }
+    QMenu* SystemMenu() const { return m_pSystemMenu; }
+    QAction* LearnModeItem() const { return m_pLearnModeItem; }
+
+    // Minimises as the system would, without handing the change to the owner again.
+    void DefaultMinimize();
+    // Escape never closes the main window.
+    void reject() override {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void BuildSystemMenu();
+    void SendSysCommand(unsigned command);
+
+    CQuilvane2Dlg& m_owner;
+    CMessageTarget* m_pTarget;
+    QTabWidget* m_tabDevices;
+    QLabel* m_stStatusLine;
+    QLabel* m_stSendLamp;
+    QLabel* m_stReceiveLamp;
+    QMenu* m_pSystemMenu = nullptr;
+    QAction* m_pLearnModeItem = nullptr;
+    bool m_bDefaultMinimize = false;
+};

@@ -1,0 +1,59 @@
+#include "app/Prompts.h"
+
+#include "platform/WindowMessages.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+
+namespace
+{
+
+class CDesktopPrompts : public IPrompts
+{
+public:
+    int MessageBox(const QString& text, const QString& caption, UINT type) override
+    {
+        const bool bYesNo = (type & 0x0F) == MB_YESNO;
+        QMessageBox box(BoxIcon(type & 0xF0), caption, text,
+                        bYesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+        const int answer = box.exec();
+        if (!bYesNo)
+            return IDOK;
+        return answer == QMessageBox::Yes ? IDYES : IDNO;
+    }
+    int RunModal(QDialog& dialog) override { return dialog.exec(); }
+    void Beep() override { QApplication::beep(); }
+
+private:
+    static QMessageBox::Icon BoxIcon(UINT icon)
+    {
+        switch (icon) {
+        case MB_ICONSTOP:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONEXCLAMATION:
+            return QMessageBox::Warning;
+        case MB_ICONINFORMATION:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+        }
+    }
+};
+
+CDesktopPrompts g_desktopPrompts;
+IPrompts* g_pPrompts = nullptr;
+
+} // namespace
+
+IPrompts& Prompts()
+{
+    return g_pPrompts ? *g_pPrompts : g_desktopPrompts;
+}
+
+void SetPrompts(IPrompts* prompts)
+{
+    g_pPrompts = prompts;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// How the program asks the user: message boxes, modal dialogs and the refusal beep. The desktop's own are
+// installed by default; tests install prompts that answer at once, so nothing blocks.
+#include "platform/WinTypes.h"
+
+#include <QString>
+
+class QDialog;
+
+// Message box buttons and icons, Windows values; the answers are IDOK, IDYES, IDNO (WindowMessages.h).
+constexpr UINT MB_OK = 0x00;
+constexpr UINT MB_YESNO = 0x04;
+constexpr UINT MB_ICONSTOP = 0x10;
+constexpr UINT MB_ICONQUESTION = 0x20;
+constexpr UINT MB_ICONEXCLAMATION = 0x30;
+constexpr UINT MB_ICONINFORMATION = 0x40;
+
+class IPrompts
+{
+public:
+    virtual ~IPrompts() = default;
+    // A modal message box of that type (buttons | icon); returns the button pressed.
+    virtual int MessageBox(const QString& text, const QString& caption, UINT type) = 0;
+    // Runs the dialog modally and returns its result (IDOK, IDCANCEL or what the dialog ended with).
+    virtual int RunModal(QDialog& dialog) = 0;
+    // The exclamation beep with which an input is refused.
+    virtual void Beep() = 0;
+};
+
+// The installed prompts, the desktop's when none is installed.
+IPrompts& Prompts();
+// Installs prompts (not owned); null goes back to the desktop's.
+void SetPrompts(IPrompts* prompts);

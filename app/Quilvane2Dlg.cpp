@@ -1,0 +1,405 @@
+// The main window's life: its start in order, the register of open modal dialogs, Learn Mode's switch
+// and every way to its end.
+#include "app/Quilvane2Dlg.h"
+
+#include "app/AppGlobals.h"
+#include "app/ConfigurationStore.h"
+#include "app/GetPasswordDialog.h"
+#include "app/MainDialogWindow.h"
+#include "app/MainDlgIds.h"
+#include "app/Prompts.h"
+#include "app/Quilvane2App.h"
+#include "app/QuilvaneSETDialog.h"
+#include "app/SystemTrayIcon.h"
+#include "drivers/Base_IO.h"
+#include "panels/ButtonFonts.h"
+#include "platform/Archive.h"
+#include "platform/Folders.h"
+#include "platform/MessageLayer.h"
+#include "platform/ProcessPriority.h"
+#include "platform/ResString.h"
+#include "platform/SessionEnd.h"
+#include "platform/Settings.h"
+#include "platform/WindowMessages.h"
+
+#include <QAction>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QSessionManager>
+#include <QTabWidget>
+#include <QTimer>
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+CQuilvane2Dlg* g_pMainDlg = nullptr;
+
+namespace
+{
+
+constexpr UINT IDS_CONFIG_CORRUPTED = 2002;
+constexpr UINT IDS_REMOTE_USERS = 2073;
+constexpr UINT IDS_TRAY_TIP = 2144;
+constexpr UINT IDS_FETCHING_CONFIG = 2145;
+constexpr UINT IDS_INIT_COMPLETE = 2146;
+constexpr UINT IDS_NEW_DEVICE = 2151;
+constexpr int kStartMessageMs = 3000;
+constexpr int kMinimizeAtStartMs = 1000;
+constexpr qsizetype kMaxTrayTip = 127;
+
+// The name with its last n characters replaced by suffix.
+QString ReplaceTail(const QString& name, qsizetype n, const QString& suffix)
+{
+    return name.left(std::max<qsizetype>(0, name.size() - n)) + suffix;
+}
+
+} // namespace
+
+CQuilvane2Dlg::CQuilvane2Dlg()
+    : m_rcPropSheet{}, m_trayFactory([] { return std::make_unique<CSystemTrayIcon>(); }),
+      m_nidTray{kTrayIconId, UM_TRAY_NOTIFY, LoadResString(IDS_TRAY_TIP).left(kMaxTrayTip)},
+      m_hIcon(QStringLiteral(":/icons/IDI_AAMAINICON.svg"))
+{
+    g_pMainDlg = this;
+}
+
+CQuilvane2Dlg::~CQuilvane2Dlg()
+{
+    DestroyWindow();
+    if (g_pButtonFonts == &m_buttonFonts)
+        g_pButtonFonts = nullptr;
+    if (g_pMainDlg == this)
+        g_pMainDlg = nullptr;
+}
+
+void CQuilvane2Dlg::SetConfigurationStore(std::unique_ptr<IConfigurationStore> store)
+{
+    m_pStore = std::move(store);
+}
+
+void CQuilvane2Dlg::SetTrayIconFactory(std::function<std::unique_ptr<ITrayIcon>()> factory)
+{
+    m_trayFactory = std::move(factory);
+}
+
+void CQuilvane2Dlg::SetRemoteUsersQuery(std::function<bool()> query)
+{
+    m_remoteUsers = std::move(query);
+}
+
+BOOL CQuilvane2Dlg::Create()
+{
+    m_pWnd = std::make_unique<CMainDialogWindow>(*this);
+    SetFlashIndicatorWindow(m_pWnd->Target());
+    m_pSessionEnd = std::make_unique<CSessionEndWatcher>();
+    QObject::connect(m_pSessionEnd.get(), &CSessionEndWatcher::Ending, m_pWnd.get(),
+                     [this] { OnMessage(WM_ENDSESSION, true, 0); });
+    // The desktop's session manager asks before a log-out; Learn Mode refuses it when the manager lets us.
+    QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, m_pWnd.get(), [this](QSessionManager& manager) {
+        if (!OnMessage(WM_QUERYENDSESSION, 0, 0) && manager.allowsInteraction()) {
+            manager.cancel();
+            manager.release();
+        }
+    });
+    OnInitDialog();
+    return !m_bEnded;
+}
+
+// A loop of its own rather than the dialog's: hiding the window in the tray must not end it. A loop that
+// ends without ExitProgram (the session manager quitting the application) still ends the program in order.
+void CQuilvane2Dlg::DoModal()
+{
+    if (!m_pWnd && !Create())
+        return;
+    if (m_bEnded)
+        return;
+    m_pWnd->show();
+    QEventLoop loop;
+    m_pLoop = &loop;
+    loop.exec();
+    m_pLoop = nullptr;
+    if (!m_bEnded)
+        ExitProgram(true);
+}
+
+void CQuilvane2Dlg::Restore()
+{
+    if (!m_pWnd)
+        return;
+    OnMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+    m_pWnd->raise();
+    m_pWnd->activateWindow();
+}
+
+void CQuilvane2Dlg::DestroyWindow()
+{
+    if (!m_pWnd)
+        return;
+    SetFlashIndicatorWindow(nullptr);
+    ShowTrayIcon(false);
+    m_pSessionEnd.reset();
+    m_timers.clear();
+    m_pWnd.reset();
+}
+
+QDialog* CQuilvane2Dlg::GetWindow() const
+{
+    return m_pWnd.get();
+}
+
+CMessageTarget* CQuilvane2Dlg::MessageTarget() const
+{
+    return m_pWnd ? m_pWnd->Target() : nullptr;
+}
+
+LRESULT CQuilvane2Dlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case UM_FLASH_INDICATOR:
+        return OnFlashIndicator(wParam, lParam);
+    case UM_TRAY_NOTIFY:
+        return OnTrayNotify(wParam, lParam);
+    case WM_TIMER:
+        OnTimer(UINT(wParam));
+        return 0;
+    case WM_SYSCOMMAND:
+        OnSysCommand(UINT(wParam));
+        return 0;
+    case WM_CLOSE:
+        ExitProgram(false);
+        return 0;
+    case WM_QUERYENDSESSION:
+        return !g_bLearnMode;
+    case WM_ENDSESSION:
+        if (wParam)
+            ExitProgram(true);
+        return 0;
+    case WM_COMMAND:
+        if (wParam == ID_APP_EXIT)
+            ExitProgram(false);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+BOOL CQuilvane2Dlg::OnInitDialog()
+{
+    m_pWnd->setWindowTitle(theApp.m_strTitle);
+    m_pWnd->setWindowIcon(m_hIcon);
+    m_pWnd->setFont(DialogFont(IDD));
+    m_buttonFonts = MakeButtonFonts(m_pWnd->font());
+    g_pButtonFonts = &m_buttonFonts;
+    std::srand(unsigned(std::time(nullptr)));
+    MeasurePanelTemplate();
+    if (g_dwOptions & OPT_TRAY_ICON)
+        ShowTrayIcon(true);
+    g_nConfigVersion = -1;
+    ShowStatusMessageId(IDS_FETCHING_CONFIG, kStartMessageMs, false);
+    if (!LoadConfigurationFile())
+        return true; // the damaged file has been reported and the program ended
+    ResetDevices();
+    OpenDongleSlots();
+    BuildTabs();
+    ApplyWindowOptions();
+    RaiseProcessPriority();
+    return true;
+}
+
+// false when the file that opened could not be used.
+bool CQuilvane2Dlg::LoadConfigurationFile()
+{
+    if (!m_pStore)
+        return true;
+    QFile file;
+    if (!OpenConfigurationFile(file)) {
+        m_pStore->BuildIconLists();
+        m_pStore->AppendNewDevice(LoadResString(IDS_NEW_DEVICE));
+        m_pStore->SetSelectedTab(0);
+        return true;
+    }
+    try {
+        m_pStore->LoadConfiguration(file);
+    } catch (const std::exception&) {
+        file.close();
+        ReportDamagedConfiguration();
+        return false;
+    }
+    file.close();
+    m_pStore->RenameConfiguration();
+    return g_nConfigVersion != -1;
+}
+
+// The configuration's name, then its saved copies, then the default name when the name was not the default.
+bool CQuilvane2Dlg::OpenConfigurationFile(QFile& file)
+{
+    const auto open = [&file](const QString& name) {
+        file.setFileName(JoinPath(g_strDataFolder, name));
+        return file.open(QIODevice::ReadOnly);
+    };
+    const QString name = g_strConfigFile;
+    if (open(name) || open(ReplaceTail(name, 3, QStringLiteral("SAVcfg"))) ||
+        open(ReplaceTail(name, 4, QStringLiteral("SAV.cfg"))))
+        return true;
+    theApp.GetDefaultConfigName();
+    if (g_strCfgOverride.isEmpty() && !g_bConfigPicked)
+        return false;
+    g_strCfgOverride.clear();
+    return open(g_strConfigFile);
+}
+
+// The file goes aside as the BADcfg copy, nothing is saved, and the program ends; the next start finds the
+// SAVcfg copy.
+void CQuilvane2Dlg::ReportDamagedConfiguration()
+{
+    g_nConfigVersion = -1;
+    m_pStore->RenameConfiguration();
+    theApp.ResetWaitMessage();
+    Prompts().MessageBox(LoadResString(IDS_CONFIG_CORRUPTED), theApp.m_strTitle, MB_OK | MB_ICONSTOP);
+    g_bNoSave = true;
+    ExitProgram(true);
+}
+
+void CQuilvane2Dlg::OpenDongleSlots()
+{
+    for (int slot = 0; slot < kDongleSlotCount; ++slot)
+        theApp.OpenDongleSlot(slot, false);
+    theApp.ResetWaitMessage();
+    ShowStatusMessageId(IDS_INIT_COMPLETE, kStartMessageMs, false);
+}
+
+// One tab per device in order, the saved selection (or the first tab) selected.
+void CQuilvane2Dlg::BuildTabs()
+{
+    QTabWidget* tabs = m_pWnd->Tabs();
+    while (tabs->count() > 0)
+        delete tabs->widget(0);
+    const int count = m_pStore ? m_pStore->GetDeviceCount() : 0;
+    for (int i = 0; i < count; ++i)
+        tabs->addTab(new QWidget, m_pStore->GetDeviceName(i));
+    if (count > 0)
+        tabs->setCurrentIndex(std::clamp(m_pStore->GetSelectedTab(), 0, count - 1));
+}
+
+void CQuilvane2Dlg::ApplyWindowOptions()
+{
+    if (g_dwOptions & OPT_MINIMIZE_AT_START)
+        SetTimer(TIMER_MINIMIZE, kMinimizeAtStartMs);
+    const QLabel* lamp = m_pWnd->ReceiveLamp();
+    m_nBottomMargin = m_pWnd->frameGeometry().bottom() - m_pWnd->mapToGlobal(lamp->geometry().bottomLeft()).y();
+    if (g_dwOptions & OPT_ALWAYS_ON_TOP)
+        SetTopmost(true);
+}
+
+void CQuilvane2Dlg::ResetDevices()
+{
+    if (m_pStore)
+        m_pStore->ResetDevices();
+}
+
+int CQuilvane2Dlg::ExitProgram(BOOL bNoAsk)
+{
+    if (!CloseDialogsAndLeaveLearnMode() && m_pStore)
+        m_pStore->SaveConfiguration(true); // leaving Learn Mode has saved already
+    if (!bNoAsk && m_remoteUsers && m_remoteUsers()) {
+        const int answer =
+            Prompts().MessageBox(LoadResString(IDS_REMOTE_USERS), theApp.m_strTitle, MB_YESNO | MB_ICONQUESTION);
+        if (answer != IDYES)
+            return answer;
+    }
+    for (const auto& [id, timer] : m_timers)
+        timer->stop();
+    ShowTrayIcon(false);
+    if (theApp.OpenRegistryKey()) {
+        theApp.SaveSettings();
+        theApp.CloseRegistryKey();
+    }
+    theApp.ResetWaitMessage();
+    EndModalLoop();
+    return 0;
+}
+
+void CQuilvane2Dlg::EndModalLoop()
+{
+    m_bEnded = true;
+    if (m_pWnd)
+        m_pWnd->hide();
+    if (m_pLoop)
+        m_pLoop->exit();
+}
+
+BOOL CQuilvane2Dlg::CloseDialogsAndLeaveLearnMode()
+{
+    const auto dialogs = m_apRegisteredDialogs; // ending one unregisters it
+    for (const QPointer<QWidget>& dialog : dialogs) {
+        if (auto* modal = qobject_cast<QDialog*>(dialog.data()))
+            modal->done(IDCANCEL);
+    }
+    if (g_pClickSink)
+        g_pClickSink->FinishSet();
+    return SetLearnMode(false);
+}
+
+int CQuilvane2Dlg::RegisterModalDialog(QWidget* pDlg, BOOL bOpen)
+{
+    auto slot = std::find(m_apRegisteredDialogs.begin(), m_apRegisteredDialogs.end(), pDlg);
+    if (bOpen && pDlg && slot == m_apRegisteredDialogs.end())
+        slot = std::find(m_apRegisteredDialogs.begin(), m_apRegisteredDialogs.end(), nullptr);
+    int used = kRegisteredDialogSlots;
+    if (pDlg && slot != m_apRegisteredDialogs.end()) {
+        *slot = bOpen ? pDlg : nullptr;
+        used = int(slot - m_apRegisteredDialogs.begin());
+    }
+    const bool bAnyOpen = std::any_of(m_apRegisteredDialogs.begin(), m_apRegisteredDialogs.end(),
+                                      [](const QPointer<QWidget>& dialog) { return !dialog.isNull(); });
+    if (g_pActivePropSheet)
+        g_pActivePropSheet->setEnabled(!bAnyOpen);
+    return used;
+}
+
+BOOL CQuilvane2Dlg::SetLearnMode(BOOL bOn)
+{
+    const BOOL bWasOn = g_bLearnMode != 0;
+    if (bOn && !bWasOn)
+        EnterLearnMode();
+    else if (!bOn && bWasOn)
+        LeaveLearnMode();
+    ShowStatusMessage(QString(), 10, false); // the state text names the mode
+    return bWasOn;
+}
+
+// Only with the right password when one is set; a wrong or cancelled one changes nothing, silently.
+void CQuilvane2Dlg::EnterLearnMode()
+{
+    const CLearnModePassword& password = theApp.m_learnModePassword;
+    if (password.IsRequired()) {
+        CGetPasswordDialog prompt(m_pWnd.get());
+        if (Prompts().RunModal(prompt) != IDOK || !password.Accepts(prompt.m_strPassword))
+            return;
+    }
+    SetLearnModeCheck(true);
+    g_bLearnMode = 1;
+}
+
+void CQuilvane2Dlg::LeaveLearnMode()
+{
+    m_rcPropSheet = {};
+    SetLearnModeCheck(false);
+    g_bLearnMode = 0;
+    if (m_pStore)
+        m_pStore->SaveConfiguration(true);
+}
+
+void CQuilvane2Dlg::SetLearnModeCheck(bool bChecked)
+{
+    if (m_pWnd)
+        m_pWnd->LearnModeItem()->setChecked(bChecked);
+}
+
+void CQuilvane2Dlg::EnableLearnModeItem(bool bEnable)
+{
+    if (m_pWnd)
+        m_pWnd->LearnModeItem()->setEnabled(bEnable);
+}

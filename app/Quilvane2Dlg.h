@@ -1,0 +1,157 @@
+#pragma once
+// The program's main window: the device tabs, the status line with its send and receive lamps, the tray
+// icon and the small register of open modal dialogs. The object lives from before the window's start to
+// after its end; the window itself (CMainDialogWindow) exists between Create and DestroyWindow and receives
+// the numbered messages of other threads (MessageTarget).
+#include "app/AppShell.h"
+#include "platform/WinTypes.h"
+
+#include <QFont>
+#include <QIcon>
+#include <QList>
+#include <QPoint>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QSize>
+#include <QString>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+
+class CMainDialogWindow;
+class CMessageTarget;
+class CSessionEndWatcher;
+class IConfigurationStore;
+class ITrayIcon;
+class QDialog;
+class QEventLoop;
+class QFile;
+class QTimer;
+class QWidget;
+
+class CQuilvane2Dlg : public IMainWindow
+{
+public:
+    static constexpr UINT IDD = 110;
+    static constexpr int kRegisteredDialogSlots = 4;
+
+    CQuilvane2Dlg();
+    ~CQuilvane2Dlg() override;
+    CQuilvane2Dlg(const CQuilvane2Dlg&) = delete;
+    CQuilvane2Dlg& operator=(const CQuilvane2Dlg&) = delete;
+
+    // Seams: the configuration and its devices (owned); the tray icon of the desktop by default; whether
+    // programs are still connected through the object model (none by default).
+    void SetConfigurationStore(std::unique_ptr<IConfigurationStore> store);
+    void SetTrayIconFactory(std::function<std::unique_ptr<ITrayIcon>()> factory);
+    void SetRemoteUsersQuery(std::function<bool()> query);
+
+    // Builds the window and runs its start (OnInitDialog). FALSE when the start ended the program.
+    BOOL Create();
+    // Create, then the window's modal loop until ExitProgram ends it.
+    void DoModal() override;
+    void Restore() override;
+    void DestroyWindow() override;
+    // The window while it exists, else null; its message target likewise.
+    QDialog* GetWindow() const;
+    CMessageTarget* MessageTarget() const;
+    // The program has been ended (ExitProgram ran to its end).
+    bool IsEnded() const { return m_bEnded; }
+
+    // One numbered message, on the user-interface thread; the result is the handler's.
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    BOOL OnInitDialog();
+    // Ends the program; with bNoAsk FALSE, connected remote users are asked about first. Returns the answer
+    // that kept the program running, else 0.
+    int ExitProgram(BOOL bNoAsk);
+    // Ends every registered dialog with IDCANCEL, finishes a waiting click sink and leaves Learn Mode;
+    // TRUE when Learn Mode was on.
+    BOOL CloseDialogsAndLeaveLearnMode();
+    // Keeps the register of open modal dialogs; the slot used, or kRegisteredDialogSlots when the dialog
+    // was neither found nor placed. While any slot is taken the open property sheet is disabled.
+    int RegisterModalDialog(QWidget* pDlg, BOOL bOpen);
+    void ResetDevices();
+    // Switches Learn Mode; turning it on asks for the password when one is set, turning it off saves the
+    // configuration. TRUE when Learn Mode was on before.
+    BOOL SetLearnMode(BOOL bOn);
+
+    // The status line: the text until the time-out (0: until the next message), then the state text.
+    void ShowStatusMessage(const QString& text, int timeoutMs, BOOL bBeep);
+    void ShowStatusMessageId(UINT id, int timeoutMs, BOOL bBeep);
+    BOOL ShowTrayIcon(BOOL bShow);
+    BOOL IsInTray() const { return m_nidTray.hWnd != nullptr; }
+    void SetTopmost(BOOL bOn);
+    // Sizes the panel to cx by cy dialog units (0, 0: measures only) and grows the window to fit.
+    void SetPanelSize(int cx, int cy);
+
+    // Window timers by id (TIMER_...); a running timer delivers WM_TIMER with its id until killed.
+    void SetTimer(UINT id, UINT ms);
+    void KillTimer(UINT id);
+    bool IsTimerRunning(UINT id) const;
+    int GetTimerPeriod(UINT id) const;
+
+    BOOL m_bListening = false; // some dongle slot listens
+    int m_nBottomMargin = 5;   // window bottom minus the lamps' bottom edge
+    QString m_strStatus;       // the status line's text
+    RECT m_rcPropSheet;        // last screen rectangle of the property sheet
+
+private:
+    // The tray record: the icon's id, callback and tip; hWnd is the window while the icon is shown.
+    struct TRAY_RECORD {
+        UINT uID;
+        UINT uCallbackMessage;
+        QString szTip;
+        CMessageTarget* hWnd = nullptr;
+    };
+
+    bool LoadConfigurationFile();
+    bool OpenConfigurationFile(QFile& file);
+    void ReportDamagedConfiguration();
+    void OpenDongleSlots();
+    void BuildTabs();
+    void ApplyWindowOptions();
+    void EndModalLoop();
+    void EnterLearnMode();
+    void LeaveLearnMode();
+    void SetLearnModeCheck(bool bChecked);
+    void EnableLearnModeItem(bool bEnable);
+
+    void MeasurePanelTemplate();
+    QFont DialogFont(UINT templateId) const;
+    void LayOut(QSize panelPixels);
+
+    void SetStatusText(const QString& text);
+    QString StateText() const;
+    void OnTimer(UINT id);
+    LRESULT OnFlashIndicator(WPARAM nLamp, LPARAM nMs);
+    void UpdateLamp(UINT timerId);
+    LRESULT OnTrayNotify(WPARAM iconId, LPARAM mouseMessage);
+    void OnSysCommand(UINT command);
+    void OnLearnModeCommand();
+    void HideToTray();
+    void ShowFromTray();
+    QPoint SlideOffset() const;
+    void Slide(QPoint from, QPoint to, std::function<void()> done);
+
+    std::unique_ptr<CMainDialogWindow> m_pWnd;
+    std::unique_ptr<IConfigurationStore> m_pStore;
+    std::function<std::unique_ptr<ITrayIcon>()> m_trayFactory;
+    std::function<bool()> m_remoteUsers;
+    std::unique_ptr<ITrayIcon> m_pTray;
+    std::unique_ptr<CSessionEndWatcher> m_pSessionEnd;
+    TRAY_RECORD m_nidTray;
+    QIcon m_hIcon;
+    QList<QFont> m_buttonFonts;
+    std::map<UINT, QTimer*> m_timers; // children of the window
+    QPointer<QPropertyAnimation> m_pSlide;
+    QPoint m_ptHome;               // where the window was when it went to the tray
+    QEventLoop* m_pLoop = nullptr; // the modal loop while it runs
+    QSize m_szPanelTemplate;       // the panel template's size in dialog units, empty until measured
+    std::array<QPointer<QWidget>, kRegisteredDialogSlots> m_apRegisteredDialogs;
+    bool m_bEnded = false;
+};
+
+// The running main window; null before and after it.
+extern CQuilvane2Dlg* g_pMainDlg;

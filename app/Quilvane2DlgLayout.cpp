@@ -1,0 +1,99 @@
+// The main window's geometry: the device panel template measured in dialog units of its font, and the
+// window laid out around a panel of that size.
+#include "app/MainDialogWindow.h"
+#include "app/Quilvane2App.h"
+#include "app/Quilvane2Dlg.h"
+#include "panels/DialogUnits.h"
+#include "panels/PanelGeometry.h"
+#include "platform/MulDiv.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QStyle>
+#include <QTabWidget>
+
+namespace
+{
+
+constexpr UINT IDD_DEVICE_PANEL = 115;
+constexpr QSize kPanelTemplateSize(200, 160); // dialog units
+constexpr int kResourceFontPoints = 8;
+
+// The window's layout in dialog units.
+constexpr int kMargin = 4;
+constexpr int kRowGap = 3;
+constexpr int kStatusHeight = 10;
+constexpr int kLampSize = 8;
+constexpr int kLampGap = 3;
+
+// A tab strip whose pages hold a panel of that size, however many tabs it has.
+QSize TabStripSize(const QTabWidget* tabs, QSize panelPixels)
+{
+    const QStyle* style = tabs->style();
+    const int frame = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tabs);
+    const int bar = tabs->fontMetrics().height() + style->pixelMetric(QStyle::PM_TabBarTabVSpace, nullptr, tabs);
+    return panelPixels + QSize(frame, frame + bar);
+}
+
+} // namespace
+
+QFont CQuilvane2Dlg::DialogFont(UINT templateId) const
+{
+    QFont font = QApplication::font();
+    font.setPointSize(theApp.ScaleDialogFont(templateId));
+    return font;
+}
+
+// The template once at its resource font, for the layouts of dialogs, then at this run's font scale.
+void CQuilvane2Dlg::MeasurePanelTemplate()
+{
+    QFont resourceFont = QApplication::font();
+    resourceFont.setPointSize(kResourceFontPoints);
+    const QSize pixels = DialogUnitsToPixels(kPanelTemplateSize, resourceFont);
+    g_nDialogScaleX = MulDiv(pixels.width(), 400, kPanelTemplateSize.width());
+    g_nDialogScaleY = MulDiv(pixels.height(), 800, kPanelTemplateSize.height());
+    SetPanelSize(0, 0);
+    g_nDlu100X = MulDiv(g_nDialogScaleX, 10000, 40000);
+    g_nPanelSnapX = MulDiv(2, 40000, g_nPanelScaleX);
+    g_nPanelSnapY = MulDiv(2, 80000, g_nPanelScaleY);
+}
+
+void CQuilvane2Dlg::SetPanelSize(int cx, int cy)
+{
+    if (m_szPanelTemplate.isEmpty()) {
+        m_szPanelTemplate = kPanelTemplateSize;
+        g_nPanelDefaultCx = m_szPanelTemplate.width();
+        g_nPanelDefaultCy = m_szPanelTemplate.height();
+    }
+    if (cx > 0 && cy > 0)
+        m_szPanelTemplate = QSize(cx, cy);
+    g_nPanelCx = m_szPanelTemplate.width();
+    g_nPanelCy = m_szPanelTemplate.height();
+    const QSize pixels = DialogUnitsToPixels(m_szPanelTemplate, DialogFont(IDD_DEVICE_PANEL));
+    g_nPanelScaleX = MulDiv(pixels.width(), 400, g_nPanelCx);
+    g_nPanelScaleY = MulDiv(pixels.height(), 800, g_nPanelCy);
+    if (m_pWnd)
+        LayOut(pixels);
+}
+
+// The tab strip holds a panel of that size; below it the status line and, at the right, the send lamp and
+// the receive lamp.
+void CQuilvane2Dlg::LayOut(QSize panelPixels)
+{
+    const QFont font = m_pWnd->font();
+    const auto pixels = [&font](int dluX, int dluY) { return DialogUnitsToPixels(QSize(dluX, dluY), font); };
+    const QSize margin = pixels(kMargin, kMargin);
+    QTabWidget* tabs = m_pWnd->Tabs();
+    tabs->setGeometry(QRect(QPoint(margin.width(), margin.height()), TabStripSize(tabs, panelPixels)));
+    const int rowTop = tabs->geometry().bottom() + 1 + pixels(0, kRowGap).height();
+    const QSize lamp = pixels(kLampSize, kLampSize);
+    const int statusHeight = pixels(0, kStatusHeight).height();
+    const int lampTop = rowTop + (statusHeight - lamp.height()) / 2;
+    const int gap = pixels(kLampGap, 0).width();
+    const int receiveLeft = tabs->geometry().right() + 1 - lamp.width();
+    m_pWnd->ReceiveLamp()->setGeometry(receiveLeft, lampTop, lamp.width(), lamp.height());
+    m_pWnd->SendLamp()->setGeometry(receiveLeft - gap - lamp.width(), lampTop, lamp.width(), lamp.height());
+    m_pWnd->StatusLine()->setGeometry(margin.width(), rowTop, receiveLeft - 2 * gap - lamp.width() - margin.width(),
+                                      statusHeight);
+    m_pWnd->setFixedSize(tabs->geometry().right() + 1 + margin.width(), rowTop + statusHeight + margin.height());
+}

@@ -1,0 +1,253 @@
+#include "MainDlgHarness.h"
+
+#include "app/AppGlobals.h"
+#include "app/GetPasswordDialog.h"
+#include "app/MainDlgIds.h"
+#include "app/Quilvane2App.h"
+#include "app/QuilvaneSETDialog.h"
+#include "platform/MessageLayer.h"
+#include "platform/RegistryStore.h"
+#include "platform/ResString.h"
+#include "platform/Settings.h"
+#include "platform/WindowMessages.h"
+
+#include "support/QtPrinters.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class CRecordingSink : public CQuilvaneSETDialog
+{
+public:
+    BOOL OfferButton(CQuilvaneButton*, WORD, BOOL) override { return false; }
+    void FinishSet() override { ++finished; }
+    int finished = 0;
+};
+
+QAction* LearnModeItem(const CMainDlgHarness& h)
+{
+    return h.dlg->GetWindow()->findChild<QAction*>(QString::number(IDM_LEARN_MODE));
+}
+
+} // namespace
+
+// Leaving Learn Mode saves, and the exit then does not save again.
+TEST(MainDlgExit, SavesExactlyOnceInAndOutOfLearnMode)
+{
+    for (bool bLearnMode : {false, true}) {
+        SCOPED_TRACE(bLearnMode ? "in Learn Mode" : "outside Learn Mode");
+        CMainDlgHarness h;
+        ASSERT_TRUE(h.Start());
+        if (bLearnMode) {
+            EXPECT_FALSE(h.dlg->SetLearnMode(true));
+            EXPECT_EQ(g_bLearnMode, 1);
+            EXPECT_TRUE(LearnModeItem(h)->isChecked());
+        }
+        const int before = h.store->filesWritten;
+        EXPECT_EQ(h.dlg->ExitProgram(false), 0);
+        EXPECT_EQ(h.store->filesWritten - before, 1);
+        EXPECT_EQ(g_bLearnMode, 0);
+        EXPECT_FALSE(LearnModeItem(h)->isChecked());
+        EXPECT_TRUE(h.dlg->IsEnded());
+    }
+}
+
+TEST(MainDlgExit, RemoteUsersAreAskedAboutOnce)
+{
+    CMainDlgHarness h;
+    h.remoteUsers = true;
+    ASSERT_TRUE(h.Start());
+    h.dlg->SetLearnMode(true);
+    h.prompts.answer = IDNO;
+    EXPECT_EQ(h.dlg->ExitProgram(false), IDNO);
+    EXPECT_FALSE(h.dlg->IsEnded());
+    EXPECT_TRUE(h.dlg->GetWindow()->isVisible());
+    ASSERT_EQ(h.prompts.boxes.size(), 1);
+    EXPECT_EQ(h.prompts.boxes[0].text, LoadResString(2073));
+    EXPECT_EQ(h.prompts.boxes[0].type & 0x0F, MB_YESNO);
+    // What went before the question stays done: Learn Mode left and the configuration saved.
+    EXPECT_EQ(g_bLearnMode, 0);
+    EXPECT_EQ(h.store->filesWritten, 1); // on leaving Learn Mode
+
+    h.prompts.answer = IDYES;
+    EXPECT_EQ(h.dlg->ExitProgram(false), 0);
+    EXPECT_EQ(h.prompts.boxes.size(), 2);
+    EXPECT_TRUE(h.dlg->IsEnded());
+}
+
+TEST(MainDlgExit, SessionEndNeverAsksAndIsRefusedInLearnMode)
+{
+    CMainDlgHarness h;
+    h.remoteUsers = true;
+    ASSERT_TRUE(h.Start());
+    EXPECT_EQ(h.dlg->OnMessage(WM_QUERYENDSESSION, 0, 0), 1);
+    h.dlg->SetLearnMode(true);
+    EXPECT_EQ(h.dlg->OnMessage(WM_QUERYENDSESSION, 0, 0), 0);
+    h.dlg->OnMessage(WM_ENDSESSION, false, 0); // the session goes on
+    EXPECT_FALSE(h.dlg->IsEnded());
+    h.dlg->OnMessage(WM_ENDSESSION, true, 0);
+    EXPECT_TRUE(h.dlg->IsEnded());
+    EXPECT_TRUE(h.prompts.boxes.isEmpty());
+}
+
+// The service manager's SIGTERM at log-out ends the program in order, with the configuration saved.
+TEST(MainDlgExit, TerminationSignalRunsTheOrderedExit)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    h.dlg->SetLearnMode(true);
+    const int before = h.store->filesWritten;
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_TRUE(WaitFor([&] { return h.dlg->IsEnded(); }));
+    EXPECT_EQ(h.store->filesWritten - before, 1);
+}
+
+// The modal loop runs until the exit; Escape does not end it.
+TEST(MainDlgExit, ModalLoopEndsWithTheExitCommand)
+{
+    CMainDlgHarness h;
+    CQuilvane2Dlg& dlg = h.NewWindow();
+    QTimer::singleShot(0, [&dlg] {
+        dlg.GetWindow()->reject();
+        EXPECT_TRUE(dlg.GetWindow()->isVisible());
+        PostMessage(dlg.MessageTarget(), WM_COMMAND, ID_APP_EXIT, 0);
+    });
+    dlg.DoModal();
+    EXPECT_TRUE(dlg.IsEnded());
+    EXPECT_EQ(h.ReadConfig("\\Quilvane.cfg"), "339\n*New");
+}
+
+TEST(MainDlgExit, ExitStopsTimersRemovesTheTrayIconAndSavesSettings)
+{
+    CMainDlgHarness h;
+    g_dwOptions = OPT_TRAY_ICON | OPT_MINIMIZE_AT_START;
+    ASSERT_TRUE(h.Start());
+    ASSERT_NE(h.tray, nullptr);
+    h.dlg->OnMessage(UM_FLASH_INDICATOR, 0, 5000);
+    h.dlg->ExitProgram(false);
+    for (UINT id : {TIMER_STATUS_CLEAR, TIMER_SEND_LAMP, TIMER_MINIMIZE})
+        EXPECT_FALSE(h.dlg->IsTimerRunning(id)) << id;
+    EXPECT_EQ(h.tray, nullptr);
+    EXPECT_TRUE(h.journal.contains("tray delete"));
+    EXPECT_EQ(CRegistryKey(qEnvironmentVariable("QVN4_REGISTRY")).QueryDword("Option"),
+              std::optional<DWORD>(OPT_TRAY_ICON | OPT_MINIMIZE_AT_START));
+}
+
+TEST(MainDlgExit, OpenDialogsAndTheClickSinkAreEnded)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    CRecordingSink sink;
+    g_pClickSink = &sink;
+    QDialog first, second;
+    first.show();
+    second.show();
+    h.dlg->RegisterModalDialog(&first, true);
+    h.dlg->RegisterModalDialog(&second, true);
+    h.dlg->ExitProgram(true);
+    g_pClickSink = nullptr;
+    EXPECT_EQ(first.result(), IDCANCEL);
+    EXPECT_EQ(second.result(), IDCANCEL);
+    EXPECT_FALSE(first.isVisible());
+    EXPECT_EQ(sink.finished, 1);
+}
+
+TEST(MainDlgExit, RegisterOfModalDialogs)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    CScopedPropSheet open;
+    QWidget& sheet = open.sheet;
+    QDialog dialogs[5];
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(h.dlg->RegisterModalDialog(&dialogs[i], true), i);
+    EXPECT_FALSE(sheet.isEnabled());
+    EXPECT_EQ(h.dlg->RegisterModalDialog(&dialogs[4], true), 4); // a fifth finds no room
+    EXPECT_EQ(h.dlg->RegisterModalDialog(&dialogs[2], true), 2); // already there
+    EXPECT_EQ(h.dlg->RegisterModalDialog(&dialogs[1], false), 1);
+    EXPECT_EQ(h.dlg->RegisterModalDialog(&dialogs[4], true), 1);  // takes the first free slot
+    EXPECT_EQ(h.dlg->RegisterModalDialog(&dialogs[1], false), 4); // not registered
+    for (int i : {0, 2, 3, 4})
+        h.dlg->RegisterModalDialog(&dialogs[i], false);
+    EXPECT_TRUE(sheet.isEnabled());
+}
+
+struct PasswordCase {
+    const char* what;
+    QString typed;
+    int answer;
+    bool learnMode;
+};
+
+// The system menu's Learn Mode item with a password set: only the right one, confirmed, opens Learn Mode.
+TEST(MainDlgExit, LearnModeItemAsksForThePassword)
+{
+    const PasswordCase cases[] = {
+        {"right password", "Secret", IDOK, true},
+        {"wrong case", "secret", IDOK, false},
+        {"cancelled", "Secret", IDCANCEL, false},
+    };
+    for (const PasswordCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMainDlgHarness h;
+        theApp.m_learnModePassword.TakeStored("Secret");
+        ASSERT_TRUE(h.Start());
+        h.prompts.answerDialog = [&c](QDialog& dialog) {
+            dialog.findChild<QLineEdit*>("1242")->setText(c.typed);
+            if (c.answer == IDOK)
+                dialog.accept();
+            else
+                dialog.reject();
+            return dialog.result();
+        };
+        LearnModeItem(h)->trigger();
+        EXPECT_EQ(g_bLearnMode, c.learnMode ? 1 : 0);
+        EXPECT_EQ(LearnModeItem(h)->isChecked(), c.learnMode);
+        EXPECT_EQ(h.journal.count("modal 180"), 1);
+        EXPECT_EQ(h.Control(IDC_STATUS_LINE)->text(), "");
+        h.dlg->OnMessage(WM_TIMER, TIMER_STATUS_CLEAR, 0);
+        EXPECT_EQ(h.Control(IDC_STATUS_LINE)->text(), c.learnMode ? "Ready / Learn Mode" : "Ready");
+        // Once on, the item turns it off without asking again, and that saves.
+        h.journal.clear();
+        EXPECT_EQ(h.dlg->SetLearnMode(true), c.learnMode);
+        if (c.learnMode) {
+            EXPECT_FALSE(h.journal.contains("modal 180"));
+            LearnModeItem(h)->trigger();
+            EXPECT_EQ(g_bLearnMode, 0);
+            EXPECT_TRUE(h.journal.contains("save"));
+        }
+        theApp.m_learnModePassword.Clear();
+    }
+}
+
+TEST(MainDlgExit, CloseBoxEndsTheProgramWithoutTheTray)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    h.dlg->GetWindow()->close();
+    EXPECT_TRUE(h.dlg->IsEnded());
+    EXPECT_FALSE(LearnModeItem(h)->isEnabled());
+}
+
+TEST(MainDlgExit, SystemMenuHasLearnModeBeforeClose)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    auto* menu = h.dlg->GetWindow()->findChild<QMenu*>("SystemMenu");
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->text(), "Learn Mode");
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_EQ(items[2]->text(), "Close");
+    items[2]->trigger();
+    EXPECT_TRUE(h.dlg->IsEnded());
+}

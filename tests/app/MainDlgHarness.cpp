@@ -1,0 +1,212 @@
+#include "MainDlgHarness.h"
+
+#include "app/AppGlobals.h"
+#include "app/DesktopShell.h"
+#include "app/MainDlgIds.h"
+#include "app/Quilvane2App.h"
+#include "platform/Archive.h"
+#include "platform/Folders.h"
+#include "platform/MessageLayer.h"
+#include "platform/Settings.h"
+#include "platform/WindowMessages.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTabWidget>
+
+int CFakeConfigurationStore::LoadConfiguration(QFile& file)
+{
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    m_journal->append(QStringLiteral("load ") + QFileInfo(file.fileName()).fileName());
+    if (lines.value(0) == QLatin1String("damaged"))
+        throw CArchiveException(CArchiveException::badIndex, QStringLiteral("damaged"));
+    g_nConfigVersion = lines.value(0).toInt();
+    devices = lines.mid(1);
+    selectedTab = 0;
+    return g_nConfigVersion;
+}
+
+void CFakeConfigurationStore::RenameConfiguration()
+{
+    const QString suffix = g_nConfigVersion == -1    ? QStringLiteral("BADcfg")
+                           : g_nConfigVersion == 339 ? QStringLiteral("SAVcfg")
+                                                     : QStringLiteral("OLDcfg");
+    const QString from = JoinPath(g_strDataFolder, g_strConfigFile);
+    const QString to = JoinPath(g_strDataFolder, g_strConfigFile.chopped(3) + suffix);
+    m_journal->append(QStringLiteral("rename to ") + suffix);
+    if (QFile::exists(from)) {
+        QFile::remove(to);
+        QFile::rename(from, to);
+    }
+    if (g_nConfigVersion != -1)
+        SaveConfiguration(true);
+}
+
+int CFakeConfigurationStore::SaveConfiguration(BOOL bForce)
+{
+    m_journal->append(QStringLiteral("save"));
+    if ((!g_bLearnMode && !bForce) || g_bNoSave)
+        return -1;
+    QFile file(JoinPath(g_strDataFolder, g_strConfigFile));
+    if (!file.open(QIODevice::WriteOnly))
+        return -1;
+    file.write((QStringList(QStringLiteral("339")) + devices).join('\n').toUtf8());
+    ++filesWritten;
+    return -1;
+}
+
+int CFakePrompts::MessageBox(const QString& text, const QString& caption, UINT type)
+{
+    boxes.append({text, caption, type});
+    m_journal->append(QStringLiteral("box ") + text.section('\n', 0, 0));
+    return answer;
+}
+
+int CFakePrompts::RunModal(QDialog& dialog)
+{
+    m_journal->append(QStringLiteral("modal ") + dialog.objectName());
+    if (!answerDialog)
+        return IDCANCEL;
+    return answerDialog(dialog);
+}
+
+CFakeTrayIcon::CFakeTrayIcon(QStringList* journal, bool bAccept, CFakeTrayIcon** pShown)
+    : m_journal(journal), m_bAccept(bAccept), m_pShown(pShown)
+{
+}
+
+CFakeTrayIcon::~CFakeTrayIcon()
+{
+    if (*m_pShown == this)
+        *m_pShown = nullptr;
+}
+
+bool CFakeTrayIcon::Add(CMessageTarget* window, UINT id, UINT message, const QIcon& icon, const QString& text)
+{
+    m_journal->append(m_bAccept ? QStringLiteral("tray add") : QStringLiteral("tray refused"));
+    if (!m_bAccept)
+        return false;
+    m_window = window;
+    iconId = id;
+    callbackMessage = message;
+    tip = text;
+    hasIcon = !icon.isNull();
+    *m_pShown = this;
+    return true;
+}
+
+void CFakeTrayIcon::Delete()
+{
+    m_journal->append(QStringLiteral("tray delete"));
+    *m_pShown = nullptr;
+}
+
+void CFakeTrayIcon::Click(UINT mouseMessage)
+{
+    PostMessage(m_window, callbackMessage, iconId, mouseMessage);
+}
+
+CMainDlgHarness::CMainDlgHarness()
+{
+    qputenv("QVN4_REGISTRY", m_dir.filePath(QStringLiteral("registry.ini")).toUtf8());
+    g_strDataFolder = m_dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(g_strDataFolder);
+    g_strConfigFile = QStringLiteral("\\Quilvane.cfg");
+    g_strCfgOverride.clear();
+    g_bConfigPicked = false;
+    g_bNoSave = false;
+    g_bLearnMode = 0;
+    g_pClickSink = nullptr;
+    g_pActivePropSheet = nullptr;
+    g_dwOptions = 0;
+    theApp.m_learnModePassword.Clear();
+    prompts.answer = IDOK;
+    theApp.SetShell(std::make_unique<CFakeShell>(&journal));
+}
+
+CMainDlgHarness::~CMainDlgHarness()
+{
+    dlg.reset();
+    g_pClickSink = nullptr;
+    g_bLearnMode = 0;
+    g_bNoSave = false;
+    g_dwOptions = 0;
+    qunsetenv("QVN4_REGISTRY");
+    theApp.SetShell(std::make_unique<CDesktopShell>());
+}
+
+CQuilvane2Dlg& CMainDlgHarness::NewWindow()
+{
+    dlg.reset();
+    dlg = std::make_unique<CQuilvane2Dlg>();
+    auto fakeStore = std::make_unique<CFakeConfigurationStore>(&journal);
+    store = fakeStore.get();
+    dlg->SetConfigurationStore(std::move(fakeStore));
+    dlg->SetTrayIconFactory([this] { return std::make_unique<CFakeTrayIcon>(&journal, trayAccepts, &tray); });
+    dlg->SetRemoteUsersQuery([this] { return remoteUsers; });
+    return *dlg;
+}
+
+BOOL CMainDlgHarness::Start()
+{
+    NewWindow();
+    if (!dlg->Create())
+        return false;
+    dlg->GetWindow()->show();
+    return true;
+}
+
+QString CMainDlgHarness::DataPath(const QString& name) const
+{
+    return JoinPath(g_strDataFolder, name);
+}
+
+void CMainDlgHarness::WriteConfig(const QString& name, const QString& content) const
+{
+    QFile file(DataPath(name));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content.toUtf8());
+}
+
+QString CMainDlgHarness::ReadConfig(const QString& name) const
+{
+    QFile file(DataPath(name));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool CMainDlgHarness::Exists(const QString& name) const
+{
+    return QFile::exists(DataPath(name));
+}
+
+QTabWidget* CMainDlgHarness::Tabs() const
+{
+    return dlg->GetWindow()->findChild<QTabWidget*>(QString::number(IDC_TAB_DEVICES));
+}
+
+QLabel* CMainDlgHarness::Control(UINT id) const
+{
+    return dlg->GetWindow()->findChild<QLabel*>(QString::number(id));
+}
+
+CScopedPropSheet::CScopedPropSheet()
+{
+    g_pActivePropSheet = &sheet;
+}
+
+CScopedPropSheet::~CScopedPropSheet()
+{
+    g_pActivePropSheet = nullptr;
+}
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}

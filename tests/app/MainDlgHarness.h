@@ -1,0 +1,134 @@
+#pragma once
+// The main window on a temporary data folder and settings file, with fakes for what it asks of the rest:
+// a configuration store working on real files (the first line of a file is its format version, one device
+// name per line after it; a first line "damaged" makes the load fail), prompts that answer at once and
+// record what was asked, and a tray that records its icon and can be clicked. Every fake writes into one
+// journal, so tests read the order of events.
+#include "AppHarness.h"
+#include "app/ConfigurationStore.h"
+#include "app/Prompts.h"
+#include "app/Quilvane2Dlg.h"
+#include "app/TrayIcon.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QTabWidget;
+
+class CFakeConfigurationStore : public IConfigurationStore
+{
+public:
+    explicit CFakeConfigurationStore(QStringList* journal) : m_journal(journal) {}
+
+    int LoadConfiguration(QFile& file) override;
+    void RenameConfiguration() override;
+    int SaveConfiguration(BOOL bForce) override;
+    void BuildIconLists() override { m_journal->append(QStringLiteral("icon lists")); }
+    void AppendNewDevice(const QString& name) override { devices.append(name); }
+    void ResetDevices() override { m_journal->append(QStringLiteral("reset devices")); }
+    int GetDeviceCount() const override { return int(devices.size()); }
+    QString GetDeviceName(int index) const override { return devices.value(index); }
+    int GetSelectedTab() const override { return selectedTab; }
+    void SetSelectedTab(int index) override { selectedTab = index; }
+
+    QStringList devices;
+    int selectedTab = -1;
+    int filesWritten = 0;
+
+private:
+    QStringList* m_journal;
+};
+
+struct PromptBox {
+    QString text;
+    QString caption;
+    UINT type;
+};
+
+class CFakePrompts : public IPrompts
+{
+public:
+    explicit CFakePrompts(QStringList* journal) : m_journal(journal) { SetPrompts(this); }
+    ~CFakePrompts() override { SetPrompts(nullptr); }
+
+    int MessageBox(const QString& text, const QString& caption, UINT type) override;
+    // Hands the dialog to answerDialog, which plays the user; without it the dialog is cancelled.
+    int RunModal(QDialog& dialog) override;
+    void Beep() override { m_journal->append(QStringLiteral("beep")); }
+
+    QList<PromptBox> boxes;
+    int answer; // of every message box
+    std::function<int(QDialog&)> answerDialog;
+
+private:
+    QStringList* m_journal;
+};
+
+class CFakeTrayIcon : public ITrayIcon
+{
+public:
+    CFakeTrayIcon(QStringList* journal, bool bAccept, CFakeTrayIcon** pShown);
+    ~CFakeTrayIcon() override;
+
+    bool Add(CMessageTarget* window, UINT iconId, UINT callbackMessage, const QIcon& icon, const QString& tip) override;
+    void Delete() override;
+    // What the shell posts when the user releases a mouse button over the icon.
+    void Click(UINT mouseMessage);
+
+    UINT iconId = 0;
+    UINT callbackMessage = 0;
+    QString tip;
+    bool hasIcon = false;
+
+private:
+    QStringList* m_journal;
+    bool m_bAccept;
+    CFakeTrayIcon** m_pShown;
+    CMessageTarget* m_window = nullptr;
+};
+
+class CMainDlgHarness
+{
+public:
+    CMainDlgHarness();
+    ~CMainDlgHarness();
+
+    // A new main window with a new store (the previous window is destroyed first, as a new start would).
+    CQuilvane2Dlg& NewWindow();
+    // NewWindow, its start, and the window shown; FALSE when the start ended the program.
+    BOOL Start();
+
+    QString DataPath(const QString& name) const;
+    void WriteConfig(const QString& name, const QString& content) const;
+    QString ReadConfig(const QString& name) const;
+    bool Exists(const QString& name) const;
+
+    QTabWidget* Tabs() const;
+    QLabel* Control(UINT id) const;
+
+    QStringList journal;
+    CFakePrompts prompts{&journal};
+    std::unique_ptr<CQuilvane2Dlg> dlg;
+    CFakeConfigurationStore* store = nullptr;
+    CFakeTrayIcon* tray = nullptr; // the icon while shown
+    bool trayAccepts = true;
+    bool remoteUsers = false;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// An open property sheet while it lives.
+struct CScopedPropSheet {
+    CScopedPropSheet();
+    ~CScopedPropSheet();
+    QWidget sheet;
+};
+
+// Runs the event loop until the condition holds; FALSE after 10 s without it.
+bool WaitFor(const std::function<bool()>& condition);
