@@ -37,8 +37,9 @@ TEST(ProcessPriority, RaisesEveryThreadWhereAllowed)
     for (const QString& tid : threads) {
         const int after = NiceOf(tid.toUInt());
         EXPECT_LE(after, before[tid]) << tid.toStdString();
-        if (raised)
+        if (raised) {
             EXPECT_LE(after, kAboveNormalNice) << tid.toStdString();
+        }
     }
     if (raised) {
         std::thread later([] { EXPECT_LE(getpriority(PRIO_PROCESS, 0), kAboveNormalNice); });
