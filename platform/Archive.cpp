@@ -419,6 +419,15 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expectedClass)
     return LoadNewObject(runtimeClass);
 }
 
+CObject* CArchive::ReadOwnedObject(const CRuntimeClass* expectedClass)
+{
+    const qsizetype before = m_maps->created.size();
+    CObject* object = ReadObject(expectedClass);
+    if (!object || before >= m_maps->created.size() || m_maps->created[before] != object)
+        Fail(CArchiveException::badIndex, QStringLiteral("an owned object that is empty or was read before"));
+    return object;
+}
+
 CObject* CArchive::LoadedObject(DWORD index, const CRuntimeClass* expectedClass) const
 {
     const auto& loaded = m_maps->loaded;

@@ -145,6 +145,10 @@ public:
     CObject* ReadObject(const CRuntimeClass* expectedClass);
 
     template <typename T> T* ReadObjectOf() { return static_cast<T*>(ReadObject(T::GetThisClass())); }
+    // Reads an object that the caller is to own, as a device or group reads its items: it must be made by
+    // this read. Null or a back-reference (an object some reader already holds, the caller itself among
+    // them) raises badIndex.
+    CObject* ReadOwnedObject(const CRuntimeClass* expectedClass);
 
     // Every object this load created, in the order made. After a successful load they belong to whoever
     // took them. After a failed load only the archive still knows them all: free them with

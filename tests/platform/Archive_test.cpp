@@ -435,6 +435,22 @@ TEST_F(ArchiveTest, MalformedReferencesRaiseTheException)
     }
 }
 
+TEST_F(ArchiveTest, OwnedObjectsMustBeNewHere)
+{
+    // A leaf (class 1, object 2) that refers to nothing, then a back-reference to it, then no object.
+    const QByteArray leaf = NewClassRecord("CTestLeaf") + Hex("00000000 0000");
+    CArchive in(leaf + Hex("0200") + Hex("0000"));
+    CObject* first = in.ReadOwnedObject(RUNTIME_CLASS(CTestLeaf));
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(CauseOf([&] { in.ReadOwnedObject(nullptr); }), CArchiveException::badIndex) << "held already";
+    EXPECT_EQ(CauseOf([&] { in.ReadOwnedObject(nullptr); }), CArchiveException::badIndex) << "no object";
+    in.DeleteLoadedObjects();
+
+    CArchive wrong(leaf);
+    EXPECT_EQ(CauseOf([&] { wrong.ReadOwnedObject(RUNTIME_CLASS(CTestBox)); }), CArchiveException::badClass);
+    wrong.DeleteLoadedObjects();
+}
+
 TEST_F(ArchiveTest, NestingIsLimited)
 {
     // An array holding an array holding ... n arrays in all.
