@@ -4,6 +4,7 @@
 #include "platform/WinTypes.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 class CObject;
@@ -13,6 +14,7 @@ class IExportWriter
 public:
     // Export writes only while the stream is storing.
     virtual bool IsStoring() const = 0;
+    virtual void WriteByte(BYTE value) = 0;
     virtual void WriteWord(WORD value) = 0;
     virtual void WriteDword(DWORD value) = 0;
     virtual void WriteInt64(qint64 value) = 0;
@@ -22,6 +24,8 @@ public:
     // The object with its body the first time the stream meets it, a back-reference after that; null
     // writes the empty object.
     virtual void WriteObject(const CObject* object) = 0;
+    // The array's frame with each element as WriteObject.
+    virtual void WriteObArray(const QList<CObject*>& objects) = 0;
 
 protected:
     ~IExportWriter() = default;

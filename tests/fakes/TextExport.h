@@ -12,6 +12,7 @@ public:
     bool storing = true;
     QString text;
     bool IsStoring() const override { return storing; }
+    void WriteByte(BYTE v) override { text += QString::asprintf(",0x%02x", v); }
     void WriteWord(WORD v) override { text += QString::asprintf(",0x%04x", v); }
     void WriteDword(DWORD v) override { text += QString::asprintf(",0x%08x", v); }
     void WriteInt64(qint64 v) override { text += QString::asprintf(",0x%016llx", static_cast<unsigned long long>(v)); }
@@ -43,6 +44,13 @@ public:
         const int index = int(m_indexes.size()) + 1;
         m_indexes.insert(object, index);
         text += QString::asprintf("{!0x%08x,%s!}", index, object->GetRuntimeClass()->m_lpszClassName);
+    }
+    void WriteObArray(const QList<CObject*>& objects) override
+    {
+        text += QString::asprintf("[0x00,0x%08x", unsigned(objects.size()));
+        for (const CObject* object : objects)
+            WriteObject(object);
+        text += "]";
     }
 
 private:
