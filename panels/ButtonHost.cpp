@@ -41,6 +41,17 @@ bool CButtonHost::AskYesNo(const QString&, const QString&)
     return false;
 }
 
+const DONGLE_SLOT& CButtonHost::GetDongleSlot(int) const
+{
+    static const DONGLE_SLOT empty;
+    return empty;
+}
+
+RECT CButtonHost::MainWindowToScreen(const RECT& rect) const
+{
+    return rect;
+}
+
 CButtonHost& ButtonHost()
 {
     return *g_pHost;

@@ -2,10 +2,13 @@
 // What buttons, groups and lists need from the application: the dialog waiting for a clicked object, the
 // open property sheet, Learn Mode, the status line, which objects the configuration holds, the main
 // window's font, whether a device template is being saved, the icon names, the references between objects,
-// the register of IR triggers and yes/no questions. The application installs its host at start-up; until
-// then, and in tests that install none, the base class answers as a program with no main window: nothing
-// waits, no sheet is open, Learn Mode is off, status messages go nowhere, no object is held or referenced,
-// no template is being saved, icons have no names and every question is answered No.
+// the register of IR triggers, yes/no questions, the four interface slots and the main window's place on
+// the screen. The application installs its host at start-up; until then, and in tests that install none,
+// the base class answers as a program with no main window: nothing waits, no sheet is open, Learn Mode is
+// off, status messages go nowhere, no object is held or referenced, no template is being saved, icons have
+// no names, every question is answered No, every interface slot is empty and the main window's client area
+// starts at the screen's origin.
+#include "drivers/DongleSlot.h"
 #include "platform/WinTypes.h"
 
 #include <QFont>
@@ -51,6 +54,10 @@ public:
     virtual void UpdateSignalTrigger(CUserButton* button);
     // Asks the user a yes/no question in a message box; true for Yes.
     virtual bool AskYesNo(const QString& text, const QString& caption);
+    // The application's interface slot 0..kDongleSlotCount-1, read live.
+    virtual const DONGLE_SLOT& GetDongleSlot(int slot) const;
+    // A rectangle in the main window's client coordinates, in screen coordinates.
+    virtual RECT MainWindowToScreen(const RECT& rect) const;
 };
 
 // The installed host, or the neutral base when none is.

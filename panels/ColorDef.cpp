@@ -2,6 +2,9 @@
 
 #include "panels/QuilvaneButton.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 IMPLEMENT_SERIAL(CColor_Def, CObject, kCurrentSchema)
 
 namespace
@@ -16,6 +19,15 @@ BOOL CColor_Def::GetColor(DWORD selector, COLORREF* out) const
 {
     const BYTE flag = IsText(selector) ? kTextSet : kFillSet;
     if (!(m_bySetFlags & flag))
+        return 0;
+    if (out)
+        *out = IsText(selector) ? m_clrText : m_clrFill;
+    return 1;
+}
+
+BOOL CColor_Def::MatchColor(DWORD selector, COLORREF* out) const
+{
+    if (!(m_bySetFlags & selector & 0x0F))
         return 0;
     if (out)
         *out = IsText(selector) ? m_clrText : m_clrFill;
@@ -39,4 +51,10 @@ void CColor_Def::Serialize(CArchive& ar)
         ar << m_bySetFlags << m_byReservedB << m_byReservedA << DWORD(m_clrFill) << DWORD(m_clrText);
     else
         ar >> m_bySetFlags >> m_byReservedB >> m_byReservedA >> m_clrFill >> m_clrText;
+}
+
+COLORREF SystemButtonColor(DWORD selector)
+{
+    const QColor color = QGuiApplication::palette().color(IsText(selector) ? QPalette::ButtonText : QPalette::Button);
+    return COLORREF(color.red()) | COLORREF(color.green()) << 8 | COLORREF(color.blue()) << 16;
 }

@@ -13,6 +13,9 @@ public:
     // Selector CLRSEL_TEXT picks the text colour, any other the fill colour. Returns whether that colour is
     // set, writing it to out (when not null) if so.
     BOOL GetColor(DWORD selector, COLORREF* out) const;
+    // The rule of devices and groups: the record answers when any set flag is among the selector's low four
+    // bits; then the text colour (selector CLRSEL_TEXT) or the fill colour is written.
+    BOOL MatchColor(DWORD selector, COLORREF* out) const;
     // Sets that colour, or with null clears its flag so that it is inherited.
     void SetColor(DWORD selector, const COLORREF* color);
 
@@ -26,3 +29,7 @@ public:
     BYTE m_byReservedB = 0xFF;
     BYTE m_bySetFlags = 0;
 };
+
+// The system's colour at the end of every colour chain: the button text colour for selector CLRSEL_TEXT,
+// else the button face colour.
+COLORREF SystemButtonColor(DWORD selector);

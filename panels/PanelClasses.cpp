@@ -1,7 +1,9 @@
 #include "panels/PanelClasses.h"
 
+#include "panels/ButtonGroup.h"
 #include "panels/ColorDef.h"
 #include "panels/DelayButtons.h"
+#include "panels/IRDevice.h"
 #include "panels/TimeTrigger.h"
 #include "panels/UserButtonArray.h"
 
@@ -14,4 +16,6 @@ void RegisterPanelClasses()
     CRuntimeClass::Register(RUNTIME_CLASS(CClickDelayUserButton));
     CRuntimeClass::Register(RUNTIME_CLASS(CClickDelayButton));
     CRuntimeClass::Register(RUNTIME_CLASS(CDeviceDelayButton));
+    CRuntimeClass::Register(RUNTIME_CLASS(CButtonGroup));
+    CRuntimeClass::Register(RUNTIME_CLASS(CIRDevice));
 }

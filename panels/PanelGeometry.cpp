@@ -3,6 +3,7 @@
 #include "platform/MulDiv.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace
 {
@@ -43,4 +44,27 @@ void PanelUnitsToPixels(RECT& rect)
     rect.top = MulDiv(top + 1, g_nPanelScaleY, kUnitsY);
     rect.right = rect.left + MulDiv(width + 1, g_nPanelScaleX, kUnitsX);
     rect.bottom = rect.top + MulDiv(height + 1, g_nPanelScaleY, kUnitsY);
+}
+
+void SyncPanelRect(const RECT& window, RECT& layout, BOOL& force)
+{
+    RECT r = window;
+    PixelsToPanelUnits(r);
+    const int dy = r.top - layout.top;
+    if (std::abs(dy) >= g_nPanelSnapY || force) {
+        layout.top += dy;
+        layout.bottom += dy;
+    }
+    const int dx = r.left - layout.left;
+    if (std::abs(dx) >= g_nPanelSnapX || force) {
+        layout.left += dx;
+        layout.right += dx;
+    }
+    const int dw = (r.right - r.left) - (layout.right - layout.left);
+    if (std::abs(dw) >= g_nPanelSnapX || force)
+        layout.right += dw;
+    const int dh = (r.bottom - r.top) - (layout.bottom - layout.top);
+    if (std::abs(dh) >= g_nPanelSnapY || force)
+        layout.bottom += dh;
+    force = 0;
 }

@@ -43,8 +43,9 @@ constexpr DWORD CLRSEL_TEXT = 2;
 constexpr DWORD CLRSEL_BUTTON_DEFAULT = 16; // a group's or device's default for the buttons inside it
 constexpr DWORD CLRSEL_GROUP_DEFAULT = 32;  // a device's default for its groups
 
-// Called once for each reference found: the object holding it and the string id of the kind of reference.
-using ReferenceReporter = std::function<void(CQuilvaneButton* referrer, UINT kindStringId)>;
+// Called once for each reference found: the object holding it (a button, group or device) and the string
+// id of the kind of reference.
+using ReferenceReporter = std::function<void(CObject* referrer, UINT kindStringId)>;
 
 class CQuilvaneButton
 {

@@ -3,12 +3,12 @@
 #include "drivers/ConstantTables.h"
 #include "drivers/ExportWriter.h"
 #include "panels/ButtonHost.h"
+#include "panels/IRDevice.h"
 #include "panels/PanelGeometry.h"
 #include "platform/Guid.h"
 #include "platform/ResString.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 IMPLEMENT_SERIAL(CUserButton, CObject, kCurrentSchema)
 
@@ -36,16 +36,6 @@ void StoreSignal(CArchive& ar, CIRSignal& signal, bool bNameOnly)
 {
     throw CArchiveException(CArchiveException::badClass,
                             QString::fromLatin1(object->GetRuntimeClass()->m_lpszClassName));
-}
-
-// The owning device is a reference of the device class; before that class is registered only null is valid.
-CObject* ReadDeviceReference(CArchive& ar)
-{
-    const CRuntimeClass* deviceClass = CRuntimeClass::FromName(QByteArrayLiteral("CIRDevice"));
-    CObject* device = ar.ReadObject(deviceClass);
-    if (device && !deviceClass)
-        RefuseClass(device);
-    return device;
 }
 
 // Older files kept macro steps and activators as plain object arrays; each entry is clicked plainly.
@@ -115,26 +105,7 @@ void CUserButton::TakeLabel(const QString& label, int textSize)
 
 void CUserButton::SyncLayoutRect()
 {
-    RECT r = m_rcWindow;
-    PixelsToPanelUnits(r);
-    const bool force = m_bForceLayoutSync;
-    const int dy = r.top - m_rcLayout.top;
-    if (std::abs(dy) >= g_nPanelSnapY || force) {
-        m_rcLayout.top += dy;
-        m_rcLayout.bottom += dy;
-    }
-    const int dx = r.left - m_rcLayout.left;
-    if (std::abs(dx) >= g_nPanelSnapX || force) {
-        m_rcLayout.left += dx;
-        m_rcLayout.right += dx;
-    }
-    const int dw = (r.right - r.left) - (m_rcLayout.right - m_rcLayout.left);
-    if (std::abs(dw) >= g_nPanelSnapX || force)
-        m_rcLayout.right += dw;
-    const int dh = (r.bottom - r.top) - (m_rcLayout.bottom - m_rcLayout.top);
-    if (std::abs(dh) >= g_nPanelSnapY || force)
-        m_rcLayout.bottom += dh;
-    m_bForceLayoutSync = 0;
+    SyncPanelRect(m_rcWindow, m_rcLayout, m_bForceLayoutSync);
 }
 
 void CUserButton::Serialize(CArchive& ar)
@@ -193,7 +164,7 @@ void CUserButton::LoadRows(CArchive& ar, int version)
     m_pParentView = ar.ReadObject(nullptr);
     ar >> menuLocked;
     m_bMenuLocked = BOOL(menuLocked);
-    m_pDevice = ReadDeviceReference(ar);
+    m_pDevice = ar.ReadObjectOf<CIRDevice>();
     ar >> m_dwKeyTrigger;
     if (version > 100 && version < 317) {
         QString description;
@@ -283,6 +254,13 @@ int CUserButton::DeriveIcon(QString& label, DWORD& style)
     return -1;
 }
 
+int CUserButton::ResetFunctionKey()
+{
+    m_nFunctionKey = -1;
+    DeriveFunctionKey();
+    return m_nFunctionKey;
+}
+
 void CUserButton::DeriveFunctionKey()
 {
     if (m_nFunctionKey >= 0)
@@ -356,16 +334,6 @@ void CUserButton::ExportLinks(IExportWriter& ex)
     ex.WriteObject(&m_macroSteps);
     m_activators.Prune(1);
     ex.WriteObject(&m_activators);
-}
-
-QString CUserButton::GetName(int mode)
-{
-    return NameFromLabel(m_strLabel, mode);
-}
-
-CObject* CUserButton::GetParentView()
-{
-    return m_pParentView;
 }
 
 void CUserButton::CopyFrom(CUserButton* source, BOOL bCopyActivators, BOOL bNoAsk)

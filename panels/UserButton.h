@@ -66,10 +66,41 @@ public:
     // two-character size suffix. Found: the label is emptied. Not found: the icon style goes. -1 for none.
     static int DeriveIcon(QString& label, DWORD& style);
 
-    QString GetName(int mode) override;
+    // Forgets the key function and derives it again from the icon or label, as setting a function beyond
+    // the key-function table does; returns it.
+    int ResetFunctionKey();
+
+    // The button's own colour (1), else its parent's default for buttons (2 when the parent answers, 0
+    // when not); -1 without a parent.
+    int GetColor(DWORD selector, COLORREF* out) override;
+    int SetColor(DWORD selector, const COLORREF* color) override;
+    int GetFunctionKey() override;
+    CIRDevice* SetDevice(CIRDevice* device) override;
+    int GetIconSizeSetting() override;
+    int GetTextSize(BOOL bCurrent) override;
+    int GetIconIndex() override;
+    // The rectangle in pixels of the parent's client area; the stored one follows in panel units.
+    int SetLayoutRect(RECT rect) override;
+    CObject* SetParentView(CObject* parent) override;
+    void UpdateKeyTriggerRegistration() override;
     CObject* GetParentView() override;
+    CIRDevice* GetDevice() override;
+    RECT GetLayoutRect(BOOL bScreen) override;
+    DWORD GetButtonStyle() override;
+    CUserButtonArray* GetActivators() override;
+    void UpdateListenRegistration() override;
+    // Macro steps take any replacement; activators only a user button, else the entries go.
+    int ReplaceReference(CObject* oldObject, CObject* newObject) override;
+    int ReportReferences(CObject* target, const ReferenceReporter& report) override;
+    QString GetName(int mode) override;
+    QString GetDeviceName() override;
     void SerializeLinks(CArchive& ar) override;
     void ExportLinks(IExportWriter& ex) override;
+    int GetButtonCount() override;
+    int CountAllButtons() override;
+    // Keeps only the steps and activators that are delay steps or lie on the button's own device.
+    void SerializeTemplateLinks(CArchive& ar) override;
+    int FindByName(const QString& name, CQuilvaneButton** out) override;
 
     DWORD m_dwReserved = 0;  // stored, exported and copied; read by nothing else
     CIRSignal m_sigCommand;  // sent by the send actions
@@ -84,7 +115,7 @@ public:
     int m_nIconSizeUsed = 0;          // the icon size in use
     int m_nTextSize = -1;             // label font setting 0..23; -1 best fit
     int m_nFontUsed = 2;              // the label font in use
-    CObject* m_pDevice = nullptr;     // the owning device panel
+    CIRDevice* m_pDevice = nullptr;   // the owning device panel
     RECT m_rcLayout;                  // panel units; what the file keeps
     BOOL m_bHighlight = 0;            // marked as the object being edited
     BOOL m_bMacroRunning = 0;         // a macro of this button is running

@@ -1,7 +1,8 @@
 #include "panels/UserButtonArray.h"
 
 #include "panels/ButtonHost.h"
-#include "panels/QuilvaneButton.h"
+#include "panels/DelayButtons.h"
+#include "panels/IRDevice.h"
 
 #include <stdexcept>
 
@@ -58,17 +59,57 @@ void CUserButtonArray::Copy(const CUserButtonArray& other)
     m_aCodes = other.m_aCodes;
 }
 
-int CUserButtonArray::Prune(BOOL bDelaysCount)
+int CUserButtonArray::KeepOnly(const std::function<bool(CObject*)>& keep)
 {
-    const CButtonHost& host = ButtonHost();
     for (int i = 0; i < GetSize();) {
-        CObject* object = m_aObjects.m_items[i];
-        if (object && host.IsButtonOwned(object, bDelaysCount))
+        if (keep(m_aObjects.m_items[i]))
             ++i;
         else
             RemoveAt(i);
     }
     return GetSize();
+}
+
+int CUserButtonArray::Prune(BOOL bDelaysCount)
+{
+    const CButtonHost& host = ButtonHost();
+    return KeepOnly([&](CObject* object) { return object && host.IsButtonOwned(object, bDelaysCount); });
+}
+
+int CUserButtonArray::KeepDeviceEntries(CIRDevice* device)
+{
+    return KeepOnly([device](CObject* object) {
+        return object &&
+               (object->IsKindOf(RUNTIME_CLASS(CClickDelayUserButton)) || (device && device->Contains(object)));
+    });
+}
+
+int CUserButtonArray::ReplaceObject(CObject* oldObject, CObject* newObject)
+{
+    int count = 0;
+    for (int i = GetUpperBound(); i >= 0; --i) {
+        if (m_aObjects.m_items[i] != oldObject)
+            continue;
+        ++count;
+        if (newObject)
+            SetAt(i, newObject, 0);
+        else
+            RemoveAt(i);
+    }
+    return count;
+}
+
+int CUserButtonArray::ReportObject(CObject* target, CObject* referrer, UINT kindStringId,
+                                   const ReferenceReporter& report) const
+{
+    int count = 0;
+    for (int i = GetUpperBound(); i >= 0; --i) {
+        if (m_aObjects.m_items[i] == target) {
+            report(referrer, kindStringId);
+            ++count;
+        }
+    }
+    return count;
 }
 
 void CUserButtonArray::Serialize(CArchive& ar)
@@ -95,4 +136,17 @@ void CUserButtonArray::Serialize(CArchive& ar)
     }
     m_aObjects.m_items = objects.m_items;
     m_aCodes = codes;
+}
+
+void CUserButtonArray::SerializeDeviceEntries(CArchive& ar, CIRDevice* device)
+{
+    if (ar.IsLoading()) {
+        Serialize(ar);
+        return;
+    }
+    Prune(1);
+    CUserButtonArray own;
+    own.Copy(*this);
+    own.KeepDeviceEntries(device);
+    own.Serialize(ar);
 }

@@ -2,7 +2,10 @@
 // A list of clickable objects, each with the click code to click it with: macro steps, activators,
 // clusters. It refers to its objects and owns none of them; before it is stored it drops the objects the
 // configuration no longer holds.
+#include "panels/QuilvaneButton.h"
 #include "platform/Archive.h"
+
+class CIRDevice;
 
 class CUserButtonArray : public CObject
 {
@@ -22,12 +25,26 @@ public:
     // Drops every entry whose object the configuration does not hold (ButtonHost().IsButtonOwned);
     // returns the size left.
     int Prune(BOOL bDelaysCount);
+    // Drops every entry that is neither a macro's delay step nor held by device (an item of it or inside
+    // one of its groups), as a device saved on its own keeps only its own links; returns the size left.
+    int KeepDeviceEntries(CIRDevice* device);
+    // From the last entry to the first, every entry naming oldObject becomes newObject with click code 0,
+    // or goes when newObject is null; returns how many there were.
+    int ReplaceObject(CObject* oldObject, CObject* newObject);
+    // Reports referrer with kindStringId once for every entry naming target, from the last to the first;
+    // returns how many there were.
+    int ReportObject(CObject* target, CObject* referrer, UINT kindStringId, const ReferenceReporter& report) const;
     // Storing prunes first. Stored in the link pass, after every object named here, so each entry is a
     // reference to an object already in the archive.
     void Serialize(CArchive& ar) override;
+    // The link pass of a device saved on its own: storing prunes the list and writes a copy of it with
+    // KeepDeviceEntries (device) applied; loading reads the list as Serialize does.
+    void SerializeDeviceEntries(CArchive& ar, CIRDevice* device);
 
 private:
     void CheckIndex(int i) const;
+    // Removes every entry whose object keep refuses; returns the size left.
+    int KeepOnly(const std::function<bool(CObject*)>& keep);
 
     CObArray m_aObjects;
     QList<quint16> m_aCodes; // click code of the entry with the same index

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <array>
 
 class FakeButtonHost : public CButtonHost
 {
@@ -71,6 +72,11 @@ public:
         questions.append({text, caption});
         return answerYes;
     }
+    const DONGLE_SLOT& GetDongleSlot(int slot) const override { return dongleSlots.at(size_t(slot)); }
+    RECT MainWindowToScreen(const RECT& r) const override
+    {
+        return RECT{r.left + screenX, r.top + screenY, r.right + screenX, r.bottom + screenY};
+    }
 
     bool sinkWaiting = false;
     bool sheetOpen = false;
@@ -82,6 +88,9 @@ public:
     QHash<int, QString> iconNames;
     QHash<CObject*, int> references; // how many references macros and activators hold to an object
     bool answerYes = false;
+    std::array<DONGLE_SLOT, kDongleSlotCount> dongleSlots;
+    int screenX = 0; // the main window's client origin on the screen
+    int screenY = 0;
     QList<Offer> offers;
     QList<Command> commands;
     QList<Status> statuses;

@@ -6,6 +6,7 @@
 #include "platform/Archive.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <gtest/gtest.h>
 #include <memory>
@@ -85,12 +86,43 @@ public:
         m_ar << BYTE(0x03) << BYTE(0xFF) << BYTE(0xFF) << fill << text;
         return *this;
     }
+    ButtonFile& Byte(BYTE v)
+    {
+        m_ar << v;
+        return *this;
+    }
+    ButtonFile& Count(quint32 n)
+    {
+        m_ar.WriteCount(n);
+        return *this;
+    }
+    // The record of a new object: the class record the first time the class is met, the class's index
+    // after that. Returns the object's index for later references; the object's fields follow.
+    int NewObject(const QByteArray& className)
+    {
+        if (const int classIndex = m_classes.value(className)) {
+            m_ar << WORD(0x8000 | classIndex);
+        } else {
+            m_ar << WORD(0xFFFF) << WORD(kCurrentSchema) << WORD(className.size());
+            m_ar.Write(className.constData(), className.size());
+            m_classes.insert(className, m_nextIndex++);
+        }
+        return m_nextIndex++;
+    }
+    // A reference to an object written before (0: no object).
+    ButtonFile& Ref(int index)
+    {
+        m_ar << WORD(index);
+        return *this;
+    }
     const QByteArray& Data() const { return m_ar.Bytes(); }
     int Version() const { return m_version; }
 
 private:
     int m_version;
     CArchive m_ar;
+    QHash<QByteArray, int> m_classes;
+    int m_nextIndex = 1;
 };
 
 // Version, panel scale (the default 200 x 160 panel at 1.5 pixels per dialog unit) and small icon and

@@ -180,7 +180,7 @@ const QList<SlotRow>& SlotTable()
         {32,
          [](auto& b, auto&) {
              int reports = 0;
-             const int n = b.ReportReferences(&other, [&](CQuilvaneButton*, UINT) { ++reports; });
+             const int n = b.ReportReferences(&other, [&](CObject*, UINT) { ++reports; });
              return Num(n) + Num(reports);
          },
          "00"},

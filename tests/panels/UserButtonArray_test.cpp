@@ -1,5 +1,6 @@
 #include "panels/UserButtonArray.h"
 
+#include "PanelBuild.h"
 #include "StandIns.h"
 #include "fakes/FakeButtonHost.h"
 #include "panels/PanelClasses.h"
@@ -208,12 +209,59 @@ TEST_F(ButtonList, MalformedListIsRefusedAndLeavesTheListAlone)
 
 TEST_F(ButtonList, RegisteredForLoadingByName)
 {
-    for (const char* name : {"CUserButtonArray", "CColor_Def", "CTimeTrigger"}) {
+    for (const char* name : {"CUserButtonArray", "CColor_Def", "CTimeTrigger", "CIRDevice", "CButtonGroup"}) {
         const CRuntimeClass* runtimeClass = CRuntimeClass::FromName(name);
         ASSERT_NE(runtimeClass, nullptr) << name;
         EXPECT_EQ(runtimeClass->m_wSchema, 339);
         std::unique_ptr<CObject> object(runtimeClass->CreateObject());
         EXPECT_EQ(object->GetRuntimeClass(), runtimeClass);
     }
+}
+
+TEST_F(ButtonList, DeviceEntriesAreItsItemsTheirChildrenAndDelaySteps)
+{
+    CIRDevice device;
+    CIRDevice other;
+    CUserButton* item = AddButton(device, "Item");
+    CButtonGroup* group = AddGroup(device, "Group");
+    CUserButton* child = AddButton(*group, "Child");
+    CUserButton* elsewhere = AddButton(other, "Elsewhere");
+    CClickDelayUserButton step;
+    CDeviceDelayButton waitMarker;
+    CUserButtonArray list;
+    for (CObject* object : std::initializer_list<CObject*>{item, elsewhere, &step, group, &waitMarker, child, nullptr})
+        list.Add(object, 2);
+    CUserButtonArray none;
+    none.Copy(list);
+
+    EXPECT_EQ(list.KeepDeviceEntries(&device), 4);
+    EXPECT_EQ(list.GetAt(0), item);
+    EXPECT_EQ(list.GetAt(1), &step);
+    EXPECT_EQ(list.GetAt(2), group);
+    EXPECT_EQ(list.GetAt(3), child);
+    EXPECT_EQ(list.GetCodeAt(3), 2);
+    EXPECT_EQ(none.KeepDeviceEntries(nullptr), 1) << "without a device only the delay step stays";
+}
+
+TEST_F(ButtonList, ReplaceAndReportGoFromTheLastEntryToTheFirst)
+{
+    CUserButtonArray list;
+    list.Add(&a, 1);
+    list.Add(&b, 2);
+    list.Add(&a, 3);
+    QList<UINT> reports;
+    EXPECT_EQ(list.ReportObject(&a, &c, 77,
+                                [&](CObject* by, UINT id) {
+                                    EXPECT_EQ(by, &c);
+                                    reports.append(id);
+                                }),
+              2);
+    EXPECT_EQ(reports, (QList<UINT>{77, 77}));
+    EXPECT_EQ(list.ReplaceObject(&a, &c), 2);
+    EXPECT_EQ(list.GetAt(2), &c);
+    EXPECT_EQ(list.GetCodeAt(2), 0) << "a replacement is clicked plainly";
+    EXPECT_EQ(list.ReplaceObject(&c, nullptr), 2);
+    ASSERT_EQ(list.GetSize(), 1);
+    EXPECT_EQ(list.GetAt(0), &b);
 }
 } // namespace

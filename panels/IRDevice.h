@@ -1,0 +1,162 @@
+#pragma once
+// A device panel as a model: one controlled appliance with its items (buttons, groups, state groups), its
+// name and GUID, the interface slots it sends through, its send settings, colours, activators and the
+// power-on wait. Its window is a separate view; the model is complete without one (the web interface and
+// automation read it whether or not a panel is shown).
+#include "drivers/SendDevice.h"
+#include "panels/ColorDef.h"
+#include "panels/PanelItems.h"
+#include "panels/QuilvaneButton.h"
+#include "panels/UserButtonArray.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <atomic>
+
+class CUserButton;
+class IExportWriter;
+
+// m_wFlags
+constexpr WORD DEVF_HIDE_OUTSIDE_LEARN = 0x0001; // the tab shows only in Learn Mode; not on the web either
+constexpr WORD DEVF_NO_WEB = 0x0002;             // left out of the web interface only
+
+// m_nSendMethod
+constexpr int SENDMETHOD_PLAIN = 0;
+constexpr int SENDMETHOD_ALTERNATE = 1;
+constexpr int SENDMETHOD_ALL_SEGMENTS = 2;
+
+class CIRDevice : public CObject, public ISendDevice
+{
+    DECLARE_SERIAL(CIRDevice)
+public:
+    CIRDevice();
+    ~CIRDevice() override;
+    CIRDevice(const CIRDevice&) = delete;
+    CIRDevice& operator=(const CIRDevice&) = delete;
+
+    // The link pass of a device saved on its own (device set, template): only links to delay steps and to
+    // objects of this device; loading returns the send settings to their defaults.
+    virtual void SerializeTemplateLinks(CArchive& ar);
+    // The object body in the export stream; nothing unless the stream is storing.
+    virtual void Export(IExportWriter& ex);
+    // Loads by g_nConfigVersion, upgrading older files; stores the version-339 rows. While a template is
+    // saved the GUID is written empty.
+    void Serialize(CArchive& ar) override;
+    // The link pass of the whole configuration: the items' links, the power-on button, the activators.
+    void SerializeLinks(CArchive& ar);
+    void ExportLinks(IExportWriter& ex);
+    void CollectExportImages(IExportWriter& ex);
+
+    // Read by driver threads.
+    int GetZone() const override { return m_nZone.load(std::memory_order_relaxed); }
+    void SetZone(int zone) { m_nZone.store(zone, std::memory_order_relaxed); }
+
+    // The name without CR, LF and TAB.
+    QString GetName() const;
+    // An empty name is ignored; the device then gets a GUID when it has none. Returns -1.
+    int SetName(const QString& name);
+    // FALSE, with the GUID left empty, when the system gives none.
+    BOOL EnsureGuid();
+
+    int GetItemCount() const { return m_pItems.GetCount(); }
+    // An index outside 0..count-1 throws std::invalid_argument.
+    CObject* GetItemAt(int i) const { return m_pItems.GetAt(i); }
+    // Takes the object (a button or a group) as the last item.
+    void AddItem(CObject* item) { m_pItems.Append(item); }
+    BOOL Contains(CObject* object) const { return m_pItems.Contains(object); }
+    // Removes item i without deleting it; null for an index out of range.
+    CObject* DetachItemAt(int i) { return m_pItems.DetachAt(i); }
+    // The old item leaves the panel (no parent, no device) and replacement takes its entry, or the entry
+    // goes when replacement is null. TRUE at once when they are the same item; FALSE when old is no item.
+    BOOL ReplaceItem(CObject* oldItem, CObject* replacement);
+    // Every group item gets this device; for files that stored no device in their groups.
+    void AttachGroups();
+
+    // Selector: CLRSEL_FILL or CLRSEL_TEXT, with CLRSEL_GROUP_DEFAULT (wins) or CLRSEL_BUTTON_DEFAULT for
+    // the defaults of groups and buttons, else the panel's own. 1 with the colour when set; 0 with the
+    // system colour when not; -1 (nothing written) for bits 6 or 7 without bit 4 or 5.
+    int GetColor(DWORD selector, COLORREF* out) const;
+    // Sets or (null) clears the colour; 0 for the selectors GetColor refuses, else 1. Does not redraw.
+    int SetColor(DWORD selector, const COLORREF* color);
+    CUserButtonArray* GetActivators() { return &m_aActivators; }
+
+    // The signal family of the interface type of the first selected slot; SIGFAM_IR when none is selected.
+    int GetSignalFamily() const;
+    // The first selected slot with an interface, open without error when bSkipFailed; its type's UEI
+    // support and learning must equal ueiWish and learnWish when those are 0 or more. -1 when none.
+    int FindDongleSlot(BOOL bSkipFailed, int ueiWish, int learnWish) const;
+    // Re-registers the items' IR triggers when the signal family changed or bForce.
+    void UpdateSignalFamily(BOOL bForce);
+    // Slots 1 to 3 whose interface is gone are no longer selected (slot 0 always stays).
+    void DropMissingDongles();
+    void UpdateTimerRegistrations();
+
+    // FALSE (nothing written) when a pointer is null or the type or code is unset.
+    BOOL GetUeiCode(int* type, int* code, int* repeat) const;
+    // Ignored unless both type and code are set (not -1).
+    void SetUeiCode(int type, int code, int repeat);
+
+    // Keeps the button in m_pKeyTriggers exactly while its key trigger is set; only user buttons count.
+    void UpdateKeyTriggerList(CObject* button);
+    // Rebuilds m_pKeyTriggers from the items.
+    void AfterLoad();
+    const QList<CUserButton*>& GetKeyTriggers() const { return m_pKeyTriggers; }
+
+    // Moves every reference to oldObject held by the items, the power-on button and the activators to
+    // newObject (null drops them); only a user button can replace one. Returns how many there were.
+    int ReplaceReference(CObject* oldObject, CObject* newObject);
+    // ReplaceReference, and for a group each child of oldObject to the child of newObject at its index.
+    void ReplaceReferenceDeep(CObject* oldObject, CObject* newObject);
+    int ReportReferences(CObject* target, const ReferenceReporter& report);
+
+    int ExchangeSignalPak(BOOL bLoad, QList<quint32>& keys, CObArray& signalList);
+    int ApplyDeviceCodeToAll();
+    // Finds an item by its "-"-separated path (automation); out is left unchanged when nothing matches.
+    void FindItemByName(const QString& path, CQuilvaneButton** out) const;
+    // Takes over another device's settings and copies of its items ("Insert Copy"); the copies' links
+    // that pointed at the source's objects point at the copies. Name, GUID, UEI code, repeat, zone, unit
+    // code, power-on button and wait, send method and activators stay this device's own.
+    void CopyFrom(CIRDevice* source);
+
+    DWORD m_dwEditLock = 0; // not 0: the device can be neither deleted nor edited; set only by loading
+    WORD m_wFlags = 0;      // DEVF_...
+    QString m_strName;
+    QByteArray m_aDongles;    // exactly 4 entries; nonzero: the device sends through that slot
+    QByteArray m_aGuid;       // 16 bytes, or empty until EnsureGuid
+    int m_nBand = 0;          // 0 low band, 1 high band, 3 no carrier, else a carrier in kHz
+    BYTE m_nDelayFactor = 25; // handed to the drivers with every send
+    CUserButton* m_pPowerOnButton = nullptr;
+    CTimeSpan m_tsPowerOnWait = 0;
+    int m_nSendMethod = SENDMETHOD_PLAIN;
+    int m_nDeviceType = -1; // row of g_pTypeCodeTable; -1 none
+    CColor_Def m_cdPanel;
+    CColor_Def m_cdGroupDefault;
+    CColor_Def m_cdButtonDefault;
+    int m_nRepeat = 0;
+    int m_nUnitCode = 0; // filter of the items' IR triggers
+    RECT m_rcPanel;      // the panel's client rectangle in pixels, while a window shows it
+    DWORD m_dwReserved2 = 0;
+    QString m_strTipText;
+    CUserButtonArray m_aActivators;
+    int m_nSignalFamily = 0; // as UpdateSignalFamily last saw it
+    int m_nUeiType = -1;
+    int m_nUeiCode = -1;
+    qint64 m_tPowerOnWaitEnd = 0; // seconds since 1970
+    int m_nPowerOnWaits = 0;
+    BYTE m_nVariantCounter = 0;
+    BOOL m_bMovingAll = 0;
+
+private:
+    void StoreRows(CArchive& ar);
+    void LoadRows(CArchive& ar, int version, QString& name);
+    void LoadSendRows(CArchive& ar, int version);
+    void LoadIdentityRows(CArchive& ar, int version);
+    void LoadLinks(CArchive& ar, bool bPowerOn, bool bActivators);
+    void ResetSendSettings();
+    void CopyItemFrom(CObject* sourceItem);
+
+    std::atomic<int> m_nZone = 0; // output zone (emitter port) of the interfaces
+    CPanelItems m_pItems;
+    QList<CUserButton*> m_pKeyTriggers; // the buttons whose key trigger is set, in registration order
+};

@@ -1,0 +1,176 @@
+#include "panels/ButtonGroup.h"
+
+#include "PanelBuild.h"
+#include "PanelFiles.h"
+#include "panels/PanelClasses.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+
+class GroupArchive : public ::testing::Test
+{
+protected:
+    void SetUp() override { RegisterPanelClasses(); }
+
+    // The device array with one device holding one group of buttons "1", "2" ..., and the link blocks.
+    static std::unique_ptr<ButtonFile> DeviceWithGroup(int version, const QString& label, int buttons,
+                                                       DWORD style = 0x04800000)
+    {
+        auto file = std::make_unique<ButtonFile>(version);
+        ButtonFile& f = *file;
+        f.Count(1);
+        const int device = WriteDevice(f, StoredDevice{});
+        f.Count(1);
+        WriteGroup(
+            f, label, device, device, quint32(buttons),
+            [&](int group) {
+                for (int i = 0; i < buttons; ++i)
+                    WriteButton(f, QString::number(i + 1), group, device);
+            },
+            style);
+        if (version < 318)
+            f.Count(0);
+        WriteGroupLinks(f, buttons);
+        WriteDeviceLinkTail(f);
+        return file;
+    }
+
+    // The device and its group as loaded from the file.
+    struct Loaded {
+        std::unique_ptr<CIRDevice> device;
+        CButtonGroup* group;
+    };
+    static Loaded Load(const std::unique_ptr<ButtonFile>& file) { return Load(*file); }
+    static Loaded Load(const ButtonFile& f)
+    {
+        const QList<CIRDevice*> devices = LoadDevices(f.Data(), f.Version());
+        Loaded loaded{std::unique_ptr<CIRDevice>(devices.value(0)), nullptr};
+        if (loaded.device)
+            loaded.group = dynamic_cast<CButtonGroup*>(loaded.device->GetItemAt(0));
+        EXPECT_NE(loaded.group, nullptr);
+        return loaded;
+    }
+
+    ButtonFileEnvironment env;
+    PanelHost host;
+};
+
+} // namespace
+
+// The rows of the current version, written by hand from the layout, load and store back byte for byte.
+TEST_F(GroupArchive, CurrentRowsLoadAndStoreBackUnchanged)
+{
+    const auto f = DeviceWithGroup(339, "Keys", 2);
+    Loaded loaded = Load(f);
+    host.devices = {loaded.device.get()};
+    EXPECT_TRUE(SameBytes(StoreDevices(host.devices), f->Data()));
+    EXPECT_EQ(loaded.group->m_strLabel, "Keys");
+    EXPECT_EQ(loaded.group->m_rcLayout, (RECT{20, 20, 200, 120}));
+    EXPECT_EQ(loaded.group->GetDevice(), loaded.device.get());
+    EXPECT_EQ(loaded.group->GetParentView(), loaded.device.get());
+    EXPECT_EQ(loaded.group->GetTemplateId(), 0) << "stored, not derived";
+    EXPECT_EQ(loaded.group->GetTextSizeLimit(), 23);
+}
+
+TEST_F(GroupArchive, FilesBefore328TellTheKitTemplateByTheNumberOfChildren)
+{
+    const struct {
+        int version;
+        int buttons;
+        int templateId;
+    } cases[] = {{320, 5, kTemplateFiveButtonRow}, {320, 4, 0}, {320, 2, kTemplateTwoButtons},
+                 {327, 10, kTemplateNumberPad},    {320, 0, 0}, {328, 5, 0}};
+    for (const auto& c : cases) {
+        Loaded loaded = Load(DeviceWithGroup(c.version, "G", c.buttons));
+        EXPECT_EQ(loaded.group->GetTemplateId(), c.templateId) << c.version << " with " << c.buttons;
+        EXPECT_EQ(loaded.group->GetButtonCount(), c.buttons);
+    }
+}
+
+TEST_F(GroupArchive, OldNumberPadIsUpgradedToTheKitPad)
+{
+    Loaded loaded = Load(DeviceWithGroup(327, "Numbers", 10));
+    loaded.group->FixNumberPad();
+    ASSERT_EQ(loaded.group->GetButtonCount(), 12);
+    EXPECT_EQ(AsClickable(loaded.group->GetItemAt(9))->GetName(-1), "");
+    EXPECT_EQ(AsClickable(loaded.group->GetItemAt(10))->GetName(-1), "10");
+    EXPECT_EQ(AsClickable(loaded.group->GetItemAt(11))->GetName(-1), "");
+}
+
+TEST_F(GroupArchive, Version227GroupsHaveNoDeviceUntilAttached)
+{
+    Loaded loaded = Load(DeviceWithGroup(227, "G", 2));
+    EXPECT_EQ(loaded.group->GetDevice(), nullptr);
+    auto* child = dynamic_cast<CUserButton*>(loaded.group->GetItemAt(0));
+    EXPECT_EQ(child->GetDevice(), loaded.device.get()) << "buttons always stored their device";
+    EXPECT_EQ(child->GetParentView(), loaded.group);
+    loaded.device->AttachGroups();
+    EXPECT_EQ(loaded.group->GetDevice(), loaded.device.get());
+
+    EXPECT_NE(Load(DeviceWithGroup(228, "G", 2)).group->GetDevice(), nullptr);
+}
+
+TEST_F(GroupArchive, LabelDecidesTheLabelRoomAndTheMeasuringTextIsNoLabel)
+{
+    Loaded measuring = Load(DeviceWithGroup(339, "ButtonGroup Label Max Space Allocation", 1));
+    EXPECT_EQ(measuring.group->m_strLabel, "");
+    EXPECT_FALSE(measuring.group->m_bLabelShown);
+    EXPECT_EQ(measuring.group->m_rcLayout, (RECT{20, 20, 200, 120})) << "no room is taken off";
+    EXPECT_TRUE(Load(DeviceWithGroup(339, "Keys", 1)).group->m_bLabelShown);
+    EXPECT_FALSE(Load(DeviceWithGroup(339, "", 1)).group->m_bLabelShown);
+}
+
+TEST_F(GroupArchive, LoadedGroupsHaveAFrameAndFilesBefore307StoredPixels)
+{
+    Loaded old = Load(DeviceWithGroup(306, "G", 1, 0));
+    EXPECT_EQ(old.group->m_dwStyle, WS_CLIPSIBLINGS | WS_BORDER);
+    EXPECT_EQ(old.group->m_rcLayout, (RECT{1333, 1333, 13333, 8000}));
+    RECT window = old.group->m_rcLayout;
+    PanelUnitsToPixels(window);
+    EXPECT_EQ(old.group->m_rcWindow, window);
+
+    Loaded panelUnits = Load(DeviceWithGroup(307, "G", 1, 0));
+    EXPECT_EQ(panelUnits.group->m_rcLayout, (RECT{20, 20, 200, 120}));
+}
+
+TEST_F(GroupArchive, LinkPassReadsChildrenFrom210AndActivatorsFrom336)
+{
+    for (const int version : {209, 335, 336}) {
+        ButtonFile f(version);
+        f.Count(1);
+        const int device = WriteDevice(f, StoredDevice{});
+        f.Count(1);
+        int button = 0;
+        WriteGroup(f, "G", device, device, 1, [&](int group) { button = WriteButton(f, "A", group, device); });
+        if (version < 318)
+            f.Count(0);
+        if (version >= 210)
+            WriteButtonLinks(f);
+        if (version >= 336)
+            f.Count(1).Ref(button).Count(1).Word(3);
+        WriteDeviceLinkTail(f);
+        Loaded loaded = Load(f);
+        ASSERT_NE(loaded.group, nullptr) << version;
+        const CUserButtonArray& activators = loaded.group->m_aActivators;
+        ASSERT_EQ(activators.GetSize(), version >= 336 ? 1 : 0) << version;
+        if (version >= 336) {
+            EXPECT_EQ(activators.GetAt(0), loaded.group->GetItemAt(0));
+        }
+    }
+}
+
+TEST_F(GroupArchive, StoringCarriesRealMovesOfTheWindowIntoTheLayout)
+{
+    CIRDevice device;
+    CButtonGroup* group = AddGroup(device, "G", {30, 24, 60, 48});
+    group->m_rcWindow = RECT{31, 24, 61, 48};
+    StoreObject(device);
+    EXPECT_EQ(group->m_rcLayout, (RECT{2000, 1600, 4000, 3200})) << "one pixel is rounding";
+    group->m_rcWindow = RECT{32, 24, 62, 48};
+    StoreObject(device);
+    EXPECT_EQ(group->m_rcLayout, (RECT{2133, 1600, 4133, 3200}));
+}
