@@ -36,6 +36,16 @@ int CButtonHost::ReplaceButtonReferences(CObject*, CObject*)
 
 void CButtonHost::UpdateSignalTrigger(CUserButton*) {}
 
+void CButtonHost::UpdateStateTracker(CQuilvaneButton*) {}
+
+void CButtonHost::NotifyStateChange(CQuilvaneButton*, BOOL) {}
+
+void CButtonHost::RegisterRemoteTrigger(CUserButton*, BOOL) {}
+
+void CButtonHost::UpdateTimeTrigger(CUserButton*) {}
+
+void CButtonHost::ScheduleNextWakeup(BOOL) {}
+
 bool CButtonHost::AskYesNo(const QString&, const QString&)
 {
     return false;

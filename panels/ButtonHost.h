@@ -3,11 +3,11 @@
 // open property sheet, Learn Mode, the status line, which objects the configuration holds, the main
 // window's font, whether a device template is being saved, the icon names, the references between objects,
 // the register of IR triggers, yes/no questions, the four interface slots and the main window's place on
-// the screen. The application installs its host at start-up; until then, and in tests that install none,
-// the base class answers as a program with no main window: nothing waits, no sheet is open, Learn Mode is
-// off, status messages go nowhere, no object is held or referenced, no template is being saved, icons have
-// no names, every question is answered No, every interface slot is empty and the main window's client area
-// starts at the screen's origin.
+// the screen, and the registers of state trackers, remote triggers and time triggers. The application installs its host
+// at start-up; until then, and in tests that install none, the base class answers as a program with no main window:
+// nothing waits, no sheet is open, Learn Mode is off, status messages go nowhere, no object is held or referenced, no
+// template is being saved, icons have no names, every question is answered No, every interface slot is empty and the
+// main window's client area starts at the screen's origin.
 #include "drivers/DongleSlot.h"
 #include "platform/WinTypes.h"
 
@@ -52,6 +52,20 @@ public:
     // Keeps the button in the register of buttons clicked by a received signal exactly while its IR
     // trigger is defined.
     virtual void UpdateSignalTrigger(CUserButton* button);
+    // Keeps the object in the register of state buttons and groups moved by received tracker signals
+    // exactly while one of its trackers is defined.
+    virtual void UpdateStateTracker(CQuilvaneButton* object);
+    // A state button became current or stopped being so; passed on to browsers waiting for state changes
+    // while the web server runs.
+    virtual void NotifyStateChange(CQuilvaneButton* object, BOOL bCurrent);
+    // Adds the button to, or drops it from, the register of buttons clickable from outside.
+    virtual void RegisterRemoteTrigger(CUserButton* button, BOOL bRegister);
+    // Keeps the button in the scheduler's list exactly while its time trigger is armed.
+    virtual void UpdateTimeTrigger(CUserButton* button);
+    // Arms the wake-up for the next due time trigger.
+    virtual void ScheduleNextWakeup(BOOL bForce);
+    // The number of icon codes from 0 that GetIconName answers.
+    virtual int GetIconCount() const { return 0; }
     // Asks the user a yes/no question in a message box; true for Yes.
     virtual bool AskYesNo(const QString& text, const QString& caption);
     // The application's interface slot 0..kDongleSlotCount-1, read live.

@@ -4,6 +4,7 @@
 #include "panels/ColorDef.h"
 #include "panels/DelayButtons.h"
 #include "panels/IRDevice.h"
+#include "panels/StateGroup.h"
 #include "panels/TimeTrigger.h"
 #include "panels/UserButtonArray.h"
 
@@ -17,5 +18,7 @@ void RegisterPanelClasses()
     CRuntimeClass::Register(RUNTIME_CLASS(CClickDelayButton));
     CRuntimeClass::Register(RUNTIME_CLASS(CDeviceDelayButton));
     CRuntimeClass::Register(RUNTIME_CLASS(CButtonGroup));
+    CRuntimeClass::Register(RUNTIME_CLASS(CStateButton));
+    CRuntimeClass::Register(RUNTIME_CLASS(CStateGroup));
     CRuntimeClass::Register(RUNTIME_CLASS(CIRDevice));
 }

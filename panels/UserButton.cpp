@@ -4,7 +4,9 @@
 #include "drivers/ExportWriter.h"
 #include "panels/ButtonHost.h"
 #include "panels/IRDevice.h"
+#include "panels/KeyFunctions.h"
 #include "panels/PanelGeometry.h"
+#include "panels/SignalRows.h"
 #include "platform/Guid.h"
 #include "platform/ResString.h"
 
@@ -20,36 +22,11 @@ constexpr UINT IDS_BUTTON = 2120;
 constexpr UINT IDS_COPY_BUTTON = 2256;
 constexpr int kButtonFontCount = 24;
 
-// While a template is saved a signal keeps only its description.
-void StoreSignal(CArchive& ar, CIRSignal& signal, bool bNameOnly)
-{
-    if (!bNameOnly) {
-        signal.Serialize(ar);
-        return;
-    }
-    CIRSignal nameOnly;
-    nameOnly.SetName(signal.GetName());
-    nameOnly.Serialize(ar);
-}
-
-[[noreturn]] void RefuseClass(const CObject* object)
-{
-    throw CArchiveException(CArchiveException::badClass,
-                            QString::fromLatin1(object->GetRuntimeClass()->m_lpszClassName));
-}
-
 // Older files kept macro steps and activators as plain object arrays; each entry is clicked plainly.
 void LoadPlainList(CArchive& ar, CUserButtonArray& list)
 {
-    CObArray objects;
-    objects.Serialize(ar);
-    for (CObject* object : objects.m_items) {
-        if (object && !AsClickable(object))
-            RefuseClass(object);
-    }
     list.RemoveAll();
-    for (CObject* object : objects.m_items)
-        list.Add(object, CLICKCODE_SHIFT_NEXT);
+    list.AppendPlain(ar);
 }
 } // namespace
 
@@ -153,9 +130,7 @@ void CUserButton::LoadRows(CArchive& ar, int version)
     if (version >= 317) {
         m_sigTrigger.Serialize(ar);
     } else {
-        QByteArray timing;
-        ar.SerializeBytes(timing);
-        m_sigTrigger.SetData(timing, 0, 0, 1);
+        LoadTimingOnly(ar, m_sigTrigger);
     }
     DWORD menuLocked = 0;
     ar >> m_strLabel >> m_dwStyle;
@@ -263,16 +238,8 @@ int CUserButton::ResetFunctionKey()
 
 void CUserButton::DeriveFunctionKey()
 {
-    if (m_nFunctionKey >= 0)
-        return;
-    const QString name = m_nIcon >= 0 ? ButtonHost().GetIconName(m_nIcon) : m_strLabel;
-    const int count = std::min(g_nTypeCodeCount, int(g_pTypeCodeTable.size()));
-    for (int i = 0; i < count; ++i) {
-        if (g_pTypeCodeTable[i].szLabel == name) {
-            m_nFunctionKey = i;
-            return;
-        }
-    }
+    if (m_nFunctionKey < 0)
+        m_nFunctionKey = FindKeyFunction(m_nIcon >= 0 ? ButtonHost().GetIconName(m_nIcon) : m_strLabel);
 }
 
 void CUserButton::SerializeLinks(CArchive& ar)

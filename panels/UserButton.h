@@ -75,6 +75,10 @@ public:
     int GetColor(DWORD selector, COLORREF* out) override;
     int SetColor(DWORD selector, const COLORREF* color) override;
     int GetFunctionKey() override;
+    // An index beyond the key-function table derives the function again from icon or label and returns
+    // it; else the button takes the function's icon and label where those came from the old function,
+    // and the old function is returned.
+    int SetFunctionKey(int function) override;
     CIRDevice* SetDevice(CIRDevice* device) override;
     int GetIconSizeSetting() override;
     int GetTextSize(BOOL bCurrent) override;
@@ -101,6 +105,11 @@ public:
     // Keeps only the steps and activators that are delay steps or lie on the button's own device.
     void SerializeTemplateLinks(CArchive& ar) override;
     int FindByName(const QString& name, CQuilvaneButton** out) override;
+    // Before deletion: leaves every register and every list that names the button.
+    void Unlink() override;
+    int ExchangeSignalPak(BOOL bLoad, QList<quint32>& keys, CObArray& signalList) override;
+    int ApplyDeviceCode() override;
+    int SetCodeSignal(int type, int code, int repeat) override;
 
     DWORD m_dwReserved = 0;  // stored, exported and copied; read by nothing else
     CIRSignal m_sigCommand;  // sent by the send actions
@@ -142,4 +151,6 @@ private:
     // The parts of fitting that need no measuring: the setting is taken; best fit is left to the view.
     void TakeIcon(int icon, int iconSize);
     void TakeLabel(const QString& label, int textSize);
+    // The first icon named like the function becomes the button's.
+    void TakeFunctionIcon(int function);
 };

@@ -86,13 +86,14 @@ int CUserButtonArray::KeepDeviceEntries(CIRDevice* device)
 
 int CUserButtonArray::ReplaceObject(CObject* oldObject, CObject* newObject)
 {
+    const bool bSameKind = oldObject && newObject && oldObject->GetRuntimeClass() == newObject->GetRuntimeClass();
     int count = 0;
     for (int i = GetUpperBound(); i >= 0; --i) {
         if (m_aObjects.m_items[i] != oldObject)
             continue;
         ++count;
         if (newObject)
-            SetAt(i, newObject, 0);
+            SetAt(i, newObject, bSameKind ? m_aCodes[i] : 0);
         else
             RemoveAt(i);
     }
@@ -129,13 +130,27 @@ void CUserButtonArray::Serialize(CArchive& ar)
     // malformed.
     if (codes.size() != objects.m_items.size())
         throw CArchiveException(CArchiveException::badCount, QStringLiteral("button list codes and objects differ"));
+    CheckClickable(objects);
+    m_aObjects.m_items = objects.m_items;
+    m_aCodes = codes;
+}
+
+void CUserButtonArray::CheckClickable(const CObArray& objects)
+{
     for (CObject* object : objects.m_items) {
         if (object && !AsClickable(object))
             throw CArchiveException(CArchiveException::badClass,
                                     QString::fromLatin1(object->GetRuntimeClass()->m_lpszClassName));
     }
-    m_aObjects.m_items = objects.m_items;
-    m_aCodes = codes;
+}
+
+void CUserButtonArray::AppendPlain(CArchive& ar)
+{
+    CObArray objects;
+    objects.Serialize(ar);
+    CheckClickable(objects);
+    for (CObject* object : objects.m_items)
+        Add(object, CLICKCODE_SHIFT_NEXT);
 }
 
 void CUserButtonArray::SerializeDeviceEntries(CArchive& ar, CIRDevice* device)

@@ -28,8 +28,9 @@ public:
     // Drops every entry that is neither a macro's delay step nor held by device (an item of it or inside
     // one of its groups), as a device saved on its own keeps only its own links; returns the size left.
     int KeepDeviceEntries(CIRDevice* device);
-    // From the last entry to the first, every entry naming oldObject becomes newObject with click code 0,
-    // or goes when newObject is null; returns how many there were.
+    // From the last entry to the first, every entry naming oldObject becomes newObject, or goes when
+    // newObject is null; returns how many there were. A click code means something only to its kind of
+    // object, so an entry keeps its code when newObject is of oldObject's class and gets 0 otherwise.
     int ReplaceObject(CObject* oldObject, CObject* newObject);
     // Reports referrer with kindStringId once for every entry naming target, from the last to the first;
     // returns how many there were.
@@ -37,11 +38,15 @@ public:
     // Storing prunes first. Stored in the link pass, after every object named here, so each entry is a
     // reference to an object already in the archive.
     void Serialize(CArchive& ar) override;
+    // Reads a plain object array, as older files kept these lists, and appends each entry with click code
+    // 0. An entry that is not clickable raises the archive exception before anything is appended.
+    void AppendPlain(CArchive& ar);
     // The link pass of a device saved on its own: storing prunes the list and writes a copy of it with
     // KeepDeviceEntries (device) applied; loading reads the list as Serialize does.
     void SerializeDeviceEntries(CArchive& ar, CIRDevice* device);
 
 private:
+    static void CheckClickable(const CObArray& objects);
     void CheckIndex(int i) const;
     // Removes every entry whose object keep refuses; returns the size left.
     int KeepOnly(const std::function<bool(CObject*)>& keep);

@@ -377,7 +377,7 @@ TEST_F(Device, OnlyAUserButtonReplacesPowerOnButtonAndActivators)
     EXPECT_EQ(device.ReplaceReference(power, other), 2);
     EXPECT_EQ(device.m_pPowerOnButton, other);
     EXPECT_EQ(device.m_aActivators.GetAt(0), other);
-    EXPECT_EQ(device.m_aActivators.GetCodeAt(0), 0);
+    EXPECT_EQ(device.m_aActivators.GetCodeAt(0), 3) << "a button of the same kind keeps the code";
 }
 
 TEST_F(Device, CopyOntoItselfChangesNothing)

@@ -259,9 +259,24 @@ TEST_F(ButtonList, ReplaceAndReportGoFromTheLastEntryToTheFirst)
     EXPECT_EQ(reports, (QList<UINT>{77, 77}));
     EXPECT_EQ(list.ReplaceObject(&a, &c), 2);
     EXPECT_EQ(list.GetAt(2), &c);
-    EXPECT_EQ(list.GetCodeAt(2), 0) << "a replacement is clicked plainly";
+    EXPECT_EQ(list.GetCodeAt(2), 3) << "an object of the same kind keeps the entry's click code";
+    EXPECT_EQ(list.GetCodeAt(0), 1);
     EXPECT_EQ(list.ReplaceObject(&c, nullptr), 2);
     ASSERT_EQ(list.GetSize(), 1);
     EXPECT_EQ(list.GetAt(0), &b);
+}
+
+// A code means something only to its kind of object ("[Shift Prev]" of a state group is 16, which a
+// plain button does not know).
+TEST_F(ButtonList, AReplacementOfAnotherKindIsClickedPlainly)
+{
+    CUserButton button;
+    CUserButtonArray list;
+    list.Add(&a, 16);
+    list.Add(&b, 16);
+    EXPECT_EQ(list.ReplaceObject(&a, &button), 1);
+    EXPECT_EQ(list.GetAt(0), &button);
+    EXPECT_EQ(list.GetCodeAt(0), 0);
+    EXPECT_EQ(list.GetCodeAt(1), 16);
 }
 } // namespace
