@@ -62,9 +62,10 @@ inline int WriteDevice(ButtonFile& f, const StoredDevice& d)
 
 // A plain user button with parent and device references, in the style every loaded button gets; returns
 // its index.
-inline int WriteButton(ButtonFile& f, const QString& label, int parent, int device, DWORD keyTrigger = 0)
+inline int WriteButton(ButtonFile& f, const QString& label, int parent, int device, DWORD keyTrigger = 0,
+                       const QByteArray& className = "CUserButton")
 {
-    const int index = f.NewObject("CUserButton");
+    const int index = f.NewObject(className);
     const int v = f.Version();
     f.Signal("");
     if (v >= 317)
@@ -105,9 +106,10 @@ inline int WriteButton(ButtonFile& f, const QString& label, int parent, int devi
 // A group record in the style every loaded group gets, with its children, written by children (given the
 // group's index) after their count.
 inline int WriteGroup(ButtonFile& f, const QString& label, int parent, int device, quint32 childCount,
-                      const std::function<void(int group)>& children, DWORD style = 0x04800000)
+                      const std::function<void(int group)>& children, DWORD style = 0x04800000,
+                      const QByteArray& className = "CButtonGroup")
 {
-    const int index = f.NewObject("CButtonGroup");
+    const int index = f.NewObject(className);
     const int v = f.Version();
     f.Str(label).Dw(style).Rect(20, 20, 200, 120).Ref(parent);
     if (v > 227)
@@ -155,4 +157,59 @@ inline void WriteDeviceLinkTail(ButtonFile& f)
         f.Ref(0);
     if (f.Version() >= 334)
         WriteEmptyList(f);
+}
+
+// A state button: the user button's rows, the current flag and the tracker as the version keeps it.
+inline int WriteStateButton(ButtonFile& f, const QString& label, int parent, int device, bool current,
+                            const char* trackerHex = "", const QString& trackerName = {})
+{
+    const int index = WriteButton(f, label, parent, device, 0, "CStateButton");
+    f.Dw(current ? 1 : 0);
+    if (f.Version() >= 317)
+        f.Signal(trackerHex, trackerName);
+    else if (f.Version() > 228)
+        f.Str(trackerName).Bytes(trackerHex);
+    return index;
+}
+
+// The rows a state group adds after its children.
+struct StoredStateGroup {
+    const char* trackNext = "";
+    const char* trackPrev = "";
+    const char* shiftNext = "";
+    const char* shiftPrev = "";
+    QString trackNextName;
+    QString trackPrevName;
+    DWORD clusterPending = 0;
+    LONG functionKey = -1;
+    qint64 deviceWait = 0;
+};
+
+// A state group of state buttons "1", "2" ..., the first current; returns its index and the buttons'.
+inline QList<int> WriteStateGroup(ButtonFile& f, const QString& label, int parent, int device, int states,
+                                  const StoredStateGroup& g = {})
+{
+    QList<int> indexes;
+    const int group = WriteGroup(
+        f, label, parent, device, quint32(states),
+        [&](int self) {
+            for (int i = 0; i < states; ++i)
+                indexes.append(WriteStateButton(f, QString::number(i + 1), self, device, i == 0));
+        },
+        0x04800000, "CStateGroup");
+    const int v = f.Version();
+    if (v >= 317)
+        f.Signal(g.trackNext, g.trackNextName).Signal(g.trackPrev, g.trackPrevName);
+    else
+        f.Bytes(g.trackNext).Bytes(g.trackPrev);
+    f.Signal(g.shiftNext).Signal(g.shiftPrev);
+    if (v < 317)
+        f.Str(g.trackNextName).Str(g.trackPrevName);
+    f.Dw(g.clusterPending);
+    if (v >= 330)
+        f.Dw(DWORD(g.functionKey));
+    if (v >= 339)
+        f.Int64(g.deviceWait);
+    indexes.prepend(group);
+    return indexes;
 }
