@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <algorithm>
 #include <array>
 
 class FakeButtonHost : public CButtonHost
@@ -54,6 +55,11 @@ public:
     QFont MainWindowFont() const override { return font; }
     bool IsSavingTemplate() const override { return savingTemplate; }
     QString GetIconName(int iconCode) const override { return iconNames.value(iconCode); }
+    // Icon codes run from 0 to the highest named one.
+    int GetIconCount() const override
+    {
+        return iconNames.isEmpty() ? 0 : *std::max_element(iconNames.keyBegin(), iconNames.keyEnd()) + 1;
+    }
     // Answers the count of `references` for oldObject; a move (old differs from new) takes them along.
     int ReplaceButtonReferences(CObject* oldObject, CObject* newObject) override
     {
