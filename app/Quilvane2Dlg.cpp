@@ -3,7 +3,7 @@
 #include "app/Quilvane2Dlg.h"
 
 #include "app/AppGlobals.h"
-#include "app/ConfigurationStore.h"
+#include "app/Configuration.h"
 #include "app/GetPasswordDialog.h"
 #include "app/MainDialogWindow.h"
 #include "app/MainDlgIds.h"
@@ -58,7 +58,8 @@ QString ReplaceTail(const QString& name, qsizetype n, const QString& suffix)
 } // namespace
 
 CQuilvane2Dlg::CQuilvane2Dlg()
-    : m_rcPropSheet{}, m_trayFactory([] { return std::make_unique<CSystemTrayIcon>(); }),
+    : m_rcPropSheet{}, m_pStore(std::make_unique<CConfiguration>([this](int cx, int cy) { SetPanelSize(cx, cy); })),
+      m_trayFactory([] { return std::make_unique<CSystemTrayIcon>(); }),
       m_nidTray{kTrayIconId, UM_TRAY_NOTIFY, LoadResString(IDS_TRAY_TIP).left(kMaxTrayTip)},
       m_hIcon(QStringLiteral(":/icons/IDI_AAMAINICON.svg"))
 {

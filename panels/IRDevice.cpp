@@ -79,6 +79,14 @@ void CIRDevice::AttachGroups()
     }
 }
 
+void CIRDevice::UpgradeGroups()
+{
+    for (CObject* item : m_pItems.Objects()) {
+        if (auto* group = dynamic_cast<CButtonGroup*>(item))
+            group->FixNumberPad();
+    }
+}
+
 int CIRDevice::GetColor(DWORD selector, COLORREF* out) const
 {
     const CColor_Def* colors = ColorDefOf(*this, selector);

@@ -72,6 +72,8 @@ public:
     BOOL ReplaceItem(CObject* oldItem, CObject* replacement);
     // Every group item gets this device; for files that stored no device in their groups.
     void AttachGroups();
+    // Files before 328: every group item gets the number-pad upgrade.
+    void UpgradeGroups();
 
     // Selector: CLRSEL_FILL or CLRSEL_TEXT, with CLRSEL_GROUP_DEFAULT (wins) or CLRSEL_BUTTON_DEFAULT for
     // the defaults of groups and buttons, else the panel's own. 1 with the colour when set; 0 with the

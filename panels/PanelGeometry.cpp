@@ -23,6 +23,7 @@ int g_nPanelDefaultCy = 160;
 int g_nDialogScaleX = 600;
 int g_nDialogScaleY = 1200;
 int g_nDlu100X = 150;
+BOOL g_bPanelScaleChanged = 0;
 
 void PixelsToPanelUnits(RECT& rect)
 {

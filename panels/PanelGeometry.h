@@ -16,6 +16,8 @@ extern int g_nPanelDefaultCy;
 extern int g_nDialogScaleX; // g_nPanelScaleX of the template at its resource font, for dialog layouts
 extern int g_nDialogScaleY;
 extern int g_nDlu100X; // pixels of 100 horizontal dialog units at the resource font
+// The configuration being read was saved at other panel scale factors (or before files kept them).
+extern BOOL g_bPanelScaleChanged;
 
 // Pixels to panel units in place; the width and height are scaled on their own, so the far edges do not
 // gather the rounding of the near ones.

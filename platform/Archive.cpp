@@ -10,6 +10,7 @@
 #include <variant>
 
 int g_nConfigVersion = kCurrentConfigVersion;
+CArchive* g_pArchive = nullptr;
 
 namespace
 {
@@ -152,9 +153,14 @@ void CArchive::DeleteLoadedObjects()
 {
     const QList<CObject*> created = std::exchange(m_maps->created, {});
     m_maps->loaded.clear();
-    QSet<const CObject*> pending(created.cbegin(), created.cend());
+    DeleteObjects(created);
+}
+
+void CArchive::DeleteObjects(const QList<CObject*>& objects)
+{
+    QSet<const CObject*> pending(objects.cbegin(), objects.cend());
     QSet<const CObject*>* const outer = std::exchange(t_pendingDeletes, &pending);
-    for (CObject* object : created)
+    for (CObject* object : objects)
         if (pending.remove(object))
             delete object;
     t_pendingDeletes = outer;

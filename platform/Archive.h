@@ -23,6 +23,8 @@ class CObject;
 extern int g_nConfigVersion;
 constexpr int kCurrentConfigVersion = 339;
 constexpr WORD kCurrentSchema = 339;
+// The archive of the configuration, device set, template or signal pak being read or written; else null.
+extern CArchive* g_pArchive;
 
 // A class that can be created by name while loading.
 struct CRuntimeClass {
@@ -161,6 +163,8 @@ public:
     // own as usual; their destructors must cope with an object whose load stopped part way, and no Serialize
     // may delete an object the load created. Afterwards no back-reference resolves.
     void DeleteLoadedObjects();
+    // Deletes each of the objects once, in order, skipping one that an earlier one deleted in its destructor.
+    static void DeleteObjects(const QList<CObject*>& objects);
 
     static constexpr int kMaxNesting = 1000;
 

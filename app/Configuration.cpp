@@ -1,0 +1,148 @@
+// The configuration's objects and what the buttons ask of them: ownership, references, custom colours.
+#include "app/Configuration.h"
+
+#include "panels/ButtonHost.h"
+#include "panels/DelayButtons.h"
+#include "panels/IRDevice.h"
+#include "panels/PanelGeometry.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace
+{
+constexpr COLORREF kBlack = 0x000000;
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kRgbMask = 0xFFFFFF;
+} // namespace
+
+// Answers ownership and references from the configuration; every other question as a program without a main
+// window would.
+class CConfiguration::CHost : public CButtonHost
+{
+public:
+    explicit CHost(CConfiguration& config) : m_config(config) { SetButtonHost(this); }
+    ~CHost() override
+    {
+        if (&ButtonHost() == this)
+            SetButtonHost(nullptr);
+    }
+    CHost(const CHost&) = delete;
+    CHost& operator=(const CHost&) = delete;
+
+    BOOL IsButtonOwned(CObject* object, BOOL bCountClickDelay) const override
+    {
+        return m_config.IsButtonOwned(object, bCountClickDelay);
+    }
+    int ReplaceButtonReferences(CObject* oldObject, CObject* newObject) override
+    {
+        return m_config.ReplaceButtonReferences(oldObject, newObject);
+    }
+
+private:
+    CConfiguration& m_config;
+};
+
+CConfiguration::CConfiguration(std::function<void(int, int)> setPanelSize)
+    : m_tReserved(QDateTime::currentSecsSinceEpoch()), m_setPanelSize(std::move(setPanelSize)),
+      m_pHost(std::make_unique<CHost>(*this))
+{
+}
+
+CConfiguration::~CConfiguration()
+{
+    Clear();
+}
+
+void CConfiguration::Clear()
+{
+    qDeleteAll(std::exchange(m_pDevices, {}));
+    qDeleteAll(std::exchange(m_pClickDelayButtons, {}));
+    m_pRemoteTriggers.clear();
+}
+
+void CConfiguration::BuildIconLists()
+{
+    m_iconImages.BuildIconLists();
+    m_iconImages.BuildIconNames();
+}
+
+void CConfiguration::AppendNewDevice(const QString& name)
+{
+    auto* device = new CIRDevice;
+    device->SetName(name);
+    m_pDevices.append(device);
+}
+
+void CConfiguration::ResetDevices()
+{
+    for (CIRDevice* device : std::as_const(m_pDevices)) {
+        device->UpdateSignalFamily(true);
+        device->UpdateTimerRegistrations();
+    }
+}
+
+int CConfiguration::GetDeviceCount() const
+{
+    return int(m_pDevices.size());
+}
+
+QString CConfiguration::GetDeviceName(int index) const
+{
+    const CIRDevice* device = m_pDevices.value(index);
+    return device ? device->GetName() : QString();
+}
+
+// Counting goes through the reports, which change nothing: a replacement by the same object would reset the
+// click codes of the entries.
+int CConfiguration::ReplaceButtonReferences(CObject* oldObject, CObject* newObject)
+{
+    int count = 0;
+    for (CIRDevice* device : std::as_const(m_pDevices)) {
+        count += oldObject == newObject ? device->ReportReferences(oldObject, [](CObject*, UINT) {})
+                                        : device->ReplaceReference(oldObject, newObject);
+    }
+    return count;
+}
+
+BOOL CConfiguration::IsButtonOwned(CObject* object, BOOL bCountClickDelay) const
+{
+    if (!object)
+        return false;
+    if (object->IsKindOf(RUNTIME_CLASS(CClickDelayUserButton)))
+        return bCountClickDelay;
+    if (object->IsKindOf(RUNTIME_CLASS(CDeviceDelayButton)))
+        return true;
+    return std::any_of(m_pDevices.cbegin(), m_pDevices.cend(),
+                       [object](const CIRDevice* device) { return device->Contains(object); });
+}
+
+BOOL CConfiguration::AddCustomColor(COLORREF color)
+{
+    if (color == kBlack || color == kWhite)
+        return false;
+    if (std::find(m_acrCustomColors.cbegin(), m_acrCustomColors.cend(), color) != m_acrCustomColors.cend())
+        return false;
+    const auto empty = std::find(m_acrCustomColors.begin(), m_acrCustomColors.end(), kBlack);
+    if (empty == m_acrCustomColors.end())
+        return false;
+    *empty = color;
+    return true;
+}
+
+void CConfiguration::ReloadCustomColors()
+{
+    const auto stored = std::exchange(m_acrCustomColors, {});
+    for (const COLORREF color : stored)
+        AddCustomColor(color & kRgbMask);
+}
+
+void CConfiguration::ApplyPanelSize(int cx, int cy)
+{
+    if (m_setPanelSize) {
+        m_setPanelSize(cx, cy);
+    } else if (cx > 0 && cy > 0) {
+        g_nPanelCx = cx;
+        g_nPanelCy = cy;
+    }
+}

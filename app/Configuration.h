@@ -1,0 +1,98 @@
+#pragma once
+// The configuration the main window owns: the device panels in tab order, the delay steps of all macros,
+// the custom colours, the selected tab, the reserved time word and the icon images, with the file they are
+// kept in (read in every format since the first, written in the current one, moved aside after each start).
+//
+// While it lives it is the buttons' host for what the configuration holds and refers to (which objects it
+// owns, the references between them); a fuller host of the main window answers those through it.
+#include "app/ConfigurationStore.h"
+#include "app/IconImages.h"
+#include "platform/WinTypes.h"
+
+#include <QList>
+#include <array>
+#include <functional>
+#include <memory>
+
+class CArchive;
+class CButtonHost;
+class CIRDevice;
+class CObject;
+
+constexpr int kCustomColorCount = 16;
+
+class CConfiguration : public IConfigurationStore
+{
+public:
+    // setPanelSize applies a stored panel size in dialog units (the main window's SetPanelSize); without
+    // it only g_nPanelCx and g_nPanelCy change.
+    explicit CConfiguration(std::function<void(int cx, int cy)> setPanelSize = {});
+    ~CConfiguration() override;
+    CConfiguration(const CConfiguration&) = delete;
+    CConfiguration& operator=(const CConfiguration&) = delete;
+
+    // Every format from the first on; the older ones are brought up to date. A damaged file or one of a
+    // newer format throws CArchiveException and leaves the configuration empty. Remembers the file, which
+    // RenameConfiguration moves aside.
+    int LoadConfiguration(QFile& file) override;
+    // The file the last load read (the configuration file's name when none was read) goes to the name
+    // that g_nConfigVersion gives; unless the load failed the configuration is written anew.
+    void RenameConfiguration() override;
+    // Writes through a temporary file renamed into place, so a failed save keeps the previous file; a
+    // write error is reported.
+    int SaveConfiguration(BOOL bForce) override;
+    void BuildIconLists() override;
+    void AppendNewDevice(const QString& name) override;
+    void ResetDevices() override;
+    int GetDeviceCount() const override;
+    QString GetDeviceName(int index) const override;
+    int GetSelectedTab() const override { return m_nSelectedTab; }
+    void SetSelectedTab(int index) override { m_nSelectedTab = index; }
+
+    // The whole file as the current format writes it.
+    QByteArray StoreConfiguration();
+    // Moves every reference that devices hold from oldObject to newObject (null drops them); counts them
+    // only when both are the same. Returns how many there were.
+    int ReplaceButtonReferences(CObject* oldObject, CObject* newObject);
+    // Null: FALSE; a delay step only when bCountClickDelay; a device-wait marker always; else when some
+    // device holds it.
+    BOOL IsButtonOwned(CObject* object, BOOL bCountClickDelay) const;
+    // Black, white and colours already present are refused (FALSE); else the colour takes the first empty
+    // slot (0), FALSE when there is none.
+    BOOL AddCustomColor(COLORREF color);
+    // Packs the table: each colour cut to 24 bits and added again in order.
+    void ReloadCustomColors();
+    const CIconImages& IconImages() const { return m_iconImages; }
+
+    QList<CIRDevice*> m_pDevices;         // owned, in tab order
+    QList<CObject*> m_pRemoteTriggers;    // refers; as the file kept them
+    QList<CObject*> m_pClickDelayButtons; // owned: the delay steps of all macros
+    std::array<COLORREF, kCustomColorCount> m_acrCustomColors{};
+    int m_nSelectedTab = -1;
+    qint64 m_tReserved; // seconds since 1970
+
+private:
+    class CHost;
+
+    void Clear();
+    void ReadFile(CArchive& ar);
+    void ReadHeader(CArchive& ar, int version);
+    void ReadObjects(CArchive& ar, int version);
+    void ReadDevices(CArchive& ar);
+    void ReadClickDelayButtons(CArchive& ar);
+    void FreeUnownedObjects(const QList<CObject*>& loaded);
+    void Upgrade(int version);
+    void ReplaceOldClickDelayButtons();
+    void DropUnreferencedClickDelayButtons();
+    void ApplyPanelSize(int cx, int cy);
+
+    std::function<void(int, int)> m_setPanelSize;
+    std::unique_ptr<CHost> m_pHost;
+    CIconImages m_iconImages;
+    QString m_strLoadedFile; // full path of the file the last load read
+};
+
+// Moves the file at fromPath (the configuration file's full path) to newName (relative to the data folder),
+// deleting a file of that name first; nothing when the file does not exist or the names are the same. A
+// failure is shown and swallowed (FALSE).
+BOOL RenameDataFile(const QString& newName, const QString& fromPath);

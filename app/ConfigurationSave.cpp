@@ -1,0 +1,106 @@
+// Writing the configuration file in the current format, and moving the loaded file aside after a start.
+#include "app/AppGlobals.h"
+#include "app/Configuration.h"
+#include "app/Prompts.h"
+#include "app/Quilvane2App.h"
+#include "panels/IRDevice.h"
+#include "panels/PanelGeometry.h"
+#include "platform/Archive.h"
+#include "platform/Folders.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QSaveFile>
+
+namespace
+{
+
+// The wait cursor while it lives.
+class CWaitCursor
+{
+public:
+    CWaitCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~CWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
+
+void ShowFileError(const QString& text)
+{
+    Prompts().MessageBox(text, theApp.m_strTitle, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void StoreObjects(CArchive& ar, const QList<CObject*>& objects)
+{
+    ar.WriteCount(quint32(objects.size()));
+    for (const CObject* object : objects)
+        ar.WriteObject(object);
+}
+
+} // namespace
+
+QByteArray CConfiguration::StoreConfiguration()
+{
+    const int version = g_nConfigVersion;
+    g_nConfigVersion = kCurrentConfigVersion;
+    CArchive ar;
+    g_pArchive = &ar;
+    ar << DWORD(kCurrentConfigVersion) << LONG(m_nSelectedTab) << m_tReserved;
+    for (const COLORREF color : m_acrCustomColors)
+        ar << color;
+    ar << LONG(g_nPanelCx) << LONG(g_nPanelCy) << LONG(g_nPanelScaleX) << LONG(g_nPanelScaleY);
+    StoreObjects(ar, QList<CObject*>(m_pDevices.cbegin(), m_pDevices.cend()));
+    StoreObjects(ar, {}); // the remote triggers are registered anew by whoever shows the buttons
+    StoreObjects(ar, m_pClickDelayButtons);
+    for (CIRDevice* device : std::as_const(m_pDevices))
+        device->SerializeLinks(ar);
+    g_pArchive = nullptr;
+    g_nConfigVersion = version;
+    return ar.Bytes();
+}
+
+// Written beside the file and renamed over it, so that a failure leaves the previous file whole. A file
+// that cannot be created at all is passed over silently, as ever; a write that fails is reported.
+int CConfiguration::SaveConfiguration(BOOL bForce)
+{
+    if ((!g_bLearnMode && !bForce) || g_bNoSave)
+        return -1;
+    CWaitCursor waitCursor;
+    const QByteArray bytes = StoreConfiguration();
+    QSaveFile file(JoinPath(g_strDataFolder, g_strConfigFile));
+    if (!file.open(QIODevice::WriteOnly))
+        return -1;
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        ShowFileError(QStringLiteral("An error occurred while writing %1.\n%2").arg(file.fileName(), error));
+    }
+    return -1;
+}
+
+void CConfiguration::RenameConfiguration()
+{
+    const QString suffix = g_nConfigVersion == -1                     ? QStringLiteral("BADcfg")
+                           : g_nConfigVersion == kCurrentConfigVersion ? QStringLiteral("SAVcfg")
+                                                                       : QStringLiteral("OLDcfg");
+    const QString loaded =
+        m_strLoadedFile.isEmpty() ? JoinPath(g_strDataFolder, g_strConfigFile) : m_strLoadedFile;
+    RenameDataFile(g_strConfigFile.chopped(std::min<qsizetype>(3, g_strConfigFile.size())) + suffix, loaded);
+    if (g_nConfigVersion != -1)
+        SaveConfiguration(true);
+}
+
+BOOL RenameDataFile(const QString& newName, const QString& fromPath)
+{
+    const QString toPath = JoinPath(g_strDataFolder, newName);
+    if (!QFile::exists(fromPath) || QFileInfo(fromPath) == QFileInfo(toPath))
+        return true;
+    QFile::remove(toPath);
+    QFile from(fromPath);
+    if (from.rename(toPath))
+        return true;
+    ShowFileError(QStringLiteral("An error occurred while renaming %1.\n%2").arg(fromPath, from.errorString()));
+    return false;
+}
