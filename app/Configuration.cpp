@@ -1,9 +1,11 @@
 // The configuration's objects and what the buttons ask of them: ownership, references, custom colours.
 #include "app/Configuration.h"
 
+#include "drivers/DriverClasses.h"
 #include "panels/ButtonHost.h"
 #include "panels/DelayButtons.h"
 #include "panels/IRDevice.h"
+#include "panels/PanelClasses.h"
 #include "panels/PanelGeometry.h"
 
 #include <QDateTime>
@@ -47,6 +49,8 @@ CConfiguration::CConfiguration(std::function<void(int, int)> setPanelSize)
     : m_tReserved(QDateTime::currentSecsSinceEpoch()), m_setPanelSize(std::move(setPanelSize)),
       m_pHost(std::make_unique<CHost>(*this))
 {
+    RegisterDriverClasses();
+    RegisterPanelClasses();
 }
 
 CConfiguration::~CConfiguration()

@@ -195,7 +195,7 @@ void CConfiguration::ReadClickDelayButtons(CArchive& ar)
 }
 
 // A file may put a new object where only a reference belongs (a macro step, an activator, a button's
-// device). Delay steps of the kind the file's list holds join that list; any other button, group or device
+// device, an obsolete list). Delay steps of the kind the file's list holds join that list; any other object
 // that nothing owns is unhooked from whatever refers to it and freed.
 void CConfiguration::FreeUnownedObjects(const QList<CObject*>& loaded)
 {
@@ -210,7 +210,7 @@ void CConfiguration::FreeUnownedObjects(const QList<CObject*>& loaded)
         } else if (object->GetRuntimeClass() == stepClass) {
             m_pClickDelayButtons.append(object);
             owned.insert(object);
-        } else if (AsClickable(object) || object->IsKindOf(RUNTIME_CLASS(CIRDevice))) {
+        } else {
             unowned.append(object);
         }
     }

@@ -8,9 +8,9 @@
 #include "platform/Archive.h"
 #include "platform/Folders.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QSaveFile>
 
@@ -72,7 +72,8 @@ int CConfiguration::SaveConfiguration(BOOL bForce)
     QSaveFile file(JoinPath(g_strDataFolder, g_strConfigFile));
     if (!file.open(QIODevice::WriteOnly))
         return -1;
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    // Flushed here: a write that fails only when the buffer is flushed at the commit would not stop it.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         const QString error = file.errorString();
         file.cancelWriting();
         ShowFileError(QStringLiteral("An error occurred while writing %1.\n%2").arg(file.fileName(), error));
@@ -82,11 +83,10 @@ int CConfiguration::SaveConfiguration(BOOL bForce)
 
 void CConfiguration::RenameConfiguration()
 {
-    const QString suffix = g_nConfigVersion == -1                     ? QStringLiteral("BADcfg")
+    const QString suffix = g_nConfigVersion == -1                      ? QStringLiteral("BADcfg")
                            : g_nConfigVersion == kCurrentConfigVersion ? QStringLiteral("SAVcfg")
                                                                        : QStringLiteral("OLDcfg");
-    const QString loaded =
-        m_strLoadedFile.isEmpty() ? JoinPath(g_strDataFolder, g_strConfigFile) : m_strLoadedFile;
+    const QString loaded = m_strLoadedFile.isEmpty() ? JoinPath(g_strDataFolder, g_strConfigFile) : m_strLoadedFile;
     RenameDataFile(g_strConfigFile.chopped(std::min<qsizetype>(3, g_strConfigFile.size())) + suffix, loaded);
     if (g_nConfigVersion != -1)
         SaveConfiguration(true);

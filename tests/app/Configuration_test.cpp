@@ -1,0 +1,302 @@
+#include "ConfigFiles.h"
+
+#include "panels/DelayButtons.h"
+#include "panels/IRDevice.h"
+#include "panels/UserButton.h"
+#include "platform/ResString.h"
+
+#include "support/QtPrinters.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+
+CUserButton* FirstButton(const CConfiguration& config)
+{
+    return dynamic_cast<CUserButton*>(config.m_pDevices.value(0)->GetItemAt(0));
+}
+
+struct VersionCase {
+    int version;
+    LONG tab;          // the selected tab loaded
+    qint64 reserved;   // the reserved time word loaded; 0: the current time kept
+    bool colors;       // the custom colours were read
+    bool panelSize;    // the stored panel size was applied
+    bool scaleChanged; // g_bPanelScaleChanged after the load
+    const char* moved; // the name the loaded file goes to
+};
+
+} // namespace
+
+// One file at each threshold of the format: every field the version holds is read, and nothing more.
+TEST_F(ConfigFileTest, EachVersionLoadsItsFields)
+{
+    const VersionCase cases[] = {
+        {3, 3, 0, false, false, true, "OLDcfg"},
+        {100, 100, 0, false, false, true, "OLDcfg"},
+        {101, 2, 0, false, false, true, "OLDcfg"},
+        {227, 2, 0, false, false, true, "OLDcfg"},
+        {306, 2, 0, false, false, true, "OLDcfg"},
+        {315, 2, 0, false, false, true, "OLDcfg"},
+        {316, 2, 0x23456789, false, false, true, "OLDcfg"},
+        {317, 2, 0x23456789, false, false, true, "OLDcfg"},
+        {318, 2, 0x23456789, false, false, true, "OLDcfg"},
+        {326, 2, 0x23456789, false, false, true, "OLDcfg"},
+        {327, 2, 0x23456789, false, false, true, "OLDcfg"},
+        {328, 2, 0x23456789, false, false, true, "OLDcfg"},
+        {331, 2, 0x23456789, true, false, false, "OLDcfg"},
+        {336, 2, 0x23456789, true, false, false, "OLDcfg"},
+        {337, 2, 0x0000000123456789, true, false, false, "OLDcfg"},
+        {338, 2, 0x0000000123456789, true, true, false, "OLDcfg"},
+        {339, 2, 0x0000000123456789, true, true, false, "SAVcfg"},
+    };
+    for (const VersionCase& c : cases) {
+        SCOPED_TRACE(c.version);
+        g_nPanelCx = 200;
+        g_nPanelCy = 160;
+        CConfiguration loaded;
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        Write("\\Quilvane.cfg", OneDeviceFile(c.version));
+        QFile file(Path("\\Quilvane.cfg"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_EQ(loaded.LoadConfiguration(file), c.version);
+        file.close();
+        EXPECT_EQ(g_nConfigVersion, c.version);
+        EXPECT_EQ(loaded.m_nSelectedTab, c.tab);
+        if (c.reserved)
+            EXPECT_EQ(loaded.m_tReserved, c.reserved);
+        else
+            EXPECT_GE(loaded.m_tReserved, before);
+        EXPECT_EQ(loaded.m_acrCustomColors[0], c.colors ? COLORREF(0x0000FF) : COLORREF(0));
+        EXPECT_EQ(g_nPanelCx, c.panelSize ? 240 : 200);
+        EXPECT_EQ(g_nPanelCy, c.panelSize ? 180 : 160);
+        EXPECT_EQ(bool(g_bPanelScaleChanged), c.scaleChanged);
+        ASSERT_EQ(loaded.GetDeviceCount(), 1);
+        EXPECT_EQ(loaded.GetDeviceName(0), "TV");
+        ASSERT_EQ(loaded.m_pDevices[0]->GetItemCount(), 1);
+        EXPECT_EQ(FirstButton(loaded)->m_strLabel, "Play");
+
+        loaded.RenameConfiguration();
+        EXPECT_EQ(Read(QStringLiteral("\\Quilvane.") + c.moved), OneDeviceFile(c.version));
+        const QByteArray written = Read("\\Quilvane.cfg");
+        ASSERT_GE(written.size(), 102);
+        EXPECT_EQ(written.left(4), QByteArray::fromHex("53010000")) << "written anew in the current format";
+        QFile::remove(Path(QStringLiteral("\\Quilvane.") + c.moved));
+    }
+}
+
+TEST_F(ConfigFileTest, ReservedWordOfVersion336IsSignExtended)
+{
+    StoredHeader header;
+    header.reserved = 0xFFFFFFFF;
+    ASSERT_EQ(Load(OneDeviceFile(336, header)), 336);
+    EXPECT_EQ(config.m_tReserved, -1);
+}
+
+TEST_F(ConfigFileTest, OtherStoredScaleMarksThePanelScaleChanged)
+{
+    StoredHeader header;
+    header.scaleY = 1300;
+    ASSERT_EQ(Load(OneDeviceFile(335, header)), 335);
+    EXPECT_TRUE(g_bPanelScaleChanged);
+}
+
+// Newer formats and damaged files are refused whole: nothing stays loaded, the file goes aside as the BADcfg
+// copy and nothing is written in its place.
+TEST_F(ConfigFileTest, NewerOrDamagedFileIsMovedAsideAsBad)
+{
+    QByteArray truncated = OneDeviceFile(339);
+    truncated.chop(5);
+    const QByteArray files[] = {QByteArray::fromHex("54010000") + OneDeviceFile(339).mid(4),
+                                QByteArray::fromHex("ffffffff") + OneDeviceFile(339).mid(4), truncated};
+    for (const QByteArray& bytes : files) {
+        SCOPED_TRACE(bytes.left(4).toHex().toStdString());
+        EXPECT_EQ(Load(bytes), -2);
+        EXPECT_EQ(config.GetDeviceCount(), 0);
+        g_nConfigVersion = -1;
+        config.RenameConfiguration();
+        EXPECT_EQ(Read("\\Quilvane.BADcfg"), bytes);
+        EXPECT_FALSE(QFile::exists(Path("\\Quilvane.cfg")));
+    }
+}
+
+// A damaged saved copy, opened because the configuration file was missing, is what goes aside.
+TEST_F(ConfigFileTest, DamagedFallbackFileIsTheOneMovedAside)
+{
+    EXPECT_EQ(Load(QByteArray::fromHex("54010000"), "\\Quilvane.SAVcfg"), -2);
+    g_nConfigVersion = -1;
+    config.RenameConfiguration();
+    EXPECT_FALSE(QFile::exists(Path("\\Quilvane.SAVcfg")));
+    EXPECT_EQ(Read("\\Quilvane.BADcfg"), QByteArray::fromHex("54010000"));
+}
+
+// A good saved copy keeps its name; the configuration file is written beside it.
+TEST_F(ConfigFileTest, LoadedSavedCopyStaysWhereItIs)
+{
+    ASSERT_EQ(Load(OneDeviceFile(339), "\\Quilvane.SAVcfg"), 339);
+    config.RenameConfiguration();
+    EXPECT_EQ(Read("\\Quilvane.SAVcfg"), OneDeviceFile(339));
+    EXPECT_EQ(Read("\\Quilvane.cfg"), Read("\\Quilvane.SAVcfg"));
+}
+
+TEST_F(ConfigFileTest, EmptyConfigurationIsTheHeaderAndThreeEmptyLists)
+{
+    config.m_nSelectedTab = 1;
+    config.m_tReserved = 0x0102030405060708;
+    config.m_acrCustomColors[15] = 0x00ABCDEF;
+    g_nPanelCx = 210;
+    ASSERT_EQ(config.SaveConfiguration(true), -1);
+    const QByteArray bytes = Read("\\Quilvane.cfg");
+    ASSERT_EQ(bytes.size(), 102);
+    CArchive ar(bytes);
+    DWORD version = 0;
+    LONG tab = 0;
+    qint64 reserved = 0;
+    ar >> version >> tab >> reserved;
+    EXPECT_EQ(version, 339u);
+    EXPECT_EQ(tab, 1);
+    EXPECT_EQ(reserved, 0x0102030405060708);
+    EXPECT_EQ(bytes.mid(76, 4), QByteArray::fromHex("efcdab00"));
+    EXPECT_EQ(bytes.mid(80, 16), QByteArray::fromHex("d2000000a000000058020000b0040000"));
+    EXPECT_EQ(bytes.mid(96), QByteArray(6, '\0'));
+}
+
+TEST_F(ConfigFileTest, SaveWritesNothingWhenNotAskedOrForbidden)
+{
+    EXPECT_EQ(config.SaveConfiguration(false), -1);
+    EXPECT_FALSE(QFile::exists(Path("\\Quilvane.cfg")));
+    g_bLearnMode = 1;
+    g_bNoSave = true;
+    EXPECT_EQ(config.SaveConfiguration(true), -1);
+    EXPECT_FALSE(QFile::exists(Path("\\Quilvane.cfg")));
+    g_bNoSave = false;
+    EXPECT_EQ(config.SaveConfiguration(false), -1);
+    g_bLearnMode = 0;
+    EXPECT_TRUE(QFile::exists(Path("\\Quilvane.cfg")));
+    EXPECT_TRUE(prompts.boxes.isEmpty());
+}
+
+// The disk refuses to let the file grow past 50 bytes while the save runs: the save is reported and the
+// previous file stays whole, with no temporary file left behind.
+TEST_F(ConfigFileTest, FailedWriteKeepsThePreviousFile)
+{
+    const QByteArray previous = OneDeviceFile(339);
+    ASSERT_EQ(Load(previous), 339);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 50;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    config.SaveConfiguration(true);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(Read("\\Quilvane.cfg"), previous);
+    ASSERT_EQ(prompts.boxes.size(), 1);
+    EXPECT_TRUE(prompts.boxes[0].text.startsWith("An error occurred while writing"))
+        << prompts.boxes[0].text.toStdString();
+    EXPECT_EQ(QDir(g_strDataFolder).entryList(QDir::Files), QStringList{"Quilvane.cfg"});
+}
+
+TEST_F(ConfigFileTest, FileThatCannotBeCreatedIsPassedOverSilently)
+{
+    g_strConfigFile = QStringLiteral("\\missing\\Quilvane.cfg");
+    EXPECT_EQ(config.SaveConfiguration(true), -1);
+    EXPECT_TRUE(prompts.boxes.isEmpty());
+}
+
+// Red, black, red again, white and a green with a bit above 24, then eleven empty slots.
+TEST_F(ConfigFileTest, CustomColoursReloadPackedWithoutDuplicates)
+{
+    StoredHeader header;
+    header.colors = {0x0000FF, 0x000000, 0x0000FF, 0xFFFFFF, 0x0100FF00};
+    ASSERT_EQ(Load(OneDeviceFile(339, header)), 339);
+    const std::array<COLORREF, kCustomColorCount> expected{0x0000FF, 0x00FF00};
+    EXPECT_EQ(config.m_acrCustomColors, expected);
+}
+
+TEST_F(ConfigFileTest, AddCustomColor)
+{
+    EXPECT_TRUE(config.AddCustomColor(0x123456));
+    const auto before = config.m_acrCustomColors;
+    EXPECT_FALSE(config.AddCustomColor(0x123456)) << "already there";
+    EXPECT_FALSE(config.AddCustomColor(0xFFFFFF)) << "white";
+    EXPECT_FALSE(config.AddCustomColor(0x000000)) << "black";
+    EXPECT_EQ(config.m_acrCustomColors, before);
+    for (COLORREF c = 1; c < kCustomColorCount; ++c)
+        EXPECT_TRUE(config.AddCustomColor(c));
+    EXPECT_FALSE(config.AddCustomColor(0x777777)) << "full";
+    EXPECT_EQ(config.m_acrCustomColors[15], 15u);
+}
+
+// Delay steps of a file before 327: the referenced one becomes a new step in its place, the unreferenced
+// one goes.
+TEST_F(ConfigFileTest, OldDelayStepsAreReplacedAndUnreferencedOnesDropped)
+{
+    int used = 0;
+    const QByteArray bytes = OneDeviceFile(
+        326, {}, [&](ButtonFile& f) { f.Count(1).Ref(used).Count(0); }, 2,
+        [&](ButtonFile& f) {
+            used = f.NewObject("CClickDelayButton");
+            f.Str("IDI_CLICK_DELAY").Int64(90);
+            f.NewObject("CClickDelayButton");
+            f.Str("IDI_CLICK_DELAY").Int64(30);
+        });
+    ASSERT_EQ(Load(bytes), 326);
+    ASSERT_EQ(config.m_pClickDelayButtons.size(), 1);
+    auto* step = dynamic_cast<CClickDelayUserButton*>(config.m_pClickDelayButtons[0]);
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->GetDelay(), 90);
+    EXPECT_EQ(step->GetButtonStyle() & 0xFF, BS_ICON);
+    CUserButton* play = FirstButton(config);
+    ASSERT_EQ(play->m_macroSteps.GetSize(), 1);
+    EXPECT_EQ(play->m_macroSteps.GetAt(0), step);
+}
+
+TEST_F(ConfigFileTest, UnreferencedDelayStepIsNotWrittenAgain)
+{
+    const QByteArray bytes = OneDeviceFile(339, {}, {}, 1, [](ButtonFile& f) {
+        WriteButton(f, "0", 0, 0, 0, "CClickDelayUserButton");
+        f.Int64(5);
+    });
+    ASSERT_EQ(Load(bytes), 339);
+    EXPECT_TRUE(config.m_pClickDelayButtons.isEmpty());
+    EXPECT_FALSE(config.StoreConfiguration().contains("CClickDelayUserButton"));
+}
+
+// Files before 320 kept delay steps only inside macros: they join the delay steps and are converted. Any
+// other new object where a reference belongs is nobody's: the macro drops it.
+TEST_F(ConfigFileTest, ObjectsNobodyOwnsAreAdoptedOrDropped)
+{
+    const QByteArray old = OneDeviceFile(317, {}, [](ButtonFile& f) {
+        f.Count(1);
+        f.NewObject("CClickDelayButton");
+        f.Str("IDI_CLICK_DELAY").Int64(45);
+    });
+    ASSERT_EQ(Load(old), 317);
+    ASSERT_EQ(config.m_pClickDelayButtons.size(), 1);
+    CUserButton* play = FirstButton(config);
+    ASSERT_EQ(play->m_macroSteps.GetSize(), 1);
+    EXPECT_EQ(play->m_macroSteps.GetAt(0), config.m_pClickDelayButtons[0]);
+    EXPECT_EQ(play->m_macroSteps.GetAt(0)->GetRuntimeClass(), RUNTIME_CLASS(CClickDelayUserButton));
+    EXPECT_EQ(dynamic_cast<CClickDelayUserButton*>(play->m_macroSteps.GetAt(0))->GetDelay(), 45);
+
+    CConfiguration fresh;
+    const QByteArray stray = OneDeviceFile(339, {}, [](ButtonFile& f) {
+        f.Count(1);
+        WriteButton(f, "Ghost", 0, 0);
+        f.Count(1).Word(0);
+        WriteEmptyList(f);
+    });
+    Write("\\Quilvane.cfg", stray);
+    QFile file(Path("\\Quilvane.cfg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_EQ(fresh.LoadConfiguration(file), 339);
+    EXPECT_EQ(FirstButton(fresh)->m_macroSteps.GetSize(), 0);
+    EXPECT_FALSE(fresh.StoreConfiguration().contains(QByteArray(reinterpret_cast<const char*>(u"Ghost"), 10)));
+}
