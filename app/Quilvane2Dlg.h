@@ -41,8 +41,8 @@ public:
     CQuilvane2Dlg(const CQuilvane2Dlg&) = delete;
     CQuilvane2Dlg& operator=(const CQuilvane2Dlg&) = delete;
 
-    // Seams: the configuration and its devices (owned; the configuration file's by default); the tray icon of the desktop by default; whether
-    // programs are still connected through the object model (none by default).
+    // Seams: the configuration and its devices (owned; the configuration file's by default); the tray icon of the
+    // desktop by default; whether programs are still connected through the object model (none by default).
     void SetConfigurationStore(std::unique_ptr<IConfigurationStore> store);
     void SetTrayIconFactory(std::function<std::unique_ptr<ITrayIcon>()> factory);
     void SetRemoteUsersQuery(std::function<bool()> query);

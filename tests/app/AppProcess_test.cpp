@@ -193,3 +193,35 @@ TEST_F(AppProcess, ProgramCommandLines)
     running->kill();
     running->waitForFinished(kWaitMs);
 }
+
+// The program with its configuration file: each start keeps the file it loaded as the saved copy and writes
+// the configuration anew, and the end of the session writes it once more.
+TEST_F(AppProcess, ProgramKeepsItsConfigurationFile)
+{
+    QByteArray empty(102, '\0');
+    empty[0] = char(0x53);
+    empty[1] = char(0x01);
+    ASSERT_TRUE(QDir().mkpath(Path("data")));
+    QFile file(Path("data/Quilvane.cfg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(empty);
+    file.close();
+
+    auto running = Start(kProgram, {});
+    const QDeadlineTimer deadline(kWaitMs);
+    while (!QFile::exists(Path("data/Quilvane.cfg")) || !QFile::exists(Path("data/Quilvane.SAVcfg"))) {
+        ASSERT_FALSE(deadline.hasExpired());
+        QThread::msleep(20);
+    }
+    QFile::remove(Path("data/Quilvane.cfg"));
+    running->terminate();
+    ASSERT_TRUE(running->waitForFinished(kWaitMs));
+    QFile saved(Path("data/Quilvane.SAVcfg"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), empty);
+    QFile written(Path("data/Quilvane.cfg"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    EXPECT_EQ(bytes.size(), 102);
+    EXPECT_EQ(bytes.left(4), empty.left(4));
+}

@@ -300,3 +300,48 @@ TEST_F(ConfigFileTest, ObjectsNobodyOwnsAreAdoptedOrDropped)
     EXPECT_EQ(FirstButton(fresh)->m_macroSteps.GetSize(), 0);
     EXPECT_FALSE(fresh.StoreConfiguration().contains(QByteArray(reinterpret_cast<const char*>(u"Ghost"), 10)));
 }
+
+// Two devices, the first with a button and a group of two, a macro of a delay step and buttons of both
+// devices with their click codes, activators and a power-on button: saved back byte for byte.
+TEST_F(ConfigFileTest, CurrentFileWithDevicesSavesBackIdentical)
+{
+    ButtonFile f(339);
+    WriteHeader(f, {});
+    f.Count(2);
+    const int tv = WriteDevice(f, StoredDevice{});
+    f.Count(2);
+    const int play = WriteButton(f, QStringLiteral("Play"), tv, tv);
+    int one = 0;
+    int two = 0;
+    WriteGroup(f, QStringLiteral("Pad"), tv, tv, 2, [&](int group) {
+        one = WriteButton(f, QStringLiteral("1"), group, tv);
+        two = WriteButton(f, QStringLiteral("2"), group, tv);
+    });
+    StoredDevice ampRows;
+    ampRows.name = QStringLiteral("Amp");
+    const int amp = WriteDevice(f, ampRows);
+    f.Count(1);
+    const int power = WriteButton(f, QStringLiteral("Power"), amp, amp);
+    f.Count(0); // remote triggers
+    f.Count(1);
+    const int step = f.NewObject("CClickDelayUserButton");
+    WriteButtonFields(f, "0", 0, 0);
+    f.Int64(75);
+    // TV: Play's macro and activators, the group's children and activators, no power-on button.
+    f.Count(3).Ref(step).Ref(power).Ref(two).Count(3).Word(0).Word(3).Word(0x10);
+    f.Count(1).Ref(one).Count(1).Word(0);
+    WriteGroupLinks(f, 2);
+    WriteDeviceLinkTail(f);
+    // Amp: Power's links, its power-on button and an activator.
+    WriteButtonLinks(f);
+    f.Ref(power);
+    f.Count(1).Ref(play).Count(1).Word(4);
+    Q_UNUSED(amp);
+
+    ASSERT_EQ(Load(f.Data()), 339);
+    ASSERT_EQ(config.GetDeviceCount(), 2);
+    ASSERT_EQ(config.m_pClickDelayButtons.size(), 1);
+    EXPECT_EQ(FirstButton(config)->m_macroSteps.GetSize(), 3);
+    ASSERT_EQ(config.SaveConfiguration(true), -1);
+    EXPECT_EQ(Read("\\Quilvane.cfg"), f.Data());
+}

@@ -143,9 +143,12 @@ CQuilvane2Dlg& CMainDlgHarness::NewWindow()
 {
     dlg.reset();
     dlg = std::make_unique<CQuilvane2Dlg>();
-    auto fakeStore = std::make_unique<CFakeConfigurationStore>(&journal);
-    store = fakeStore.get();
-    dlg->SetConfigurationStore(std::move(fakeStore));
+    store = nullptr;
+    if (!realStore) {
+        auto fakeStore = std::make_unique<CFakeConfigurationStore>(&journal);
+        store = fakeStore.get();
+        dlg->SetConfigurationStore(std::move(fakeStore));
+    }
     dlg->SetTrayIconFactory([this] { return std::make_unique<CFakeTrayIcon>(&journal, trayAccepts, &tray); });
     dlg->SetRemoteUsersQuery([this] { return remoteUsers; });
     return *dlg;

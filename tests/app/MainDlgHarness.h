@@ -98,7 +98,8 @@ public:
     CMainDlgHarness();
     ~CMainDlgHarness();
 
-    // A new main window with a new store (the previous window is destroyed first, as a new start would).
+    // A new main window with a new store, the fake unless realStore (the previous window is destroyed first,
+    // as a new start would).
     CQuilvane2Dlg& NewWindow();
     // NewWindow, its start, and the window shown; FALSE when the start ended the program.
     BOOL Start();
@@ -114,8 +115,9 @@ public:
     QStringList journal;
     CFakePrompts prompts{&journal};
     std::unique_ptr<CQuilvane2Dlg> dlg;
-    CFakeConfigurationStore* store = nullptr;
-    CFakeTrayIcon* tray = nullptr; // the icon while shown
+    CFakeConfigurationStore* store = nullptr; // null with the real store
+    bool realStore = false;                   // the window keeps its own configuration store
+    CFakeTrayIcon* tray = nullptr;            // the icon while shown
     bool trayAccepts = true;
     bool remoteUsers = false;
 

@@ -1,0 +1,86 @@
+// The main window with its own configuration store on a temporary data folder: what starts and exits leave
+// in the folder.
+#include "MainDlgHarness.h"
+
+#include "app/AppGlobals.h"
+#include "platform/ResString.h"
+
+#include "support/QtPrinters.h"
+
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QByteArray kNewerFormat = QByteArray::fromHex("5401000000000000");
+
+QStringList TabTexts(QTabWidget* tabs)
+{
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i)
+        texts.append(tabs->tabText(i));
+    return texts;
+}
+
+// A start that ended on a damaged file: reported, nothing written, and the next process may save again.
+void ExpectDamagedStart(CMainDlgHarness& h)
+{
+    EXPECT_FALSE(h.Start());
+    ASSERT_EQ(h.prompts.boxes.size(), 1);
+    EXPECT_EQ(h.prompts.boxes[0].text, LoadResString(2002));
+    EXPECT_EQ(h.ReadConfig("\\Quilvane.BADcfg").toLatin1(), kNewerFormat);
+    EXPECT_FALSE(h.Exists("\\Quilvane.cfg"));
+    h.prompts.boxes.clear();
+    g_bNoSave = false;
+}
+
+} // namespace
+
+TEST(ConfigurationStart, WithoutAFileANewDeviceIsSavedAtExitAndLoadedNextTime)
+{
+    CMainDlgHarness h;
+    h.realStore = true;
+    ASSERT_TRUE(h.Start());
+    EXPECT_EQ(TabTexts(h.Tabs()), QStringList{"*New"});
+    EXPECT_FALSE(h.Exists("\\Quilvane.cfg"));
+    h.dlg->ExitProgram(false);
+    ASSERT_TRUE(h.Exists("\\Quilvane.cfg"));
+
+    ASSERT_TRUE(h.Start());
+    EXPECT_EQ(TabTexts(h.Tabs()), QStringList{"*New"});
+    EXPECT_TRUE(h.Exists("\\Quilvane.SAVcfg"));
+    EXPECT_EQ(h.ReadConfig("\\Quilvane.cfg"), h.ReadConfig("\\Quilvane.SAVcfg"));
+    EXPECT_TRUE(h.prompts.boxes.isEmpty());
+}
+
+TEST(ConfigurationStart, DamagedFileGoesAsideAndTheNextStartTakesTheSavedCopy)
+{
+    CMainDlgHarness h;
+    h.realStore = true;
+    ASSERT_TRUE(h.Start());
+    h.dlg->ExitProgram(false);
+    ASSERT_TRUE(h.Start());
+    h.dlg->ExitProgram(false);
+    ASSERT_TRUE(h.Exists("\\Quilvane.SAVcfg"));
+
+    h.WriteConfig("\\Quilvane.cfg", QString::fromLatin1(kNewerFormat));
+    ExpectDamagedStart(h);
+    ASSERT_TRUE(h.Start());
+    EXPECT_EQ(TabTexts(h.Tabs()), QStringList{"*New"});
+    EXPECT_TRUE(h.Exists("\\Quilvane.cfg"));
+    EXPECT_TRUE(h.prompts.boxes.isEmpty());
+}
+
+// With only a damaged saved copy, that copy goes aside, so the start after gets past it.
+TEST(ConfigurationStart, DamagedSavedCopyGoesAsideAndTheNextStartBeginsAnew)
+{
+    CMainDlgHarness h;
+    h.realStore = true;
+    h.WriteConfig("\\Quilvane.SAVcfg", QString::fromLatin1(kNewerFormat));
+    ExpectDamagedStart(h);
+    EXPECT_FALSE(h.Exists("\\Quilvane.SAVcfg"));
+    ASSERT_TRUE(h.Start());
+    EXPECT_EQ(TabTexts(h.Tabs()), QStringList{"*New"});
+    EXPECT_TRUE(h.prompts.boxes.isEmpty());
+}
