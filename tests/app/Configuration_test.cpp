@@ -301,8 +301,9 @@ TEST_F(ConfigFileTest, ObjectsNobodyOwnsAreAdoptedOrDropped)
     EXPECT_FALSE(fresh.StoreConfiguration().contains(QByteArray(reinterpret_cast<const char*>(u"Ghost"), 10)));
 }
 
-// Two devices, the first with a button and a group of two, a macro of a delay step and buttons of both
-// devices with their click codes, activators and a power-on button: saved back byte for byte.
+// Two devices, the first with a button and a group of two, the second with a button and a state group, a macro of a
+// delay step and buttons of both devices with their click codes, activators and a power-on button: saved back byte for
+// byte.
 TEST_F(ConfigFileTest, CurrentFileWithDevicesSavesBackIdentical)
 {
     ButtonFile f(339);
@@ -320,20 +321,22 @@ TEST_F(ConfigFileTest, CurrentFileWithDevicesSavesBackIdentical)
     StoredDevice ampRows;
     ampRows.name = QStringLiteral("Amp");
     const int amp = WriteDevice(f, ampRows);
-    f.Count(1);
+    f.Count(2);
     const int power = WriteButton(f, QStringLiteral("Power"), amp, amp);
+    WriteStateGroup(f, QStringLiteral("Input"), amp, amp, 2);
     f.Count(0); // remote triggers
     f.Count(1);
-    const int step = f.NewObject("CClickDelayUserButton");
-    WriteButtonFields(f, "0", 0, 0);
+    const int step = WriteButton(f, "0", 0, 0, 0, "CClickDelayUserButton");
     f.Int64(75);
     // TV: Play's macro and activators, the group's children and activators, no power-on button.
     f.Count(3).Ref(step).Ref(power).Ref(two).Count(3).Word(0).Word(3).Word(0x10);
     f.Count(1).Ref(one).Count(1).Word(0);
     WriteGroupLinks(f, 2);
     WriteDeviceLinkTail(f);
-    // Amp: Power's links, its power-on button and an activator.
+    // Amp: Power's links, the state group's with its clusters, the power-on button and an activator.
     WriteButtonLinks(f);
+    WriteGroupLinks(f, 2);
+    WriteEmptyList(f);
     f.Ref(power);
     f.Count(1).Ref(play).Count(1).Word(4);
     Q_UNUSED(amp);
