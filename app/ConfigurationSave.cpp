@@ -61,8 +61,8 @@ QByteArray CConfiguration::StoreConfiguration()
     return ar.Bytes();
 }
 
-// Written beside the file and renamed over it, so that a failure leaves the previous file whole. A file
-// that cannot be created at all is passed over silently, as ever; a write that fails is reported.
+// Written beside the file and renamed over it, so that a failure leaves the previous file whole. Any failure
+// is reported: the user's changes are not saved.
 int CConfiguration::SaveConfiguration(BOOL bForce)
 {
     if ((!g_bLearnMode && !bForce) || g_bNoSave)
@@ -70,8 +70,11 @@ int CConfiguration::SaveConfiguration(BOOL bForce)
     CWaitCursor waitCursor;
     const QByteArray bytes = StoreConfiguration();
     QSaveFile file(JoinPath(g_strDataFolder, g_strConfigFile));
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        ShowFileError(
+            QStringLiteral("An error occurred while writing %1.\n%2").arg(file.fileName(), file.errorString()));
         return -1;
+    }
     // Flushed here: a write that fails only when the buffer is flushed at the commit would not stop it.
     if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         const QString error = file.errorString();

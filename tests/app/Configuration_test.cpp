@@ -203,11 +203,13 @@ TEST_F(ConfigFileTest, FailedWriteKeepsThePreviousFile)
     EXPECT_EQ(QDir(g_strDataFolder).entryList(QDir::Files), QStringList{"Quilvane.cfg"});
 }
 
-TEST_F(ConfigFileTest, FileThatCannotBeCreatedIsPassedOverSilently)
+TEST_F(ConfigFileTest, FileThatCannotBeCreatedIsReported)
 {
     g_strConfigFile = QStringLiteral("\\missing\\Quilvane.cfg");
     EXPECT_EQ(config.SaveConfiguration(true), -1);
-    EXPECT_TRUE(prompts.boxes.isEmpty());
+    ASSERT_EQ(prompts.boxes.size(), 1);
+    EXPECT_TRUE(prompts.boxes[0].text.startsWith("An error occurred while writing"))
+        << prompts.boxes[0].text.toStdString();
 }
 
 // Red, black, red again, white and a green with a bit above 24, then eleven empty slots.
