@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class CObArray;
 class QFile;
 
 class IConfigurationStore
@@ -31,6 +32,9 @@ public:
     // Every device registers its receive and time triggers again.
     virtual void ResetDevices() = 0;
     virtual int GetDeviceCount() const = 0;
+    // The devices (CIRDevice) in tab order, owned by the store. The main window inserts, moves and removes
+    // devices here; a device it removes is its own to delete.
+    virtual CObArray& GetDevices() = 0;
     virtual QString GetDeviceName(int index) const = 0;
     // The tab selected when the configuration was saved, -1 when none.
     virtual int GetSelectedTab() const = 0;

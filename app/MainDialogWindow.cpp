@@ -1,7 +1,9 @@
 #include "app/MainDialogWindow.h"
 
 #include "app/MainDlgIds.h"
+#include "app/MainMenu.h"
 #include "app/Quilvane2Dlg.h"
+#include "app/TabCtrlDyn.h"
 #include "platform/MessageLayer.h"
 #include "platform/WindowMessages.h"
 
@@ -9,8 +11,8 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QShortcut>
-#include <QTabWidget>
 
 namespace
 {
@@ -42,7 +44,7 @@ CMainDialogWindow::CMainDialogWindow(CQuilvane2Dlg& owner)
     : QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
       m_owner(owner), m_pTarget(new CMainWindowTarget(owner, this)),
-      m_tabDevices(MakeControl<QTabWidget>(this, IDC_TAB_DEVICES)),
+      m_tabDevices(MakeControl<CTabCtrlDyn>(this, IDC_TAB_DEVICES)),
       m_stStatusLine(MakeControl<QLabel>(this, IDC_STATUS_LINE)),
       m_stSendLamp(MakeControl<QLabel>(this, IDC_SEND_LAMP)),
       m_stReceiveLamp(MakeControl<QLabel>(this, IDC_RECEIVE_LAMP))
@@ -52,6 +54,9 @@ CMainDialogWindow::CMainDialogWindow(CQuilvane2Dlg& owner)
     for (QLabel* lamp : {m_stSendLamp, m_stReceiveLamp})
         lamp->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     BuildSystemMenu();
+    BuildMenus();
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { m_owner.OnMessage(WM_HELP, 0, 0); });
 }
 
 CMainDialogWindow::~CMainDialogWindow() = default;
@@ -77,6 +82,16 @@ void CMainDialogWindow::BuildSystemMenu()
     connect(shortcut, &QShortcut::activated, this, [this] { m_pSystemMenu->popup(mapToGlobal(QPoint(0, 0))); });
 }
 
+void CMainDialogWindow::BuildMenus()
+{
+    MainMenuHandlers handlers;
+    handlers.command = [this](UINT id) { m_owner.OnMessage(WM_COMMAND, id, 0); };
+    handlers.hover = [this](UINT id) { m_owner.ShowMenuHelp(id, 0); };
+    handlers.closed = [this] { m_owner.ShowMenuHelp(0, 0xFFFF); };
+    m_pMainMenu = BuildMainMenu(this, handlers);
+    m_pDeviceTabMenu = BuildDeviceTabMenu(this, handlers);
+}
+
 void CMainDialogWindow::SendSysCommand(unsigned command)
 {
     m_owner.OnMessage(WM_SYSCOMMAND, command, 0);
@@ -100,6 +115,8 @@ void CMainDialogWindow::closeEvent(QCloseEvent* event)
 void CMainDialogWindow::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
+    if (event->type() == QEvent::ThemeChange)
+        m_owner.OnMessage(WM_THEMECHANGED, 0, 0);
     if (event->type() != QEvent::WindowStateChange || m_bDefaultMinimize)
         return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);

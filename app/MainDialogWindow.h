@@ -1,16 +1,17 @@
 #pragma once
-// The main window's own window: a fixed-size dialog with the device tab strip (1146), the status line
-// (1135), the send lamp (1145) and the receive lamp (1141), and a system menu with "Learn Mode". What the
-// user does to the window itself (close box, minimising, the system menu, Escape) and the numbered messages
-// of other threads go to the CQuilvane2Dlg that owns it.
+// The main window's own window: a fixed-size dialog with the menu bar (500), the device tab strip (1146), the
+// status line (1135), the send lamp (1145) and the receive lamp (1141), a system menu with "Learn Mode" and
+// the device tab menu (501). What the user does to the window itself (close box, minimising, the menus,
+// help, Escape) and the numbered messages of other threads go to the CQuilvane2Dlg that owns it.
 #include <QDialog>
 
 class CMessageTarget;
 class CQuilvane2Dlg;
+class CTabCtrlDyn;
 class QAction;
 class QLabel;
 class QMenu;
-class QTabWidget;
+class QMenuBar;
 
 class CMainDialogWindow : public QDialog
 {
@@ -20,7 +21,9 @@ public:
     ~CMainDialogWindow() override;
 
     CMessageTarget* Target() const { return m_pTarget; }
-    QTabWidget* Tabs() const { return m_tabDevices; }
+    CTabCtrlDyn* Tabs() const { return m_tabDevices; }
+    QMenuBar* MenuBar() const { return m_pMainMenu; }
+    QMenu* DeviceTabMenu() const { return m_pDeviceTabMenu; }
     QLabel* StatusLine() const { return m_stStatusLine; }
     QLabel* SendLamp() const { return m_stSendLamp; }
     QLabel* ReceiveLamp() const { return m_stReceiveLamp; }
@@ -39,15 +42,18 @@ protected:
 
 private:
     void BuildSystemMenu();
+    void BuildMenus();
     void SendSysCommand(unsigned command);
 
     CQuilvane2Dlg& m_owner;
     CMessageTarget* m_pTarget;
-    QTabWidget* m_tabDevices;
+    CTabCtrlDyn* m_tabDevices;
     QLabel* m_stStatusLine;
     QLabel* m_stSendLamp;
     QLabel* m_stReceiveLamp;
     QMenu* m_pSystemMenu = nullptr;
     QAction* m_pLearnModeItem = nullptr;
+    QMenuBar* m_pMainMenu = nullptr;
+    QMenu* m_pDeviceTabMenu = nullptr;
     bool m_bDefaultMinimize = false;
 };

@@ -11,8 +11,11 @@
 #include "app/Quilvane2App.h"
 #include "app/QuilvaneSETDialog.h"
 #include "app/SystemTrayIcon.h"
+#include "app/TabCtrlDyn.h"
 #include "drivers/Base_IO.h"
 #include "panels/ButtonFonts.h"
+#include "panels/ClickableHandle.h"
+#include "panels/QuilvaneButton.h"
 #include "platform/Archive.h"
 #include "platform/Folders.h"
 #include "platform/MessageLayer.h"
@@ -28,7 +31,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QSessionManager>
-#include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
@@ -45,6 +47,7 @@ constexpr UINT IDS_TRAY_TIP = 2144;
 constexpr UINT IDS_FETCHING_CONFIG = 2145;
 constexpr UINT IDS_INIT_COMPLETE = 2146;
 constexpr UINT IDS_NEW_DEVICE = 2151;
+constexpr DWORD kDialogHelpBase = 0x20000; // help context of a window: this plus its template id
 constexpr int kStartMessageMs = 3000;
 constexpr int kMinimizeAtStartMs = 1000;
 constexpr qsizetype kMaxTrayTip = 127;
@@ -94,6 +97,9 @@ BOOL CQuilvane2Dlg::Create()
 {
     m_pWnd = std::make_unique<CMainDialogWindow>(*this);
     SetFlashIndicatorWindow(m_pWnd->Target());
+    CTabCtrlDyn* tabs = m_pWnd->Tabs();
+    QObject::connect(tabs, &QTabWidget::currentChanged, m_pWnd.get(), [this] { OnTabSelChange(); });
+    tabs->onContextMenu = [this](QPoint at) { ShowDeviceTabMenu(at); };
     m_pSessionEnd = std::make_unique<CSessionEndWatcher>();
     QObject::connect(m_pSessionEnd.get(), &CSessionEndWatcher::Ending, m_pWnd.get(),
                      [this] { OnMessage(WM_ENDSESSION, true, 0); });
@@ -155,9 +161,17 @@ CMessageTarget* CQuilvane2Dlg::MessageTarget() const
     return m_pWnd ? m_pWnd->Target() : nullptr;
 }
 
+// The messages handled so far. Later parts add received signals and clicks by GUID, the schedule's
+// messages, satellite status, button deletion and the button kit's drop.
 LRESULT CQuilvane2Dlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case UM_RUN_BUTTON_ACTION:
+        if (CQuilvaneButton* object = ClickableFromHandle(lParam))
+            object->Click(CLICK_DIRECT, WORD(wParam), 0);
+        return 0;
+    case UM_SELECT_TAB:
+        return OnSelectTab(int(wParam), lParam == 1);
     case UM_FLASH_INDICATOR:
         return OnFlashIndicator(wParam, lParam);
     case UM_TRAY_NOTIFY:
@@ -168,6 +182,8 @@ LRESULT CQuilvane2Dlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSCOMMAND:
         OnSysCommand(UINT(wParam));
         return 0;
+    case WM_COMMAND:
+        return OnCommand(wParam, lParam);
     case WM_CLOSE:
         ExitProgram(false);
         return 0;
@@ -177,9 +193,14 @@ LRESULT CQuilvane2Dlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam)
             ExitProgram(true);
         return 0;
-    case WM_COMMAND:
-        if (wParam == ID_APP_EXIT)
-            ExitProgram(false);
+    case WM_DEVICECHANGE:
+        return OnDeviceChange(wParam, lParam);
+    case WM_HELP:
+        theApp.WinHelp(kDialogHelpBase + IDD, HELP_CONTEXT);
+        return true;
+    case WM_THEMECHANGED:
+        SelectTab(GetSelectedTab());
+        m_pWnd->update();
         return 0;
     default:
         return 0;
@@ -203,7 +224,7 @@ BOOL CQuilvane2Dlg::OnInitDialog()
         return true; // the damaged file has been reported and the program ended
     ResetDevices();
     OpenDongleSlots();
-    BuildTabs();
+    RebuildTabs(false);
     ApplyWindowOptions();
     RaiseProcessPriority();
     return true;
@@ -271,25 +292,14 @@ void CQuilvane2Dlg::OpenDongleSlots()
     ShowStatusMessageId(IDS_INIT_COMPLETE, kStartMessageMs, false);
 }
 
-// One tab per device in order, the saved selection (or the first tab) selected.
-void CQuilvane2Dlg::BuildTabs()
-{
-    QTabWidget* tabs = m_pWnd->Tabs();
-    while (tabs->count() > 0)
-        delete tabs->widget(0);
-    const int count = m_pStore ? m_pStore->GetDeviceCount() : 0;
-    for (int i = 0; i < count; ++i)
-        tabs->addTab(new QWidget, m_pStore->GetDeviceName(i));
-    if (count > 0)
-        tabs->setCurrentIndex(std::clamp(m_pStore->GetSelectedTab(), 0, count - 1));
-}
-
 void CQuilvane2Dlg::ApplyWindowOptions()
 {
     if (g_dwOptions & OPT_MINIMIZE_AT_START)
         SetTimer(TIMER_MINIMIZE, kMinimizeAtStartMs);
     const QLabel* lamp = m_pWnd->ReceiveLamp();
     m_nBottomMargin = m_pWnd->frameGeometry().bottom() - m_pWnd->mapToGlobal(lamp->geometry().bottomLeft()).y();
+    if (g_dwOptions & OPT_HIDE_MENU)
+        SetMenuHidden(true);
     if (g_dwOptions & OPT_ALWAYS_ON_TOP)
         SetTopmost(true);
 }
@@ -368,6 +378,7 @@ BOOL CQuilvane2Dlg::SetLearnMode(BOOL bOn)
     else if (!bOn && bWasOn)
         LeaveLearnMode();
     ShowStatusMessage(QString(), 10, false); // the state text names the mode
+    UpdateMenuState();
     return bWasOn;
 }
 
@@ -380,15 +391,20 @@ void CQuilvane2Dlg::EnterLearnMode()
         if (Prompts().RunModal(prompt) != IDOK || !password.Accepts(prompt.m_strPassword))
             return;
     }
+    SetMenuHidden(false);
     SetLearnModeCheck(true);
     g_bLearnMode = 1;
+    RebuildTabs(true);
 }
 
 void CQuilvane2Dlg::LeaveLearnMode()
 {
+    if (g_dwOptions & OPT_HIDE_MENU)
+        SetMenuHidden(true);
     m_rcPropSheet = {};
     SetLearnModeCheck(false);
     g_bLearnMode = 0;
+    RebuildTabs(true);
     if (m_pStore)
         m_pStore->SaveConfiguration(true);
 }

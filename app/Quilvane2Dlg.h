@@ -19,8 +19,11 @@
 #include <map>
 #include <memory>
 
+class CIRDevice;
 class CMainDialogWindow;
 class CMessageTarget;
+class CObArray;
+class CObject;
 class CSessionEndWatcher;
 class IConfigurationStore;
 class ITrayIcon;
@@ -61,6 +64,15 @@ public:
 
     // One numbered message, on the user-interface thread; the result is the handler's.
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // A command of the menus (wParam the id, compared whole); FALSE when it is not one handled here.
+    // IDCANCEL is taken and ignored, so Escape never closes the window.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    // UM_SELECT_TAB: a tab by index, or by a step that wraps both ways. 1 for an index past the last tab.
+    LRESULT OnSelectTab(int nIndexOrStep, BOOL bRelative);
+    // The help text of a menu item in the status line (none: the state text); flags 0xFFFF: the menu closed.
+    void ShowMenuHelp(UINT id, UINT flags);
+    // Enables the menu items by mode and current device.
+    void UpdateMenuState();
 
     BOOL OnInitDialog();
     // Ends the program; with bNoAsk FALSE, connected remote users are asked about first. Returns the answer
@@ -85,6 +97,33 @@ public:
     void SetTopmost(BOOL bOn);
     // Sizes the panel to cx by cy dialog units (0, 0: measures only) and grows the window to fit.
     void SetPanelSize(int cx, int cy);
+    // Removes or restores the menu bar, the window's height following; returns the previous state.
+    BOOL SetMenuHidden(BOOL bHide);
+
+    // The tab strip: one tab per device in device order, less the devices hidden outside Learn Mode.
+    // Inserts the tabs of devices that have none in their places and, outside Learn Mode, removes those of
+    // hidden devices; bKeepSelection keeps the selected device selected, else the saved index is selected.
+    void RebuildTabs(BOOL bKeepSelection);
+    // Selects the tab (clamped to the tabs there are) and makes its device current; returns the index used.
+    int SelectTab(int index);
+    // The tab of a device, or of the device holding a button or group; the first tab when it has none.
+    void SelectTabOf(CObject* object);
+    void InsertDeviceTab(CIRDevice* device, int index);
+    CIRDevice* GetTabDevice(int index) const;
+    int GetSelectedTab() const;
+    CIRDevice* GetCurrentDevice() const { return m_pCurrentDevice; }
+    // The devices in tab order; null outside 0..count-1.
+    CIRDevice* GetDevice(int index) const;
+    // 0 when the object is no device of the configuration.
+    int GetDeviceIndex(CObject* device) const;
+    int GetDeviceCount() const;
+
+    // Places a dialog beside the main window, on its right when it fits in the work area, else on its left.
+    void DockDialogBeside(QWidget* pDlg);
+    // Places a dialog below the anchor (screen coordinates), centred on its right edge, kept in the work area.
+    void PositionDialogAt(QWidget* pDlg, const RECT& rcAnchor);
+    // PositionDialogAt below the left half of the tab strip's top.
+    void PositionViewerDialog(QWidget* pDlg);
 
     // Window timers by id (TIMER_...); a running timer delivers WM_TIMER with its id until killed.
     void SetTimer(UINT id, UINT ms);
@@ -110,7 +149,6 @@ private:
     bool OpenConfigurationFile(QFile& file);
     void ReportDamagedConfiguration();
     void OpenDongleSlots();
-    void BuildTabs();
     void ApplyWindowOptions();
     void EndModalLoop();
     void EnterLearnMode();
@@ -120,7 +158,18 @@ private:
 
     void MeasurePanelTemplate();
     QFont DialogFont(UINT templateId) const;
-    void LayOut(QSize panelPixels);
+    void LayOut();
+
+    CObArray* Devices() const;
+    bool IsCommandEnabled(UINT id) const;
+    void InsertDevice(bool bCopy);
+    void DeleteCurrentDevice();
+    void MoveCurrentDevice(int step);
+    void RunAboutBox();
+    void OnTabSelChange();
+    void ShowHiddenTabsNotice();
+    void ShowDeviceTabMenu(QPoint globalPos);
+    LRESULT OnDeviceChange(WPARAM nEvent, LPARAM pHdr);
 
     void SetStatusText(const QString& text);
     QString StateText() const;
@@ -149,6 +198,9 @@ private:
     QPoint m_ptHome;               // where the window was when it went to the tray
     QEventLoop* m_pLoop = nullptr; // the modal loop while it runs
     QSize m_szPanelTemplate;       // the panel template's size in dialog units, empty until measured
+    QSize m_szPanelPixels;         // ... and in pixels
+    CIRDevice* m_pCurrentDevice = nullptr;
+    QPointer<QWidget> m_pHiddenTabsNotice; // shown in the tab area while no tab is
     std::array<QPointer<QWidget>, kRegisteredDialogSlots> m_apRegisteredDialogs;
     bool m_bEnded = false;
 };

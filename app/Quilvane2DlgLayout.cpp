@@ -1,6 +1,7 @@
 // The main window's geometry: the device panel template measured in dialog units of its font, and the
 // window laid out around a panel of that size.
 #include "app/MainDialogWindow.h"
+#include "app/TabCtrlDyn.h"
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
 #include "panels/DialogUnits.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenuBar>
 #include <QStyle>
 #include <QTabWidget>
 
@@ -69,22 +71,35 @@ void CQuilvane2Dlg::SetPanelSize(int cx, int cy)
         m_szPanelTemplate = QSize(cx, cy);
     g_nPanelCx = m_szPanelTemplate.width();
     g_nPanelCy = m_szPanelTemplate.height();
-    const QSize pixels = DialogUnitsToPixels(m_szPanelTemplate, DialogFont(IDD_DEVICE_PANEL));
-    g_nPanelScaleX = MulDiv(pixels.width(), 400, g_nPanelCx);
-    g_nPanelScaleY = MulDiv(pixels.height(), 800, g_nPanelCy);
+    m_szPanelPixels = DialogUnitsToPixels(m_szPanelTemplate, DialogFont(IDD_DEVICE_PANEL));
+    g_nPanelScaleX = MulDiv(m_szPanelPixels.width(), 400, g_nPanelCx);
+    g_nPanelScaleY = MulDiv(m_szPanelPixels.height(), 800, g_nPanelCy);
     if (m_pWnd)
-        LayOut(pixels);
+        LayOut();
 }
 
-// The tab strip holds a panel of that size; below it the status line and, at the right, the send lamp and
-// the receive lamp.
-void CQuilvane2Dlg::LayOut(QSize panelPixels)
+BOOL CQuilvane2Dlg::SetMenuHidden(BOOL bHide)
+{
+    if (!m_pWnd)
+        return false;
+    QMenuBar* menu = m_pWnd->MenuBar();
+    const BOOL bWasHidden = menu->isHidden();
+    menu->setHidden(bHide);
+    LayOut();
+    return bWasHidden;
+}
+
+// The menu bar on top; under it the tab strip holding a panel of the measured size; below that the status
+// line and, at the right, the send lamp and the receive lamp.
+void CQuilvane2Dlg::LayOut()
 {
     const QFont font = m_pWnd->font();
     const auto pixels = [&font](int dluX, int dluY) { return DialogUnitsToPixels(QSize(dluX, dluY), font); };
     const QSize margin = pixels(kMargin, kMargin);
+    QMenuBar* menu = m_pWnd->MenuBar();
+    const int menuHeight = menu->isHidden() ? 0 : menu->sizeHint().height();
     QTabWidget* tabs = m_pWnd->Tabs();
-    tabs->setGeometry(QRect(QPoint(margin.width(), margin.height()), TabStripSize(tabs, panelPixels)));
+    tabs->setGeometry(QRect(QPoint(margin.width(), menuHeight + margin.height()), TabStripSize(tabs, m_szPanelPixels)));
     const int rowTop = tabs->geometry().bottom() + 1 + pixels(0, kRowGap).height();
     const QSize lamp = pixels(kLampSize, kLampSize);
     const int statusHeight = pixels(0, kStatusHeight).height();
@@ -95,5 +110,7 @@ void CQuilvane2Dlg::LayOut(QSize panelPixels)
     m_pWnd->SendLamp()->setGeometry(receiveLeft - gap - lamp.width(), lampTop, lamp.width(), lamp.height());
     m_pWnd->StatusLine()->setGeometry(margin.width(), rowTop, receiveLeft - 2 * gap - lamp.width() - margin.width(),
                                       statusHeight);
-    m_pWnd->setFixedSize(tabs->geometry().right() + 1 + margin.width(), rowTop + statusHeight + margin.height());
+    const int width = tabs->geometry().right() + 1 + margin.width();
+    menu->setGeometry(0, 0, width, menuHeight);
+    m_pWnd->setFixedSize(width, rowTop + statusHeight + margin.height());
 }

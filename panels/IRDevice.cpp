@@ -1,5 +1,6 @@
 #include "panels/IRDevice.h"
 
+#include "drivers/Base_IO.h"
 #include "drivers/DongleTypes.h"
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonHost.h"
@@ -84,6 +85,20 @@ void CIRDevice::UpgradeGroups()
     for (CObject* item : m_pItems.Objects()) {
         if (auto* group = dynamic_cast<CButtonGroup*>(item))
             group->FixNumberPad();
+    }
+}
+
+void CIRDevice::DestroyPanel()
+{
+    for (int i = GetItemCount() - 1; i >= 0; --i) {
+        AsClickable(GetItemAt(i))->Unlink();
+        delete DetachItemAt(i);
+    }
+    m_pKeyTriggers.clear();
+    const CButtonHost& host = ButtonHost();
+    for (int slot = 0; slot < kDongleSlotCount; ++slot) {
+        if (CBase_IO* driver = host.GetDongleSlot(slot).pDriver)
+            driver->RemoveDevice(this);
     }
 }
 

@@ -74,6 +74,9 @@ public:
     void AttachGroups();
     // Files before 328: every group item gets the number-pad upgrade.
     void UpgradeGroups();
+    // Before the device is deleted: its items are unlinked and deleted, the last first, and every open
+    // driver drops the device's queued sends.
+    void DestroyPanel();
 
     // Selector: CLRSEL_FILL or CLRSEL_TEXT, with CLRSEL_GROUP_DEFAULT (wins) or CLRSEL_BUTTON_DEFAULT for
     // the defaults of groups and buttons, else the panel's own. 1 with the colour when set; 0 with the

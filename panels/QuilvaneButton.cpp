@@ -1,6 +1,7 @@
 #include "panels/QuilvaneButton.h"
 
 #include "panels/ButtonHost.h"
+#include "panels/ClickableHandle.h"
 #include "platform/Archive.h"
 
 #include <QFontInfo>
@@ -261,6 +262,11 @@ QString CQuilvaneButton::NameFromLabel(const QString& label, int mode)
     if (name.isEmpty())
         return prefix;
     return prefix + QLatin1Char('-') + name;
+}
+
+CQuilvaneButton::~CQuilvaneButton()
+{
+    ForgetClickableHandle(this);
 }
 
 CQuilvaneButton* AsClickable(CObject* object)

@@ -105,7 +105,8 @@ public:
     virtual int ApplyDeviceCode();
     virtual int SetCodeSignal(int type, int code, int repeat);
     virtual int FindByName(const QString& name, CQuilvaneButton** out);
-    virtual ~CQuilvaneButton() = default;
+    // A message that still names the object finds it gone (ClickableHandle.h).
+    virtual ~CQuilvaneButton();
 
 protected:
     // The first steps of every Click a mouse can reach. Without CLICK_DIRECT a waiting dialog gets the

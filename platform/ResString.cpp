@@ -7,15 +7,26 @@
 namespace
 {
 constexpr qsizetype kMaxChars = 299;
-}
 
-QString LoadResString(UINT id, const QString& suffix)
+const RES_STRING* FindRow(UINT id)
 {
     const RES_STRING* end = g_aStringTable + g_nStringTableSize;
     const RES_STRING* found =
         std::lower_bound(g_aStringTable, end, id, [](const RES_STRING& row, UINT key) { return row.id < key; });
-    QString text =
-        (found != end && found->id == id) ? QString::fromUtf16(found->text) : QStringLiteral("String(%1)?").arg(id);
+    return found != end && found->id == id ? found : nullptr;
+}
+
+} // namespace
+
+bool HasResString(UINT id)
+{
+    return FindRow(id) != nullptr;
+}
+
+QString LoadResString(UINT id, const QString& suffix)
+{
+    const RES_STRING* row = FindRow(id);
+    QString text = row ? QString::fromUtf16(row->text) : QStringLiteral("String(%1)?").arg(id);
     text.append(suffix);
     text.truncate(kMaxChars);
     return text;

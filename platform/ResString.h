@@ -7,3 +7,5 @@
 // fit is cut). An id without an entry gives "String(<id>)?". Returns a copy, so callers on any thread
 // keep their text.
 QString LoadResString(UINT id, const QString& suffix = {});
+// Whether the string table has a text of that id.
+bool HasResString(UINT id);

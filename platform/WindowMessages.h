@@ -6,11 +6,14 @@
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUERYENDSESSION = 0x0011;
 constexpr UINT WM_ENDSESSION = 0x0016;
+constexpr UINT WM_HELP = 0x0053;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_DEVICECHANGE = 0x0219;
+constexpr UINT WM_THEMECHANGED = 0x031A;
 
 // WM_SYSCOMMAND commands; the low four bits of a command are the system's own and are ignored.
 constexpr UINT SC_MINIMIZE = 0xF020;

@@ -4,6 +4,7 @@
 #include "app/DesktopShell.h"
 #include "app/MainDlgIds.h"
 #include "app/Quilvane2App.h"
+#include "panels/IRDevice.h"
 #include "platform/Archive.h"
 #include "platform/Folders.h"
 #include "platform/MessageLayer.h"
@@ -18,6 +19,32 @@
 #include <QLabel>
 #include <QTabWidget>
 
+CFakeConfigurationStore::~CFakeConfigurationStore()
+{
+    qDeleteAll(devices.m_items);
+}
+
+void CFakeConfigurationStore::AppendNewDevice(const QString& name)
+{
+    auto* device = new CIRDevice;
+    device->SetName(name);
+    devices.m_items.append(device);
+}
+
+QString CFakeConfigurationStore::GetDeviceName(int index) const
+{
+    const auto* device = static_cast<const CIRDevice*>(devices.m_items.value(index));
+    return device ? device->GetName() : QString();
+}
+
+QStringList CFakeConfigurationStore::DeviceNames() const
+{
+    QStringList names;
+    for (int i = 0; i < GetDeviceCount(); ++i)
+        names.append(GetDeviceName(i));
+    return names;
+}
+
 int CFakeConfigurationStore::LoadConfiguration(QFile& file)
 {
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
@@ -25,7 +52,8 @@ int CFakeConfigurationStore::LoadConfiguration(QFile& file)
     if (lines.value(0) == QLatin1String("damaged"))
         throw CArchiveException(CArchiveException::badIndex, QStringLiteral("damaged"));
     g_nConfigVersion = lines.value(0).toInt();
-    devices = lines.mid(1);
+    for (const QString& name : lines.mid(1))
+        AppendNewDevice(name);
     selectedTab = 0;
     return g_nConfigVersion;
 }
@@ -54,7 +82,7 @@ int CFakeConfigurationStore::SaveConfiguration(BOOL bForce)
     QFile file(JoinPath(g_strDataFolder, g_strConfigFile));
     if (!file.open(QIODevice::WriteOnly))
         return -1;
-    file.write((QStringList(QStringLiteral("339")) + devices).join('\n').toUtf8());
+    file.write((QStringList(QStringLiteral("339")) + DeviceNames()).join('\n').toUtf8());
     ++filesWritten;
     return -1;
 }

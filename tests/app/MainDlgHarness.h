@@ -1,7 +1,7 @@
 #pragma once
 // The main window on a temporary data folder and settings file, with fakes for what it asks of the rest:
 // a configuration store working on real files (the first line of a file is its format version, one device
-// name per line after it; a first line "damaged" makes the load fail), prompts that answer at once and
+// name per line after it; a first line "damaged" makes the load fail) and holding real devices, prompts that answer at once and
 // record what was asked, and a tray that records its icon and can be clicked. Every fake writes into one
 // journal, so tests read the order of events.
 #include "AppHarness.h"
@@ -9,6 +9,7 @@
 #include "app/Prompts.h"
 #include "app/Quilvane2Dlg.h"
 #include "app/TrayIcon.h"
+#include "platform/Archive.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -24,19 +25,22 @@ class CFakeConfigurationStore : public IConfigurationStore
 {
 public:
     explicit CFakeConfigurationStore(QStringList* journal) : m_journal(journal) {}
+    ~CFakeConfigurationStore() override;
 
     int LoadConfiguration(QFile& file) override;
     void RenameConfiguration() override;
     int SaveConfiguration(BOOL bForce) override;
     void BuildIconLists() override { m_journal->append(QStringLiteral("icon lists")); }
-    void AppendNewDevice(const QString& name) override { devices.append(name); }
+    void AppendNewDevice(const QString& name) override;
     void ResetDevices() override { m_journal->append(QStringLiteral("reset devices")); }
-    int GetDeviceCount() const override { return int(devices.size()); }
-    QString GetDeviceName(int index) const override { return devices.value(index); }
+    int GetDeviceCount() const override { return int(devices.m_items.size()); }
+    QString GetDeviceName(int index) const override;
+    CObArray& GetDevices() override { return devices; }
     int GetSelectedTab() const override { return selectedTab; }
     void SetSelectedTab(int index) override { selectedTab = index; }
+    QStringList DeviceNames() const;
 
-    QStringList devices;
+    CObArray devices;
     int selectedTab = -1;
     int filesWritten = 0;
 

@@ -1,0 +1,15 @@
+#pragma once
+// The About box (template 102): the program's icon, name and version (control 1155). Registered with the
+// main window while it is open.
+#include "app/RegisteredDialog.h"
+#include "platform/WinTypes.h"
+
+class CAboutDlg : public CRegisteredDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int IDD = 102;
+    static constexpr int IDC_VERSION = 1155;
+
+    explicit CAboutDlg(QWidget* pParent);
+};

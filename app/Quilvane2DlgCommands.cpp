@@ -1,0 +1,255 @@
+// The main window's commands (menu bar, device tab menu) and the messages of other windows and threads:
+// selecting tabs, running a scheduled click, device arrival and removal, help.
+#include "app/AboutDlg.h"
+#include "app/AppGlobals.h"
+#include "app/MainDialogWindow.h"
+#include "app/MainDlgIds.h"
+#include "app/MainMenu.h"
+#include "app/Prompts.h"
+#include "app/Quilvane2App.h"
+#include "app/Quilvane2Dlg.h"
+#include "app/TabCtrlDyn.h"
+#include "drivers/Base_IO.h"
+#include "panels/ClickableHandle.h"
+#include "panels/IRDevice.h"
+#include "platform/Archive.h"
+#include "platform/ResString.h"
+#include "platform/WindowMessages.h"
+
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QUrl>
+
+namespace
+{
+
+constexpr UINT IDS_DELETE_DEVICE_QUESTION = 2005;
+constexpr UINT IDS_NEW_DEVICE = 2151;
+constexpr UINT IDS_POWER_ON_WAIT_RUNNING = 2155;
+constexpr UINT IDS_DELETE_DEVICE = 2156;
+constexpr DWORD kBasicHelp = 131187;
+constexpr DWORD kAdvancedHelp = 257;
+
+// The File submenus and the Setup menu that only Learn Mode enables, by position.
+constexpr int kFileMenu = 0;
+constexpr int kSetupMenu = 2;
+constexpr int kSaveDeviceAsItem = 2;
+constexpr int kBackupRestoreItem = 4;
+
+// A copy's name: the trailing digits of the name counted up by one, or 1 appended when there are none
+// (TV gives TV1, TV9 gives TV10). The number is read and written as 32-bit unsigned.
+QString NextCopyName(const QString& name)
+{
+    qsizetype cut = name.size();
+    while (cut > 0 && name.at(cut - 1) >= QLatin1Char('0') && name.at(cut - 1) <= QLatin1Char('9'))
+        --cut;
+    quint32 number = 0;
+    for (qsizetype i = cut; i < name.size(); ++i)
+        number = number * 10 + quint32(name.at(i).unicode() - '0');
+    return name.left(cut) + QString::number(number + 1);
+}
+
+void EnableAt(const QWidget* menu, int position, bool bEnable)
+{
+    if (QAction* item = menu->actions().value(position))
+        item->setEnabled(bEnable);
+}
+
+} // namespace
+
+BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM)
+{
+    switch (wParam) {
+    case IDCANCEL:
+        return true;
+    case ID_APP_EXIT:
+        ExitProgram(false);
+        return true;
+    case ID_DEVICE_INSERT_EMPTY:
+    case ID_DEVICE_INSERT_COPY:
+        InsertDevice(wParam == ID_DEVICE_INSERT_COPY);
+        break;
+    case ID_DEVICE_DELETE:
+        DeleteCurrentDevice();
+        break;
+    case ID_DEVICE_MOVE_RIGHT:
+    case ID_DEVICE_MOVE_LEFT:
+        MoveCurrentDevice(wParam == ID_DEVICE_MOVE_RIGHT ? 1 : -1);
+        break;
+    case ID_HELP_BASIC:
+    case ID_DEFAULT_HELP:
+        theApp.WinHelp(kBasicHelp, HELP_CONTEXT);
+        break;
+    case ID_HELP_ADVANCED:
+        theApp.WinHelp(kAdvancedHelp, HELP_CONTEXT);
+        break;
+    case ID_HELP:
+        OnMessage(WM_HELP, 0, 0);
+        break;
+    case ID_APP_ABOUT:
+        RunAboutBox();
+        break;
+    case ID_VISIT_WEB_SITE:
+        QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + LoadResString(ID_VISIT_WEB_SITE)));
+        break;
+    default:
+        return false;
+    }
+    if (m_pWnd)
+        m_pWnd->Tabs()->tabBar()->update();
+    return true;
+}
+
+LRESULT CQuilvane2Dlg::OnSelectTab(int nIndexOrStep, BOOL bRelative)
+{
+    const int count = m_pWnd ? m_pWnd->Tabs()->count() : 0;
+    if (count == 0)
+        return 0;
+    int index = nIndexOrStep;
+    if (bRelative) {
+        index = (GetSelectedTab() + nIndexOrStep) % count;
+        if (index < 0)
+            index += count;
+    } else if (index >= count) {
+        return 1;
+    }
+    SelectTab(index);
+    return 0;
+}
+
+// Inserted after the current device, or first when there is none; a copy takes the current device's
+// settings and items under a counted-up name.
+void CQuilvane2Dlg::InsertDevice(bool bCopy)
+{
+    CObArray* devices = Devices();
+    if (!devices)
+        return;
+    CIRDevice* current = GetCurrentDevice();
+    auto* device = new CIRDevice;
+    devices->m_items.insert(current ? GetDeviceIndex(current) + 1 : 0, device);
+    device->SetName(LoadResString(IDS_NEW_DEVICE));
+    if (bCopy && current) {
+        device->SetName(NextCopyName(current->GetName()));
+        device->CopyFrom(current);
+    }
+    RebuildTabs(true);
+    SelectTabOf(device);
+}
+
+// Not while the device's power-on wait runs, and only after a question when it holds anything.
+void CQuilvane2Dlg::DeleteCurrentDevice()
+{
+    CIRDevice* device = GetCurrentDevice();
+    if (!device)
+        return;
+    if (device->m_nPowerOnWaits > 0) {
+        Prompts().MessageBox(LoadResString(IDS_POWER_ON_WAIT_RUNNING), LoadResString(IDS_DELETE_DEVICE),
+                             MB_OK | MB_ICONSTOP);
+        return;
+    }
+    if (device->GetItemCount() > 0 &&
+        Prompts().MessageBox(LoadResString(IDS_DELETE_DEVICE_QUESTION).arg(device->GetName()), theApp.m_strTitle,
+                             MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    device->DestroyPanel();
+    Devices()->m_items.removeOne(device);
+    delete device;
+    m_pCurrentDevice = nullptr;
+    CTabCtrlDyn* tabs = m_pWnd->Tabs();
+    int selected = tabs->currentIndex();
+    {
+        const QSignalBlocker quiet(tabs);
+        tabs->DeleteItem(selected);
+    }
+    if (selected >= tabs->count())
+        --selected;
+    SelectTab(selected);
+}
+
+// The current device changes places with its neighbour, in the tabs and in the devices; nothing at the end.
+void CQuilvane2Dlg::MoveCurrentDevice(int step)
+{
+    if (!GetCurrentDevice())
+        return;
+    CTabCtrlDyn* tabs = m_pWnd->Tabs();
+    const int from = tabs->currentIndex();
+    const int to = from + step;
+    if (to < 0 || to >= tabs->count())
+        return;
+    QList<CObject*>& devices = Devices()->m_items;
+    devices.swapItemsAt(devices.indexOf(tabs->GetTabDevice(from)), devices.indexOf(tabs->GetTabDevice(to)));
+    tabs->ExchangeItems(from, to);
+    SelectTab(to);
+}
+
+void CQuilvane2Dlg::RunAboutBox()
+{
+    CAboutDlg about(m_pWnd.get());
+    Prompts().RunModal(about);
+}
+
+bool CQuilvane2Dlg::IsCommandEnabled(UINT id) const
+{
+    if (!IsCommandBuilt(id))
+        return false;
+    const CIRDevice* device = GetCurrentDevice();
+    const int selected = GetSelectedTab();
+    switch (id) {
+    case ID_DEVICE_DELETE:
+        return device && GetDeviceCount() >= 2 && device->m_dwEditLock == 0;
+    case ID_DEVICE_MOVE_LEFT:
+        return device && selected > 0;
+    case ID_DEVICE_MOVE_RIGHT:
+        return device && selected < m_pWnd->Tabs()->count() - 1;
+    default:
+        return true;
+    }
+}
+
+void CQuilvane2Dlg::UpdateMenuState()
+{
+    if (!m_pWnd)
+        return;
+    const QMenuBar* menu = m_pWnd->MenuBar();
+    const bool bLearn = g_bLearnMode != 0;
+    EnableAt(menu, kSetupMenu, bLearn);
+    if (const QAction* file = menu->actions().value(kFileMenu)) {
+        EnableAt(file->menu(), kSaveDeviceAsItem, bLearn);
+        EnableAt(file->menu(), kBackupRestoreItem, bLearn);
+    }
+    FindCommand(menu, ID_DEVICE_DELETE)->setEnabled(IsCommandEnabled(ID_DEVICE_DELETE));
+    // A timed message (such as the start's) stays; the state text follows it.
+    if (!IsTimerRunning(TIMER_STATUS_CLEAR))
+        ShowStatusMessage(QString(), 10, false);
+}
+
+// Only in Learn Mode, on the selected tab (the tab strip checks); greyed what cannot apply to the device.
+void CQuilvane2Dlg::ShowDeviceTabMenu(QPoint globalPos)
+{
+    QMenu* menu = m_pWnd->DeviceTabMenu();
+    for (QAction* item : menu->findChildren<QAction*>()) {
+        if (const UINT id = CommandId(item))
+            item->setEnabled(IsCommandEnabled(id));
+    }
+    menu->popup(globalPos);
+}
+
+void CQuilvane2Dlg::ShowMenuHelp(UINT id, UINT flags)
+{
+    if (flags != 0xFFFF && id != 0 && HasResString(id))
+        ShowStatusMessage(LoadResString(id), 0, false);
+    else
+        ShowStatusMessage(QString(), 10, false);
+}
+
+LRESULT CQuilvane2Dlg::OnDeviceChange(WPARAM nEvent, LPARAM pHdr)
+{
+    for (const DONGLE_SLOT& slot : theApp.m_aDongleSlots) {
+        if (slot.pDriver)
+            slot.pDriver->OnDeviceChange(UINT(nEvent), reinterpret_cast<DEV_BROADCAST_HDR*>(pHdr));
+    }
+    return true;
+}

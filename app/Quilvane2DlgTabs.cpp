@@ -1,0 +1,152 @@
+// The device tab strip: its tabs built from the devices, the selection and the current device, and the
+// notice shown when every tab is hidden.
+#include "app/AppGlobals.h"
+#include "app/ConfigurationStore.h"
+#include "app/MainDialogWindow.h"
+#include "app/Quilvane2Dlg.h"
+#include "app/TabCtrlDyn.h"
+#include "panels/IRDevice.h"
+#include "platform/Archive.h"
+
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <algorithm>
+
+namespace
+{
+
+constexpr UINT IDD_HIDDEN_TABS_NOTICE = 144;
+
+} // namespace
+
+CObArray* CQuilvane2Dlg::Devices() const
+{
+    return m_pStore ? &m_pStore->GetDevices() : nullptr;
+}
+
+int CQuilvane2Dlg::GetDeviceCount() const
+{
+    const CObArray* devices = Devices();
+    return devices ? int(devices->m_items.size()) : 0;
+}
+
+CIRDevice* CQuilvane2Dlg::GetDevice(int index) const
+{
+    const CObArray* devices = Devices();
+    if (!devices || index < 0 || index >= devices->m_items.size())
+        return nullptr;
+    return static_cast<CIRDevice*>(devices->m_items.at(index));
+}
+
+int CQuilvane2Dlg::GetDeviceIndex(CObject* device) const
+{
+    const CObArray* devices = Devices();
+    return devices ? std::max<int>(0, int(devices->m_items.indexOf(device))) : 0;
+}
+
+CIRDevice* CQuilvane2Dlg::GetTabDevice(int index) const
+{
+    return m_pWnd ? m_pWnd->Tabs()->GetTabDevice(index) : nullptr;
+}
+
+int CQuilvane2Dlg::GetSelectedTab() const
+{
+    return m_pWnd ? m_pWnd->Tabs()->currentIndex() : -1;
+}
+
+void CQuilvane2Dlg::InsertDeviceTab(CIRDevice* device, int index)
+{
+    const QSignalBlocker quiet(m_pWnd->Tabs());
+    m_pWnd->Tabs()->InsertDeviceTab(device, index);
+}
+
+void CQuilvane2Dlg::RebuildTabs(BOOL bKeepSelection)
+{
+    if (!m_pWnd)
+        return;
+    CTabCtrlDyn* tabs = m_pWnd->Tabs();
+    int selected = bKeepSelection ? tabs->currentIndex() : (m_pStore ? m_pStore->GetSelectedTab() : 0);
+    const QSignalBlocker quiet(tabs);
+    for (int i = 0; i < GetDeviceCount(); ++i) {
+        if (tabs->GetTabDevice(i) == GetDevice(i))
+            continue;
+        tabs->InsertDeviceTab(GetDevice(i), i);
+        if (bKeepSelection && i <= selected)
+            ++selected;
+    }
+    for (int i = tabs->count() - 1; i >= 0 && !g_bLearnMode; --i) {
+        const CIRDevice* device = tabs->GetTabDevice(i);
+        if (!device || !(device->m_wFlags & DEVF_HIDE_OUTSIDE_LEARN))
+            continue;
+        tabs->DeleteItem(i);
+        if (bKeepSelection && i <= selected)
+            --selected;
+    }
+    SelectTab(selected);
+    tabs->tabBar()->update();
+}
+
+int CQuilvane2Dlg::SelectTab(int index)
+{
+    if (!m_pWnd)
+        return -1;
+    CTabCtrlDyn* tabs = m_pWnd->Tabs();
+    const int used = tabs->count() > 0 ? std::clamp(index, 0, tabs->count() - 1) : -1;
+    {
+        const QSignalBlocker quiet(tabs);
+        tabs->setCurrentIndex(used);
+    }
+    OnTabSelChange();
+    return used;
+}
+
+void CQuilvane2Dlg::SelectTabOf(CObject* object)
+{
+    CIRDevice* device = dynamic_cast<CIRDevice*>(object);
+    if (!device) {
+        CQuilvaneButton* clickable = AsClickable(object);
+        device = clickable ? clickable->GetDevice() : nullptr;
+    }
+    int index = 0;
+    for (int i = 0; device && i < m_pWnd->Tabs()->count(); ++i) {
+        if (GetTabDevice(i) == device)
+            index = i;
+    }
+    SelectTab(index);
+}
+
+// The panel of the tab left goes; the tab's device becomes current, or with no tab selected the notice
+// shows. The device's panel has no window of its own yet: its tab page is empty.
+void CQuilvane2Dlg::OnTabSelChange()
+{
+    m_pCurrentDevice = nullptr;
+    delete m_pHiddenTabsNotice;
+    const int selected = GetSelectedTab();
+    if (selected < 0) {
+        ShowHiddenTabsNotice();
+    } else {
+        m_pCurrentDevice = GetTabDevice(selected);
+        if (m_pStore)
+            m_pStore->SetSelectedTab(selected);
+    }
+    UpdateMenuState();
+}
+
+// Centred in the strip's display area, two pixels to the left.
+void CQuilvane2Dlg::ShowHiddenTabsNotice()
+{
+    CTabCtrlDyn* tabs = m_pWnd->Tabs();
+    auto* notice = new QLabel(QStringLiteral("All device tabs are hidden.\nGo to Learn Mode to view them."), tabs);
+    notice->setObjectName(QString::number(IDD_HIDDEN_TABS_NOTICE));
+    notice->setFont(DialogFont(IDD_HIDDEN_TABS_NOTICE));
+    notice->setAlignment(Qt::AlignCenter);
+    notice->adjustSize();
+    QRect area = tabs->rect();
+    area.setTop(tabs->tabBar()->height());
+    QRect place(QPoint(), notice->size());
+    place.moveCenter(area.center());
+    notice->move(place.topLeft() - QPoint(2, 0));
+    notice->show();
+    m_pHiddenTabsNotice = notice;
+}

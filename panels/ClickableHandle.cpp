@@ -1,0 +1,55 @@
+#include "panels/ClickableHandle.h"
+
+#include <QHash>
+#include <mutex>
+
+namespace
+{
+
+// Only objects that were ever named in a message are kept here.
+struct HandleRegister {
+    std::mutex lock;
+    LPARAM lastHandle = 0;
+    QHash<const CQuilvaneButton*, LPARAM> byObject;
+    QHash<LPARAM, CQuilvaneButton*> byHandle;
+};
+
+HandleRegister& Register()
+{
+    static HandleRegister handles;
+    return handles;
+}
+
+} // namespace
+
+LPARAM ClickableHandle(CQuilvaneButton* object)
+{
+    if (!object)
+        return 0;
+    HandleRegister& handles = Register();
+    std::lock_guard guard(handles.lock);
+    LPARAM& handle = handles.byObject[object];
+    if (handle == 0) {
+        handle = ++handles.lastHandle;
+        handles.byHandle.insert(handle, object);
+    }
+    return handle;
+}
+
+CQuilvaneButton* ClickableFromHandle(LPARAM handle)
+{
+    HandleRegister& handles = Register();
+    std::lock_guard guard(handles.lock);
+    return handles.byHandle.value(handle, nullptr);
+}
+
+void ForgetClickableHandle(const CQuilvaneButton* object)
+{
+    HandleRegister& handles = Register();
+    std::lock_guard guard(handles.lock);
+    const auto found = handles.byObject.constFind(object);
+    if (found == handles.byObject.constEnd())
+        return;
+    handles.byHandle.remove(found.value());
+    handles.byObject.erase(found);
+}

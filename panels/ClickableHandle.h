@@ -1,0 +1,16 @@
+#pragma once
+// Messages that name a clickable object (a click to run, a button to delete, an object to show in the
+// property sheet) carry a handle rather than its address: the object may be deleted while the message waits
+// in the queue, and a new object may take over its address by then. A handle is never given out twice, and
+// the handle of a deleted object resolves to null. Safe on any thread; resolve and use the object on the
+// thread that deletes such objects (the user-interface thread).
+#include "platform/WinTypes.h"
+
+class CQuilvaneButton;
+
+// The object's handle for a message's parameter (the same one on every call while it lives); 0 for null.
+LPARAM ClickableHandle(CQuilvaneButton* object);
+// The object a handle names, or null when it has been deleted (or the handle is 0 or was never given).
+CQuilvaneButton* ClickableFromHandle(LPARAM handle);
+// Called when the object goes; its handle resolves to null from then on.
+void ForgetClickableHandle(const CQuilvaneButton* object);
