@@ -1,9 +1,9 @@
 // The main window's geometry: the device panel template measured in dialog units of its font, and the
 // window laid out around a panel of that size.
 #include "app/MainDialogWindow.h"
-#include "app/TabCtrlDyn.h"
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
+#include "app/TabCtrlDyn.h"
 #include "panels/DialogUnits.h"
 #include "panels/PanelGeometry.h"
 #include "platform/MulDiv.h"
@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
 
@@ -113,4 +114,54 @@ void CQuilvane2Dlg::LayOut()
     const int width = tabs->geometry().right() + 1 + margin.width();
     menu->setGeometry(0, 0, width, menuHeight);
     m_pWnd->setFixedSize(width, rowTop + statusHeight + margin.height());
+}
+
+namespace
+{
+
+QRect WorkArea(const QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
+
+// The frames count: a dialog keeps clear of the main window's frame. There is no theme border to pad with.
+void CQuilvane2Dlg::DockDialogBeside(QWidget* pDlg)
+{
+    if (!m_pWnd || !pDlg)
+        return;
+    const QRect main = m_pWnd->frameGeometry();
+    const int width = pDlg->frameGeometry().width();
+    const bool bRight = main.x() + main.width() + width < WorkArea(m_pWnd.get()).right() + 1;
+    pDlg->move(bRight ? main.x() + main.width() : main.x() - width, main.y());
+    pDlg->raise();
+}
+
+void CQuilvane2Dlg::PositionDialogAt(QWidget* pDlg, const RECT& rcAnchor)
+{
+    if (!pDlg)
+        return;
+    const QRect work = WorkArea(m_pWnd ? m_pWnd.get() : pDlg);
+    const QSize size = pDlg->frameGeometry().size();
+    int x = rcAnchor.right - size.width() / 2;
+    if (x + size.width() > work.right() + 1)
+        x = rcAnchor.right - size.width();
+    int y = rcAnchor.bottom;
+    if (y + size.height() > work.bottom() + 1)
+        y = rcAnchor.top - size.height();
+    pDlg->move(x, y);
+}
+
+// Below the left half of the tab strip's top 20 panel dialog units, the strip's rectangle taken from the
+// window's client origin.
+void CQuilvane2Dlg::PositionViewerDialog(QWidget* pDlg)
+{
+    if (!m_pWnd)
+        return;
+    const QPoint origin = m_pWnd->mapToGlobal(QPoint(0, 0));
+    const RECT anchor{origin.x(), origin.y(), origin.x() + m_pWnd->Tabs()->width() / 2,
+                      origin.y() + MulDiv(2000, g_nPanelScaleY, 80000)};
+    PositionDialogAt(pDlg, anchor);
 }

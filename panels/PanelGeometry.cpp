@@ -39,12 +39,19 @@ void PanelUnitsToPixels(RECT& rect)
 {
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
-    const int left = std::min(rect.left, (g_nPanelCx - 5) * 100);
-    const int top = std::min(rect.top, (g_nPanelCy - 5) * 100);
-    rect.left = MulDiv(left + 1, g_nPanelScaleX, kUnitsX);
-    rect.top = MulDiv(top + 1, g_nPanelScaleY, kUnitsY);
+    int left = std::min(rect.left, (g_nPanelCx - 5) * 100);
+    int top = std::min(rect.top, (g_nPanelCy - 5) * 100);
+    PanelPointToPixels(left, top);
+    rect.left = left;
+    rect.top = top;
     rect.right = rect.left + MulDiv(width + 1, g_nPanelScaleX, kUnitsX);
     rect.bottom = rect.top + MulDiv(height + 1, g_nPanelScaleY, kUnitsY);
+}
+
+void PanelPointToPixels(int& x, int& y)
+{
+    x = MulDiv(x + 1, g_nPanelScaleX, kUnitsX);
+    y = MulDiv(y + 1, g_nPanelScaleY, kUnitsY);
 }
 
 void SyncPanelRect(const RECT& window, RECT& layout, BOOL& force)

@@ -25,6 +25,8 @@ void PixelsToPanelUnits(RECT& rect);
 // Panel units to pixels in place. The top-left corner is first kept at least 5 dialog units inside the
 // panel's right and bottom edges (size kept), so nothing stored can end up out of reach.
 void PanelUnitsToPixels(RECT& rect);
+// A point in panel units to pixels in place, with no limit.
+void PanelPointToPixels(int& x, int& y);
 // Brings a stored rectangle (panel units) up to its window's rectangle (pixels) before it is stored.
 // Converting to pixels and back truncates, so a difference under two pixels is taken as rounding, not a
 // move, unless force says the user moved the object; force is cleared.

@@ -5,6 +5,7 @@
 #include "app/MainDlgIds.h"
 #include "app/Quilvane2App.h"
 #include "panels/IRDevice.h"
+#include "panels/UserButton.h"
 #include "platform/Archive.h"
 #include "platform/Folders.h"
 #include "platform/MessageLayer.h"
@@ -191,6 +192,12 @@ BOOL CMainDlgHarness::Start()
     return true;
 }
 
+BOOL CMainDlgHarness::StartWith(const QStringList& deviceNames)
+{
+    WriteConfig(QStringLiteral("\\Quilvane.cfg"), (QStringList(QStringLiteral("339")) + deviceNames).join('\n'));
+    return Start();
+}
+
 QString CMainDlgHarness::DataPath(const QString& name) const
 {
     return JoinPath(g_strDataFolder, name);
@@ -219,6 +226,19 @@ QTabWidget* CMainDlgHarness::Tabs() const
     return dlg->GetWindow()->findChild<QTabWidget*>(QString::number(IDC_TAB_DEVICES));
 }
 
+QStringList CMainDlgHarness::TabTexts() const
+{
+    QStringList texts;
+    for (int i = 0; i < Tabs()->count(); ++i)
+        texts.append(Tabs()->tabText(i));
+    return texts;
+}
+
+CIRDevice* CMainDlgHarness::Device(int index) const
+{
+    return static_cast<CIRDevice*>(store->devices.m_items.value(index));
+}
+
 QLabel* CMainDlgHarness::Control(UINT id) const
 {
     return dlg->GetWindow()->findChild<QLabel*>(QString::number(id));
@@ -232,6 +252,15 @@ CScopedPropSheet::CScopedPropSheet()
 CScopedPropSheet::~CScopedPropSheet()
 {
     g_pActivePropSheet = nullptr;
+}
+
+CUserButton* AddButton(CIRDevice& device, const QString& label)
+{
+    auto* button = new CUserButton;
+    button->SetDevice(&device);
+    device.AddItem(button);
+    button->CreateButton(&device, label, 0, RECT{30, 24, 90, 48}, -1, -1, -1);
+    return button;
 }
 
 bool WaitFor(const std::function<bool()>& condition)

@@ -1,8 +1,8 @@
 #pragma once
 // The main window on a temporary data folder and settings file, with fakes for what it asks of the rest:
 // a configuration store working on real files (the first line of a file is its format version, one device
-// name per line after it; a first line "damaged" makes the load fail) and holding real devices, prompts that answer at once and
-// record what was asked, and a tray that records its icon and can be clicked. Every fake writes into one
+// name per line after it; a first line "damaged" makes the load fail) and holding real devices, prompts that answer at
+// once and record what was asked, and a tray that records its icon and can be clicked. Every fake writes into one
 // journal, so tests read the order of events.
 #include "AppHarness.h"
 #include "app/ConfigurationStore.h"
@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 
+class CIRDevice;
+class CUserButton;
 class QLabel;
 class QTabWidget;
 
@@ -107,6 +109,8 @@ public:
     CQuilvane2Dlg& NewWindow();
     // NewWindow, its start, and the window shown; FALSE when the start ended the program.
     BOOL Start();
+    // Start with a configuration file of these devices.
+    BOOL StartWith(const QStringList& deviceNames);
 
     QString DataPath(const QString& name) const;
     void WriteConfig(const QString& name, const QString& content) const;
@@ -114,7 +118,10 @@ public:
     bool Exists(const QString& name) const;
 
     QTabWidget* Tabs() const;
+    QStringList TabTexts() const;
     QLabel* Control(UINT id) const;
+    // The store's device i.
+    CIRDevice* Device(int index) const;
 
     QStringList journal;
     CFakePrompts prompts{&journal};
@@ -135,6 +142,9 @@ struct CScopedPropSheet {
     ~CScopedPropSheet();
     QWidget sheet;
 };
+
+// A plain button placed on the device.
+CUserButton* AddButton(CIRDevice& device, const QString& label);
 
 // Runs the event loop until the condition holds; FALSE after 10 s without it.
 bool WaitFor(const std::function<bool()>& condition);

@@ -17,24 +17,11 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
-namespace
-{
-
-QStringList TabTexts(QTabWidget* tabs)
-{
-    QStringList texts;
-    for (int i = 0; i < tabs->count(); ++i)
-        texts.append(tabs->tabText(i));
-    return texts;
-}
-
-} // namespace
-
 TEST(MainDlgStart, WithoutAFileOneNewDeviceAndTheFileIsWrittenAtExit)
 {
     CMainDlgHarness h;
     ASSERT_TRUE(h.Start());
-    EXPECT_EQ(TabTexts(h.Tabs()), QStringList{"*New"});
+    EXPECT_EQ(h.TabTexts(), QStringList{"*New"});
     EXPECT_EQ(h.Tabs()->currentIndex(), 0);
     EXPECT_FALSE(h.Exists("\\Quilvane.cfg"));
     EXPECT_EQ(h.Control(IDC_STATUS_LINE)->text(), "Initialization Complete");
@@ -54,7 +41,7 @@ TEST(MainDlgStart, DamagedFileGoesAsideAndTheNextStartTakesTheSavedCopy)
     CMainDlgHarness h;
     h.WriteConfig("\\Quilvane.cfg", "339\nTV\nAmp");
     ASSERT_TRUE(h.Start());
-    EXPECT_EQ(TabTexts(h.Tabs()), (QStringList{"TV", "Amp"}));
+    EXPECT_EQ(h.TabTexts(), (QStringList{"TV", "Amp"}));
     EXPECT_EQ(h.ReadConfig("\\Quilvane.SAVcfg"), "339\nTV\nAmp"); // the file loaded, kept aside
     EXPECT_EQ(h.ReadConfig("\\Quilvane.cfg"), "339\nTV\nAmp");    // and written anew
     h.dlg->ExitProgram(true);
@@ -77,7 +64,7 @@ TEST(MainDlgStart, DamagedFileGoesAsideAndTheNextStartTakesTheSavedCopy)
     h.journal.clear();
     ASSERT_TRUE(h.Start());
     EXPECT_TRUE(h.journal.contains("load Quilvane.SAVcfg"));
-    EXPECT_EQ(TabTexts(h.Tabs()), (QStringList{"TV", "Amp"}));
+    EXPECT_EQ(h.TabTexts(), (QStringList{"TV", "Amp"}));
     EXPECT_EQ(h.ReadConfig("\\Quilvane.cfg"), "339\nTV\nAmp");
     EXPECT_EQ(h.ReadConfig("\\Quilvane.BADcfg"), "damaged");
 }
@@ -149,7 +136,7 @@ TEST(MainDlgStart, FileNamesTriedInTurn)
         g_strCfgOverride = c.override;
         g_bConfigPicked = c.picked;
         ASSERT_TRUE(h.Start());
-        EXPECT_EQ(TabTexts(h.Tabs()), QStringList{c.loaded});
+        EXPECT_EQ(h.TabTexts(), QStringList{c.loaded});
         EXPECT_EQ(g_strConfigFile, c.configFileAfter);
         EXPECT_EQ(g_strCfgOverride.isEmpty(), c.configFileAfter == "\\Quilvane.cfg" || c.override.isEmpty());
         EXPECT_EQ(h.journal.count("load " + c.loaded), c.loaded == "*New" ? 0 : 1);

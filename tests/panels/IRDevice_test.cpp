@@ -2,6 +2,7 @@
 
 #include "ButtonFiles.h"
 #include "PanelBuild.h"
+#include "drivers/Base_IO.h"
 #include "drivers/DongleTypes.h"
 #include "fakes/TextExport.h"
 #include "panels/PanelClasses.h"
@@ -515,4 +516,56 @@ TEST_F(Device, ExportLinksWritesItemsThenPowerOnButtonThenPrunedActivators)
     EXPECT_EQ(ex.text, "{!0x00000002,CUserButtonArray!}{!0x00000003,CUserButtonArray!}{*0x00000001*}"
                        "{!0x00000004,CUserButtonArray!}");
     EXPECT_EQ(device.m_aActivators.GetSize(), 1);
+}
+
+namespace
+{
+
+class UnlinkRecordingButton : public CUserButton
+{
+public:
+    explicit UnlinkRecordingButton(QStringList* journal) : m_journal(journal) {}
+    ~UnlinkRecordingButton() override { m_journal->append("delete " + m_strLabel); }
+    void Unlink() override { m_journal->append("unlink " + m_strLabel); }
+
+private:
+    QStringList* m_journal;
+};
+
+class RemoveRecordingDriver : public CBase_IO
+{
+public:
+    int RemoveDevice(ISendDevice* device) override
+    {
+        removed.append(device);
+        return 0;
+    }
+    QList<ISendDevice*> removed;
+};
+
+} // namespace
+
+TEST_F(Device, DestroyPanelUnlinksAndDeletesTheItemsLastFirstAndDriversForgetTheDevice)
+{
+    QStringList journal;
+    for (const QString label : {"A", "B"}) {
+        auto* button = new UnlinkRecordingButton(&journal);
+        button->SetDevice(&device);
+        device.AddItem(button);
+        button->CreateButton(&device, label, 0, RECT{30, 24, 90, 48}, -1, -1, -1);
+    }
+    static_cast<CUserButton*>(device.GetItemAt(0))->m_dwKeyTrigger = 0x41;
+    device.AfterLoad();
+    ASSERT_EQ(device.GetKeyTriggers().size(), 1);
+    RemoveRecordingDriver first;
+    RemoveRecordingDriver third;
+    host.dongleSlots[0].pDriver = &first;
+    host.dongleSlots[2].pDriver = &third;
+
+    device.DestroyPanel();
+    EXPECT_EQ(journal, (QStringList{"unlink B", "delete B", "unlink A", "delete A"}));
+    EXPECT_EQ(device.GetItemCount(), 0);
+    EXPECT_TRUE(device.GetKeyTriggers().isEmpty());
+    EXPECT_EQ(first.removed, QList<ISendDevice*>{&device});
+    EXPECT_EQ(third.removed, QList<ISendDevice*>{&device});
 }

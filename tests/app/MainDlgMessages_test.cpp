@@ -1,0 +1,379 @@
+#include "MainDlgHarness.h"
+
+#include "app/AppGlobals.h"
+#include "app/MainDlgIds.h"
+#include "app/Quilvane2App.h"
+#include "app/QuilvaneSETDialog.h"
+#include "drivers/Base_IO.h"
+#include "fakes/UrlRecorder.h"
+#include "panels/ClickableHandle.h"
+#include "panels/IRDevice.h"
+#include "panels/QuilvaneButton.h"
+#include "platform/MessageLayer.h"
+#include "platform/Settings.h"
+#include "platform/WindowMessages.h"
+
+#include "support/QtPrinters.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+namespace
+{
+
+struct ClickRecord {
+    const CQuilvaneButton* object;
+    DWORD flags;
+    WORD code;
+    DWORD argument;
+    bool bGuiThread;
+};
+
+class RecordingClickable : public CObject, public CQuilvaneButton
+{
+public:
+    explicit RecordingClickable(QList<ClickRecord>* clicks) : m_clicks(clicks) {}
+    int Click(DWORD flags, WORD code, DWORD argument) override
+    {
+        m_clicks->append(
+            {this, flags, code, argument, QThread::currentThread() == QCoreApplication::instance()->thread()});
+        return 1;
+    }
+
+private:
+    QList<ClickRecord>* m_clicks;
+};
+
+class DeviceChangeDriver : public CBase_IO
+{
+public:
+    DeviceChangeDriver(QStringList* journal, QString name) : m_journal(journal), m_name(std::move(name)) {}
+    BOOL OnDeviceChange(UINT event, DEV_BROADCAST_HDR* header) override
+    {
+        m_journal->append(QStringLiteral("%1 %2 %3").arg(m_name).arg(event, 0, 16).arg(header->dbch_devicetype));
+        return true;
+    }
+
+private:
+    QStringList* m_journal;
+    QString m_name;
+};
+
+CMessageTarget* Target(const CMainDlgHarness& h)
+{
+    return h.dlg->MessageTarget();
+}
+
+QAction* Item(const CMainDlgHarness& h, const char* menu, UINT id)
+{
+    return h.dlg->GetWindow()->findChild<QWidget*>(menu)->findChild<QAction*>(QString::number(id));
+}
+
+QAction* BarItem(const CMainDlgHarness& h, UINT id)
+{
+    return Item(h, "500", id);
+}
+
+QMenu* TabMenu(const CMainDlgHarness& h)
+{
+    return h.dlg->GetWindow()->findChild<QMenu*>("501");
+}
+
+void RightClickTab(const CMainDlgHarness& h, int index, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTabBar* bar = h.Tabs()->tabBar();
+    const QPointF at = bar->tabRect(index).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::RightButton, Qt::RightButton, modifiers);
+    QCoreApplication::sendEvent(bar, &press);
+}
+
+class IdleSink : public CQuilvaneSETDialog
+{
+public:
+    BOOL OfferButton(CQuilvaneButton*, WORD, BOOL) override { return false; }
+    void FinishSet() override {}
+};
+
+} // namespace
+
+// The scheduler posts clicks and device panels send tab selections from other threads; both run on the
+// user-interface thread, in the order sent.
+TEST(MainDlgMessages, OtherThreadsReachTheHandlersOnTheGuiThread)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.StartWith({"A", "B", "C"}));
+    QList<ClickRecord> clicks;
+    RecordingClickable button(&clicks);
+    const LPARAM handle = ClickableHandle(&button);
+    std::atomic<LRESULT> refused = -1;
+    std::atomic_bool done = false;
+    CMessageTarget* target = Target(h);
+    std::thread worker([&] {
+        PostMessage(target, UM_RUN_BUTTON_ACTION, 0x13, handle);
+        SendMessage(target, UM_SELECT_TAB, 2, 0);
+        refused = SendMessage(target, UM_SELECT_TAB, 3, 0).value_or(-2);
+        done = true;
+    });
+    EXPECT_TRUE(WaitFor([&] { return done.load(); }));
+    worker.join();
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks[0].object, &button);
+    EXPECT_EQ(clicks[0].flags, CLICK_DIRECT);
+    EXPECT_EQ(clicks[0].code, 0x13);
+    EXPECT_EQ(clicks[0].argument, 0u);
+    EXPECT_TRUE(clicks[0].bGuiThread);
+    EXPECT_EQ(h.Tabs()->currentIndex(), 2);
+    EXPECT_EQ(refused.load(), 1);
+}
+
+// A click queued for a button that is deleted before the click is handled does nothing, even when a new
+// button has taken the old one's address meanwhile.
+TEST(MainDlgMessages, ClickForADeletedButtonDoesNothing)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    QList<ClickRecord> clicks;
+    auto doomed = std::make_unique<RecordingClickable>(&clicks);
+    PostMessage(Target(h), UM_RUN_BUTTON_ACTION, 0, ClickableHandle(doomed.get()));
+    PostMessage(Target(h), UM_RUN_BUTTON_ACTION, 0, 0);
+    doomed.reset();
+    RecordingClickable successor(&clicks);
+    PostMessage(Target(h), UM_RUN_BUTTON_ACTION, 4, ClickableHandle(&successor));
+    ASSERT_TRUE(WaitFor([&] { return !clicks.isEmpty(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks[0].object, &successor);
+    EXPECT_EQ(clicks[0].code, 4);
+}
+
+TEST(MainDlgMessages, DeviceChangesGoToEachSlotsDriverInSlotOrder)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    QStringList journal;
+    DeviceChangeDriver second(&journal, "slot 1");
+    DeviceChangeDriver fourth(&journal, "slot 3");
+    theApp.m_aDongleSlots[1].pDriver = &second;
+    theApp.m_aDongleSlots[3].pDriver = &fourth;
+    DEV_BROADCAST_DEVICEINTERFACE notice;
+    notice.dbch_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    const LRESULT result = h.dlg->OnMessage(WM_DEVICECHANGE, DBT_DEVICEARRIVAL,
+                                            reinterpret_cast<LPARAM>(static_cast<DEV_BROADCAST_HDR*>(&notice)));
+    theApp.m_aDongleSlots[1].pDriver = nullptr;
+    theApp.m_aDongleSlots[3].pDriver = nullptr;
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(journal, (QStringList{"slot 1 8000 5", "slot 3 8000 5"}));
+}
+
+TEST(MainDlgMenus, EscapeIsSwallowedAndUnknownCommandsAreNotHandled)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    EXPECT_TRUE(h.dlg->OnCommand(IDCANCEL, 0));
+    EXPECT_FALSE(h.dlg->IsEnded());
+    EXPECT_FALSE(h.dlg->OnCommand(ID_DONGLE_SETUP, 0)) << "its dialog is not there yet";
+    EXPECT_FALSE(h.dlg->OnCommand(0x10000 | ID_APP_EXIT, 0)) << "the whole parameter is the id";
+    EXPECT_FALSE(h.dlg->IsEnded());
+    BarItem(h, ID_APP_EXIT)->trigger();
+    EXPECT_TRUE(h.dlg->IsEnded());
+}
+
+// Commands whose dialogs or files are not there yet are greyed, in both menus and in every mode.
+TEST(MainDlgMenus, OnlyCommandsThatWorkAreOffered)
+{
+    const UINT working[] = {ID_DEVICE_DELETE, ID_DEVICE_INSERT_EMPTY, ID_APP_EXIT,      ID_APP_ABOUT,
+                            ID_HELP_BASIC,    ID_HELP_ADVANCED,       ID_VISIT_WEB_SITE};
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.StartWith({"A", "B"}));
+    h.dlg->SetLearnMode(true);
+    const QList<QAction*> items = h.dlg->GetWindow()->findChild<QMenuBar*>("500")->findChildren<QAction*>();
+    int commands = 0;
+    for (const QAction* item : items) {
+        bool isCommand = false;
+        const UINT id = item->objectName().toUInt(&isCommand);
+        if (!isCommand)
+            continue;
+        ++commands;
+        EXPECT_EQ(item->isEnabled(), std::find(std::begin(working), std::end(working), id) != std::end(working))
+            << item->text().toStdString();
+    }
+    EXPECT_EQ(commands, 35) << "every item of the menu bar is there";
+}
+
+TEST(MainDlgMenus, LearnModeEnablesSetupAndTheFileSubmenus)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.StartWith({"A", "B"}));
+    const auto* bar = h.dlg->GetWindow()->findChild<QMenuBar*>("500");
+    const QList<QAction*> top = bar->actions();
+    ASSERT_EQ(top.size(), 4);
+    EXPECT_EQ(top[2]->text(), "&Setup");
+    const QList<QAction*> file = top[0]->menu()->actions();
+    ASSERT_EQ(file.size(), 7);
+    EXPECT_EQ(file[2]->text(), "&Save Device As");
+    EXPECT_EQ(file[4]->text(), "&Backup/Restore");
+    for (bool bLearn : {false, true, false}) {
+        SCOPED_TRACE(bLearn);
+        h.dlg->SetLearnMode(bLearn);
+        EXPECT_EQ(top[2]->isEnabled(), bLearn);
+        EXPECT_EQ(file[2]->isEnabled(), bLearn);
+        EXPECT_EQ(file[4]->isEnabled(), bLearn);
+        EXPECT_TRUE(top[0]->isEnabled());
+        EXPECT_TRUE(file[6]->isEnabled()) << "Exit";
+    }
+}
+
+TEST(MainDlgMenus, DeleteDeviceNeedsTwoDevicesAndNoEditLock)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.StartWith({"A"}));
+    h.dlg->SetLearnMode(true);
+    EXPECT_FALSE(BarItem(h, ID_DEVICE_DELETE)->isEnabled()) << "only one device";
+    h.dlg->OnCommand(ID_DEVICE_INSERT_EMPTY, 0);
+    EXPECT_TRUE(BarItem(h, ID_DEVICE_DELETE)->isEnabled());
+    h.dlg->GetCurrentDevice()->m_dwEditLock = 1;
+    h.dlg->UpdateMenuState();
+    EXPECT_FALSE(BarItem(h, ID_DEVICE_DELETE)->isEnabled());
+}
+
+TEST(MainDlgMenus, PointingAtAnItemShowsItsHelpUntilTheMenuCloses)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    QLabel* status = h.Control(IDC_STATUS_LINE);
+    BarItem(h, ID_APP_EXIT)->hover();
+    EXPECT_EQ(status->text(), "Exit the program");
+    EXPECT_FALSE(h.dlg->IsTimerRunning(TIMER_STATUS_CLEAR)) << "no time-out";
+    BarItem(h, ID_VIEW_KEY_TRIGGERS)->hover();
+    EXPECT_EQ(status->text(), "View buttons with Key Triggers");
+    BarItem(h, ID_DEVICE_INSERT_EMPTY)->hover();
+    EXPECT_EQ(status->text(), "") << "an item without help text shows the state";
+    EXPECT_EQ(h.dlg->GetTimerPeriod(TIMER_STATUS_CLEAR), 10);
+
+    BarItem(h, ID_APP_EXIT)->hover();
+    QMenu* file = h.dlg->GetWindow()->findChild<QMenu*>("&File");
+    file->popup(QPoint(0, 0));
+    file->hide();
+    EXPECT_TRUE(WaitFor([&] { return status->text() == "Ready"; }));
+}
+
+TEST(MainDlgMenus, HelpAboutAndTheWebSite)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    CUrlRecorder files("file");
+    CUrlRecorder web("https");
+    for (UINT id : {ID_HELP_BASIC, ID_HELP_ADVANCED, ID_DEFAULT_HELP})
+        h.dlg->OnCommand(id, 0);
+    h.dlg->OnMessage(WM_HELP, 0, 0);
+    h.dlg->OnCommand(ID_HELP, 0);
+    ASSERT_EQ(files.urls.size(), 5);
+    EXPECT_EQ(files.urls[0].fragment(), "context-131187");
+    EXPECT_EQ(files.urls[1].fragment(), "context-257");
+    EXPECT_EQ(files.urls[2].fragment(), "context-131187");
+    EXPECT_EQ(files.urls[3].fragment(), "context-131182") << "the main window's own: 0x20000 + 110";
+    EXPECT_EQ(files.urls[4].fragment(), "context-131182");
+
+    BarItem(h, ID_VISIT_WEB_SITE)->trigger();
+    EXPECT_EQ(web.urls, QList<QUrl>{QUrl("https://quilvane.example.org")});
+
+    QString version;
+    bool bRegistered = false;
+    h.prompts.answerDialog = [&](QDialog& about) {
+        about.show();
+        bRegistered = h.dlg->RegisterModalDialog(&about, true) < CQuilvane2Dlg::kRegisteredDialogSlots;
+        version = about.findChild<QLabel*>("1155")->text();
+        about.done(IDOK);
+        return IDOK;
+    };
+    BarItem(h, ID_APP_ABOUT)->trigger();
+    EXPECT_TRUE(h.journal.contains("modal 102"));
+    EXPECT_EQ(version, "7.0.7");
+    EXPECT_TRUE(bRegistered);
+}
+
+// The device tab menu: a right click on the selected tab in Learn Mode, greyed what cannot apply, and
+// the chosen command carried out.
+TEST(MainDlgMenus, RightClickOnTheSelectedTabInLearnModeOffersTheDeviceMenu)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.StartWith({"A", "B"}));
+    QMenu* menu = TabMenu(h);
+    RightClickTab(h, 0);
+    EXPECT_FALSE(menu->isVisible()) << "outside Learn Mode";
+
+    h.dlg->SetLearnMode(true);
+    RightClickTab(h, 1);
+    EXPECT_FALSE(menu->isVisible()) << "not the selected tab";
+    RightClickTab(h, 0, Qt::ControlModifier);
+    EXPECT_FALSE(menu->isVisible()) << "with Control";
+    IdleSink sink;
+    g_pClickSink = &sink;
+    RightClickTab(h, 0);
+    g_pClickSink = nullptr;
+    EXPECT_FALSE(menu->isVisible()) << "while a dialog waits for a click";
+
+    RightClickTab(h, 0);
+    ASSERT_TRUE(menu->isVisible());
+    const auto enabled = [&](UINT id) { return Item(h, "501", id)->isEnabled(); };
+    EXPECT_FALSE(enabled(ID_DEVICE_MOVE_LEFT)) << "first tab";
+    EXPECT_TRUE(enabled(ID_DEVICE_MOVE_RIGHT));
+    EXPECT_TRUE(enabled(ID_DEVICE_DELETE));
+    EXPECT_TRUE(enabled(ID_DEVICE_INSERT_COPY));
+    EXPECT_FALSE(enabled(ID_DEVICE_PROPERTIES)) << "device panels have no property sheet yet";
+    Item(h, "501", ID_DEVICE_INSERT_COPY)->trigger();
+    menu->hide();
+    EXPECT_EQ(h.TabTexts(), (QStringList{"A", "A1", "B"}));
+
+    RightClickTab(h, 1);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_TRUE(enabled(ID_DEVICE_MOVE_LEFT));
+    Item(h, "501", ID_DEVICE_MOVE_RIGHT)->trigger();
+    menu->hide();
+    EXPECT_EQ(h.TabTexts(), (QStringList{"A", "B", "A1"}));
+    RightClickTab(h, 2);
+    EXPECT_FALSE(enabled(ID_DEVICE_MOVE_RIGHT)) << "last tab";
+    menu->hide();
+}
+
+// The option hides the menu bar outside Learn Mode; the window shrinks by it and keeps its bottom margin.
+TEST(MainDlgMenus, HiddenMenuBarComesWithLearnMode)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    QWidget* window = h.dlg->GetWindow();
+    auto* bar = window->findChild<QMenuBar*>("500");
+    const int shownHeight = window->height();
+    const QRect tabsShown = h.Tabs()->geometry();
+    h.dlg.reset();
+
+    g_dwOptions = OPT_HIDE_MENU;
+    ASSERT_TRUE(h.Start());
+    window = h.dlg->GetWindow();
+    bar = window->findChild<QMenuBar*>("500");
+    const auto bottomMargin = [&] { return window->height() - 1 - h.Control(IDC_RECEIVE_LAMP)->geometry().bottom(); };
+    EXPECT_TRUE(bar->isHidden());
+    const int menuHeight = shownHeight - window->height();
+    EXPECT_GT(menuHeight, 0);
+    EXPECT_EQ(h.Tabs()->geometry(), tabsShown.translated(0, -menuHeight));
+    EXPECT_EQ(bottomMargin(), h.dlg->m_nBottomMargin);
+
+    h.dlg->SetLearnMode(true);
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(window->height(), shownHeight);
+    EXPECT_EQ(bottomMargin(), h.dlg->m_nBottomMargin);
+    h.dlg->SetLearnMode(false);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_EQ(h.dlg->SetMenuHidden(false), 1);
+    EXPECT_EQ(h.dlg->SetMenuHidden(false), 0);
+}
