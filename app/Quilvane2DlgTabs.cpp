@@ -120,6 +120,8 @@ void CQuilvane2Dlg::SelectTabOf(CObject* object)
 // shows. The device's panel has no window of its own yet: its tab page is empty.
 void CQuilvane2Dlg::OnTabSelChange()
 {
+    if (!m_pWnd)
+        return;
     m_pCurrentDevice = nullptr;
     delete m_pHiddenTabsNotice;
     const int selected = GetSelectedTab();

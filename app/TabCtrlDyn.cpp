@@ -24,7 +24,7 @@ CIRDevice* DeviceOf(const QTabBar* bar, int index)
 class CTabBarDyn : public QTabBar
 {
 public:
-    CTabBarDyn(CTabCtrlDyn& owner) : QTabBar(&owner), m_owner(owner) {}
+    explicit CTabBarDyn(CTabCtrlDyn& owner) : QTabBar(&owner), m_owner(owner) {}
 
 protected:
     QSize tabSizeHint(int index) const override
