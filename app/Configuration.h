@@ -46,6 +46,7 @@ public:
     void ResetDevices() override;
     int GetDeviceCount() const override;
     QString GetDeviceName(int index) const override;
+    QList<CIRDevice*>& GetDevices() override { return m_pDevices; }
     int GetSelectedTab() const override { return m_nSelectedTab; }
     void SetSelectedTab(int index) override { m_nSelectedTab = index; }
 

@@ -4,9 +4,10 @@
 // loader and writer fill this in; tests use a fake.
 #include "platform/WinTypes.h"
 
+#include <QList>
 #include <QString>
 
-class CObArray;
+class CIRDevice;
 class QFile;
 
 class IConfigurationStore
@@ -32,9 +33,9 @@ public:
     // Every device registers its receive and time triggers again.
     virtual void ResetDevices() = 0;
     virtual int GetDeviceCount() const = 0;
-    // The devices (CIRDevice) in tab order, owned by the store. The main window inserts, moves and removes
-    // devices here; a device it removes is its own to delete.
-    virtual CObArray& GetDevices() = 0;
+    // The devices in tab order, owned by the store. The main window inserts, moves and removes devices
+    // here; a device it removes is its own to delete.
+    virtual QList<CIRDevice*>& GetDevices() = 0;
     virtual QString GetDeviceName(int index) const = 0;
     // The tab selected when the configuration was saved, -1 when none.
     virtual int GetSelectedTab() const = 0;

@@ -22,7 +22,6 @@
 class CIRDevice;
 class CMainDialogWindow;
 class CMessageTarget;
-class CObArray;
 class CObject;
 class CSessionEndWatcher;
 class IConfigurationStore;
@@ -160,7 +159,7 @@ private:
     QFont DialogFont(UINT templateId) const;
     void LayOut();
 
-    CObArray* Devices() const;
+    QList<CIRDevice*>* Devices() const;
     bool IsCommandEnabled(UINT id) const;
     void InsertDevice(bool bCopy);
     void DeleteCurrentDevice();

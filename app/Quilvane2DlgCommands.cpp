@@ -12,7 +12,6 @@
 #include "drivers/Base_IO.h"
 #include "panels/ClickableHandle.h"
 #include "panels/IRDevice.h"
-#include "platform/Archive.h"
 #include "platform/ResString.h"
 #include "platform/WindowMessages.h"
 
@@ -124,12 +123,12 @@ LRESULT CQuilvane2Dlg::OnSelectTab(int nIndexOrStep, BOOL bRelative)
 // settings and items under a counted-up name.
 void CQuilvane2Dlg::InsertDevice(bool bCopy)
 {
-    CObArray* devices = Devices();
+    QList<CIRDevice*>* devices = Devices();
     if (!devices)
         return;
     CIRDevice* current = GetCurrentDevice();
     auto* device = new CIRDevice;
-    devices->m_items.insert(current ? GetDeviceIndex(current) + 1 : 0, device);
+    devices->insert(current ? GetDeviceIndex(current) + 1 : 0, device);
     device->SetName(LoadResString(IDS_NEW_DEVICE));
     if (bCopy && current) {
         device->SetName(NextCopyName(current->GetName()));
@@ -155,7 +154,7 @@ void CQuilvane2Dlg::DeleteCurrentDevice()
                              MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     device->DestroyPanel();
-    Devices()->m_items.removeOne(device);
+    Devices()->removeOne(device);
     delete device;
     m_pCurrentDevice = nullptr;
     CTabCtrlDyn* tabs = m_pWnd->Tabs();
@@ -179,7 +178,7 @@ void CQuilvane2Dlg::MoveCurrentDevice(int step)
     const int to = from + step;
     if (to < 0 || to >= tabs->count())
         return;
-    QList<CObject*>& devices = Devices()->m_items;
+    QList<CIRDevice*>& devices = *Devices();
     devices.swapItemsAt(devices.indexOf(tabs->GetTabDevice(from)), devices.indexOf(tabs->GetTabDevice(to)));
     tabs->ExchangeItems(from, to);
     SelectTab(to);

@@ -6,7 +6,6 @@
 #include "app/Quilvane2Dlg.h"
 #include "app/TabCtrlDyn.h"
 #include "panels/IRDevice.h"
-#include "platform/Archive.h"
 
 #include <QLabel>
 #include <QSignalBlocker>
@@ -20,29 +19,27 @@ constexpr UINT IDD_HIDDEN_TABS_NOTICE = 144;
 
 } // namespace
 
-CObArray* CQuilvane2Dlg::Devices() const
+QList<CIRDevice*>* CQuilvane2Dlg::Devices() const
 {
     return m_pStore ? &m_pStore->GetDevices() : nullptr;
 }
 
 int CQuilvane2Dlg::GetDeviceCount() const
 {
-    const CObArray* devices = Devices();
-    return devices ? int(devices->m_items.size()) : 0;
+    const QList<CIRDevice*>* devices = Devices();
+    return devices ? int(devices->size()) : 0;
 }
 
 CIRDevice* CQuilvane2Dlg::GetDevice(int index) const
 {
-    const CObArray* devices = Devices();
-    if (!devices || index < 0 || index >= devices->m_items.size())
-        return nullptr;
-    return static_cast<CIRDevice*>(devices->m_items.at(index));
+    const QList<CIRDevice*>* devices = Devices();
+    return devices ? devices->value(index) : nullptr;
 }
 
 int CQuilvane2Dlg::GetDeviceIndex(CObject* device) const
 {
-    const CObArray* devices = Devices();
-    return devices ? std::max<int>(0, int(devices->m_items.indexOf(device))) : 0;
+    const QList<CIRDevice*>* devices = Devices();
+    return devices ? std::max<int>(0, int(devices->indexOf(dynamic_cast<CIRDevice*>(device)))) : 0;
 }
 
 CIRDevice* CQuilvane2Dlg::GetTabDevice(int index) const

@@ -15,14 +15,6 @@ namespace
 
 const QByteArray kNewerFormat = QByteArray::fromHex("5401000000000000");
 
-QStringList TabTexts(QTabWidget* tabs)
-{
-    QStringList texts;
-    for (int i = 0; i < tabs->count(); ++i)
-        texts.append(tabs->tabText(i));
-    return texts;
-}
-
 // A start that ended on a damaged file: reported, nothing written, and the next process may save again.
 void ExpectDamagedStart(CMainDlgHarness& h)
 {
@@ -42,13 +34,13 @@ TEST(ConfigurationStart, WithoutAFileANewDeviceIsSavedAtExitAndLoadedNextTime)
     CMainDlgHarness h;
     h.realStore = true;
     ASSERT_TRUE(h.Start());
-    EXPECT_EQ(TabTexts(h.Tabs()), QStringList{"*New"});
+    EXPECT_EQ(h.TabTexts(), QStringList{"*New"});
     EXPECT_FALSE(h.Exists("\\Quilvane.cfg"));
     h.dlg->ExitProgram(false);
     ASSERT_TRUE(h.Exists("\\Quilvane.cfg"));
 
     ASSERT_TRUE(h.Start());
-    EXPECT_EQ(TabTexts(h.Tabs()), QStringList{"*New"});
+    EXPECT_EQ(h.TabTexts(), QStringList{"*New"});
     EXPECT_TRUE(h.Exists("\\Quilvane.SAVcfg"));
     EXPECT_EQ(h.ReadConfig("\\Quilvane.cfg"), h.ReadConfig("\\Quilvane.SAVcfg"));
     EXPECT_TRUE(h.prompts.boxes.isEmpty());
@@ -67,7 +59,7 @@ TEST(ConfigurationStart, DamagedFileGoesAsideAndTheNextStartTakesTheSavedCopy)
     h.WriteConfig("\\Quilvane.cfg", QString::fromLatin1(kNewerFormat));
     ExpectDamagedStart(h);
     ASSERT_TRUE(h.Start());
-    EXPECT_EQ(TabTexts(h.Tabs()), QStringList{"*New"});
+    EXPECT_EQ(h.TabTexts(), QStringList{"*New"});
     EXPECT_TRUE(h.Exists("\\Quilvane.cfg"));
     EXPECT_TRUE(h.prompts.boxes.isEmpty());
 }
@@ -81,6 +73,6 @@ TEST(ConfigurationStart, DamagedSavedCopyGoesAsideAndTheNextStartBeginsAnew)
     ExpectDamagedStart(h);
     EXPECT_FALSE(h.Exists("\\Quilvane.SAVcfg"));
     ASSERT_TRUE(h.Start());
-    EXPECT_EQ(TabTexts(h.Tabs()), QStringList{"*New"});
+    EXPECT_EQ(h.TabTexts(), QStringList{"*New"});
     EXPECT_TRUE(h.prompts.boxes.isEmpty());
 }

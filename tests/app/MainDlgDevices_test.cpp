@@ -328,3 +328,32 @@ TEST(MainDlgDevices, TheConfigurationKeepsTheChanges)
     h.dlg->ExitProgram(true);
     EXPECT_EQ(h.ReadConfig("\\Quilvane.cfg"), "339\nA1\nA\nB");
 }
+
+// With the program's own configuration: the next start finds the devices as they were left, and a deleted
+// device's buttons are gone from the macros of the others.
+TEST(MainDlgDevices, TheProgramsConfigurationKeepsTheChangesAndDropsReferencesToDeletedButtons)
+{
+    CMainDlgHarness h;
+    h.realStore = true;
+    ASSERT_TRUE(h.Start());
+    AddButton(*h.dlg->GetCurrentDevice(), "Power");
+    Command(h, ID_DEVICE_INSERT_COPY);
+    Command(h, ID_DEVICE_INSERT_EMPTY);
+    CUserButton* macro = AddButton(*h.dlg->GetCurrentDevice(), "All off");
+    CIRDevice* copy = h.dlg->GetDevice(1);
+    macro->m_macroSteps.Add(copy->GetItemAt(0), 0);
+    macro->m_macroSteps.Add(h.dlg->GetDevice(0)->GetItemAt(0), 0);
+    Command(h, ID_DEVICE_MOVE_LEFT);
+    EXPECT_EQ(h.TabTexts(), (QStringList{"*New", "*New", "*New1"}));
+    h.dlg->SelectTab(2);
+    h.prompts.answer = IDYES;
+    Command(h, ID_DEVICE_DELETE);
+    EXPECT_EQ(macro->m_macroSteps.GetSize(), 1) << "the step naming the deleted device's button went";
+    h.dlg->ExitProgram(true);
+
+    ASSERT_TRUE(h.Start());
+    EXPECT_EQ(h.TabTexts(), (QStringList{"*New", "*New"}));
+    ASSERT_EQ(h.dlg->GetDeviceCount(), 2);
+    EXPECT_EQ(h.dlg->GetDevice(0)->GetItemCount(), 1);
+    EXPECT_EQ(h.dlg->GetDevice(1)->GetItemCount(), 1);
+}

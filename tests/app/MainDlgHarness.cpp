@@ -22,19 +22,19 @@
 
 CFakeConfigurationStore::~CFakeConfigurationStore()
 {
-    qDeleteAll(devices.m_items);
+    qDeleteAll(devices);
 }
 
 void CFakeConfigurationStore::AppendNewDevice(const QString& name)
 {
     auto* device = new CIRDevice;
     device->SetName(name);
-    devices.m_items.append(device);
+    devices.append(device);
 }
 
 QString CFakeConfigurationStore::GetDeviceName(int index) const
 {
-    const auto* device = static_cast<const CIRDevice*>(devices.m_items.value(index));
+    const CIRDevice* device = devices.value(index);
     return device ? device->GetName() : QString();
 }
 
@@ -236,7 +236,7 @@ QStringList CMainDlgHarness::TabTexts() const
 
 CIRDevice* CMainDlgHarness::Device(int index) const
 {
-    return static_cast<CIRDevice*>(store->devices.m_items.value(index));
+    return store->devices.value(index);
 }
 
 QLabel* CMainDlgHarness::Control(UINT id) const

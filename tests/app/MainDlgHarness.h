@@ -9,7 +9,6 @@
 #include "app/Prompts.h"
 #include "app/Quilvane2Dlg.h"
 #include "app/TrayIcon.h"
-#include "platform/Archive.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -35,14 +34,14 @@ public:
     void BuildIconLists() override { m_journal->append(QStringLiteral("icon lists")); }
     void AppendNewDevice(const QString& name) override;
     void ResetDevices() override { m_journal->append(QStringLiteral("reset devices")); }
-    int GetDeviceCount() const override { return int(devices.m_items.size()); }
+    int GetDeviceCount() const override { return int(devices.size()); }
     QString GetDeviceName(int index) const override;
-    CObArray& GetDevices() override { return devices; }
+    QList<CIRDevice*>& GetDevices() override { return devices; }
     int GetSelectedTab() const override { return selectedTab; }
     void SetSelectedTab(int index) override { selectedTab = index; }
     QStringList DeviceNames() const;
 
-    CObArray devices;
+    QList<CIRDevice*> devices;
     int selectedTab = -1;
     int filesWritten = 0;
 
