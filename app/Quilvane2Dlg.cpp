@@ -161,8 +161,8 @@ CMessageTarget* CQuilvane2Dlg::MessageTarget() const
     return m_pWnd ? m_pWnd->Target() : nullptr;
 }
 
-// The messages handled so far. Later parts add received signals and clicks by GUID, the schedule's
-// messages, satellite status, button deletion and the button kit's drop.
+// Received signals, clicks by GUID, the schedule's messages, satellite status, button deletion and the
+// button kit's drop are not handled here yet: nothing sends them so far.
 LRESULT CQuilvane2Dlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
