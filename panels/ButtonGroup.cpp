@@ -1,5 +1,6 @@
 #include "panels/ButtonGroup.h"
 
+#include "panels/Activators.h"
 #include "panels/ButtonHost.h"
 #include "panels/IRDevice.h"
 #include "panels/PanelGeometry.h"
@@ -48,9 +49,14 @@ void CButtonGroup::Press()
     Click(0, 0, 0);
 }
 
-int CButtonGroup::Click(DWORD flags, WORD code, DWORD)
+int CButtonGroup::Click(DWORD flags, WORD code, LPARAM)
 {
     return ClickPreamble(flags, code, ID_PICK_GROUP).value_or(1);
+}
+
+BOOL CButtonGroup::CanAct(BOOL bShowMessage)
+{
+    return ParentAllows(m_pParentView, bShowMessage) && OwnActivatorsAllow(m_aActivators, bShowMessage);
 }
 
 int CButtonGroup::SetColor(DWORD selector, const COLORREF* color)

@@ -42,6 +42,9 @@ public:
     // kit template and size. Makes no window; returns -1.
     virtual int SetupWindow(CObject* parentView, const QString& label, DWORD style, const RECT& rect, int templateId,
                             int templateSize);
+    // The holder (device or group) must agree, then the group's own state-button activators; a refusal of
+    // the group's own shows in Learn Mode when bShowMessage is set.
+    virtual BOOL CanAct(BOOL bShowMessage);
     // The object body in the export stream; nothing unless the stream is storing.
     virtual void Export(IExportWriter& ex);
     // Loads by g_nConfigVersion, upgrading older files; stores the version-339 rows.
@@ -49,7 +52,7 @@ public:
 
     int GetSignalName(WORD code, QString& out) override;
     void Press() override;
-    int Click(DWORD flags, WORD code, DWORD argument) override;
+    int Click(DWORD flags, WORD code, LPARAM argument) override;
     int SetColor(DWORD selector, const COLORREF* color) override;
     int GetColor(DWORD selector, COLORREF* out) override;
     BOOL SetHighlight(BOOL bHighlight) override;

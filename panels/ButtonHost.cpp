@@ -1,5 +1,6 @@
 #include "panels/ButtonHost.h"
 
+#include <QDateTime>
 #include <QGuiApplication>
 
 namespace
@@ -60,6 +61,30 @@ const DONGLE_SLOT& CButtonHost::GetDongleSlot(int) const
 RECT CButtonHost::MainWindowToScreen(const RECT& rect) const
 {
     return rect;
+}
+
+qint64 CButtonHost::GetCurrentTime() const
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+IClock& CButtonHost::GetClock() const
+{
+    return SystemClock();
+}
+
+void CButtonHost::AddClickDelayEvent(qint64, CObject*, LPARAM, WORD) {}
+
+void CButtonHost::ScheduleNextWakeup(BOOL) {}
+
+QString CButtonHost::GetProgramForFile(const QString& file)
+{
+    return file;
+}
+
+BOOL CButtonHost::QueueKeyAction(KEY_ACTION*)
+{
+    return 0;
 }
 
 CButtonHost& ButtonHost()

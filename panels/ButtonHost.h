@@ -6,9 +6,11 @@
 // the screen, and the registers of state trackers, remote triggers and time triggers. The application installs its host
 // at start-up; until then, and in tests that install none, the base class answers as a program with no main window:
 // nothing waits, no sheet is open, Learn Mode is off, status messages go nowhere, no object is held or referenced, no
-// template is being saved, icons have no names, every question is answered No, every interface slot is empty and the
-// main window's client area starts at the screen's origin.
+// template is being saved, icons have no names, every question is answered No, every interface slot is empty, the
+// main window's client area starts at the screen's origin, delayed clicks are dropped, there is no keystroke engine
+// and time is the system's.
 #include "drivers/DongleSlot.h"
+#include "platform/Clock.h"
 #include "platform/WinTypes.h"
 
 #include <QFont>
@@ -17,6 +19,7 @@
 class CObject;
 class CQuilvaneButton;
 class CUserButton;
+struct KEY_ACTION;
 
 // WM_COMMAND ids posted to the main window when a click picks an object for the open property sheet.
 constexpr UINT ID_PICK_BUTTON = 1076;
@@ -72,6 +75,22 @@ public:
     virtual const DONGLE_SLOT& GetDongleSlot(int slot) const;
     // A rectangle in the main window's client coordinates, in screen coordinates.
     virtual RECT MainWindowToScreen(const RECT& rect) const;
+
+    // Seconds since 1970.
+    virtual qint64 GetCurrentTime() const;
+    // The clock that paces waits on the user-interface thread.
+    virtual IClock& GetClock() const;
+    // Appends a click of object with code and parameter (the click's argument: a button or 0), due at
+    // dueTime (seconds since 1970), to the main window's delayed-click list. The scheduler clicks it with
+    // CLICK_DIRECT. Both object and parameter are references that ReplaceButtonReferences moves or drops.
+    virtual void AddClickDelayEvent(qint64 dueTime, CObject* object, LPARAM parameter, WORD code);
+    // Re-arms the scheduler's timer for the earliest due event; with bStandby for waking from stand-by.
+    virtual void ScheduleNextWakeup(BOOL bStandby);
+    // The program that opens a file: a shortcut's target or the file type's associated program.
+    virtual QString GetProgramForFile(const QString& file);
+    // Hands a keyboard action to the keystroke engine without waiting; FALSE when there is no engine or
+    // its request ring is full. The action must stay until the engine has played it.
+    virtual BOOL QueueKeyAction(KEY_ACTION* action);
 };
 
 // The installed host, or the neutral base when none is.

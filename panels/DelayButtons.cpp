@@ -2,6 +2,7 @@
 
 #include "drivers/ExportWriter.h"
 #include "panels/ButtonHost.h"
+#include "panels/IRDevice.h"
 
 IMPLEMENT_SERIAL(CClickDelayUserButton, CUserButton, kCurrentSchema)
 IMPLEMENT_SERIAL(CClickDelayButton, CObject, kCurrentSchema)
@@ -98,6 +99,13 @@ void CClickDelayButton::Serialize(CArchive& ar)
         ar << m_strLabel << m_tsDelay;
     else
         ar >> m_strLabel >> m_tsDelay;
+}
+
+int CDeviceDelayButton::Click(DWORD, WORD, LPARAM)
+{
+    if (CIRDevice* device = m_pDevice)
+        device->EndPowerOnWait(this);
+    return 1;
 }
 
 int CDeviceDelayButton::GetColor(DWORD, COLORREF*)

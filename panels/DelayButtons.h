@@ -56,5 +56,8 @@ class CDeviceDelayButton : public CUserButton
 {
     DECLARE_SERIAL(CDeviceDelayButton)
 public:
+    // Always ends its device's wait, which deletes this marker: no waiting dialog, activator or wait holds
+    // it back. Returns 1.
+    int Click(DWORD flags, WORD code, LPARAM argument) override;
     int GetColor(DWORD selector, COLORREF* out) override;
 };

@@ -44,8 +44,6 @@ CIRDevice::CIRDevice()
     ResetSendSettings();
 }
 
-CIRDevice::~CIRDevice() = default;
-
 QString CIRDevice::GetName() const
 {
     QString name = m_strName;

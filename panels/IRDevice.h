@@ -3,6 +3,7 @@
 // name and GUID, the interface slots it sends through, its send settings, colours, activators and the
 // power-on wait. Its window is a separate view; the model is complete without one (the web interface and
 // automation read it whether or not a panel is shown).
+#include "drivers/DongleSlot.h"
 #include "drivers/SendDevice.h"
 #include "panels/ColorDef.h"
 #include "panels/PanelItems.h"
@@ -12,8 +13,12 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <array>
 #include <atomic>
 
+class CBase_IO;
+class CDeviceDelayButton;
+class CIRSignal;
 class CUserButton;
 class IExportWriter;
 
@@ -26,11 +31,19 @@ constexpr int SENDMETHOD_PLAIN = 0;
 constexpr int SENDMETHOD_ALTERNATE = 1;
 constexpr int SENDMETHOD_ALL_SEGMENTS = 2;
 
+// Kinds of power-on wait: after the power-on button became current, or after a state group's shift.
+constexpr int POWERWAIT_POWER_ON = 1;
+constexpr int POWERWAIT_DEVICE = 2;
+
+// How long a send waits for room in a driver's full ring before it is dropped.
+constexpr DWORD kFullRingWaitMs = 10000;
+
 class CIRDevice : public CObject, public ISendDevice
 {
     DECLARE_SERIAL(CIRDevice)
 public:
     CIRDevice();
+    // Withdraws the device's queued sends from every driver and ends its running waits first.
     ~CIRDevice() override;
     CIRDevice(const CIRDevice&) = delete;
     CIRDevice& operator=(const CIRDevice&) = delete;
@@ -97,6 +110,30 @@ public:
     void DropMissingDongles();
     void UpdateTimerRegistrations();
 
+    // Hands sig to the driver of every selected slot that has one, with the device's delay factor, band,
+    // repeat and zone, once per variant of the send method; holdOwner is the button whose pressed state a
+    // driver watches while it repeats the signal (null: none). Returns the driver calls made. A driver
+    // whose ring stays full for kFullRingWaitMs drops the send with a status message, and while it stays
+    // full further sends to it are dropped at once.
+    int SendSignal(CIRSignal* sig, CUserButton* holdOwner);
+    // FALSE when an activator that is a state button is not current; in Learn Mode with bShowMessage the
+    // refusal shows in the status line.
+    BOOL CanAct(BOOL bShowMessage);
+    // While the power-on wait runs the click is queued for the wait's end (0); else -1 and the caller
+    // goes on with the click.
+    int DeferClick(CObject* item, WORD code, LPARAM argument);
+    BOOL IsPowerOnWaitActive() const { return m_nPowerOnWaits > 0; }
+    // A power-on button is set and the wait is above 0 seconds.
+    BOOL HasPowerOnWait() const { return m_pPowerOnButton && m_tsPowerOnWait > 0; }
+    // Starts the power-on wait when stateButton, now current, is the power-on button; the running waits,
+    // else 0.
+    int OnStateShift(CUserButton* stateButton);
+    // Counts one more running wait ending wait seconds from now (a later end replaces an earlier one) and
+    // queues its end marker as a delayed click at that end; returns the running waits.
+    int StartPowerOnWait(CTimeSpan wait, int kind);
+    // The marker's click: one wait less, and the marker (one of this device's) is deleted. Returns 0.
+    int EndPowerOnWait(CDeviceDelayButton* marker);
+
     // FALSE (nothing written) when a pointer is null or the type or code is unset.
     BOOL GetUeiCode(int* type, int* code, int* repeat) const;
     // Ignored unless both type and code are set (not -1).
@@ -160,8 +197,12 @@ private:
     void LoadLinks(CArchive& ar, bool bPowerOn, bool bActivators);
     void ResetSendSettings();
     void CopyItemFrom(CObject* sourceItem);
+    int SendPass(CIRSignal* sig, CUserButton* holdOwner, int segment);
+    bool QueueOnDriver(int slot, CBase_IO& driver, CIRSignal* sig, CUserButton* holdOwner, int segment);
 
     std::atomic<int> m_nZone = 0; // output zone (emitter port) of the interfaces
     CPanelItems m_pItems;
-    QList<CUserButton*> m_pKeyTriggers; // the buttons whose key trigger is set, in registration order
+    QList<CUserButton*> m_pKeyTriggers;                   // the buttons whose key trigger is set, in registration order
+    QList<CDeviceDelayButton*> m_aWaitMarkers;            // owned: the end markers of the running waits
+    std::array<bool, kDongleSlotCount> m_abSlotStalled{}; // the slot's ring stayed full through a whole wait
 };

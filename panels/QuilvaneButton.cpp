@@ -22,7 +22,7 @@ void CQuilvaneButton::Press() {}
 
 void CQuilvaneButton::Release() {}
 
-int CQuilvaneButton::Click(DWORD, WORD, DWORD)
+int CQuilvaneButton::Click(DWORD, WORD, LPARAM)
 {
     return 0;
 }

@@ -55,8 +55,9 @@ public:
     virtual void Press();
     virtual void Release();
     // Nonzero when the action ran or needed nothing; 0 when a waiting dialog or the property sheet took the
-    // click, or the action was refused, deferred or blocked.
-    virtual int Click(DWORD flags, WORD code, DWORD argument);
+    // click, or the action was refused, deferred or blocked. argument: the user button that owns a hold
+    // (whose pressed state repeats a hold send), 0 for the clicked button itself; it is pointer-sized.
+    virtual int Click(DWORD flags, WORD code, LPARAM argument);
     virtual int SetColor(DWORD selector, const COLORREF* color);
     virtual int GetColor(DWORD selector, COLORREF* out);
     virtual void ShowGeometryStatus(BOOL bPosition);

@@ -66,6 +66,18 @@ public:
     // two-character size suffix. Found: the label is emptied. Not found: the icon style goes. -1 for none.
     static int DeriveIcon(QString& label, DWORD& style);
 
+    // The holder (device or group) must agree, then the button's own state-button activators; a refusal of
+    // the button's own shows in Learn Mode when bShowMessage is set.
+    BOOL CanAct(BOOL bShowMessage);
+    // Sends m_sigCommand through the device; holdOwner repeats it while held (null: once).
+    void SendCommand(CUserButton* holdOwner);
+    // m_sigTrigger is defined for the device's signal family.
+    BOOL HasIrTrigger();
+    // The IR trigger's name; FALSE when the trigger is not defined.
+    BOOL GetIrTriggerDescription(QString& out);
+    // The received signal matches the IR trigger, for the device's family and unit code.
+    BOOL MatchIrTrigger(const CIRSignal* received);
+
     // Forgets the key function and derives it again from the icon or label, as setting a function beyond
     // the key-function table does; returns it.
     int ResetFunctionKey();
@@ -74,6 +86,17 @@ public:
     // when not); -1 without a parent.
     int GetColor(DWORD selector, COLORREF* out) override;
     int SetColor(DWORD selector, const COLORREF* color) override;
+    // "[No Hold]" is CLICKCODE_NO_HOLD; a hold button names code 4 "[No Hold]", every other code nothing.
+    int GetSignalCode(const QString& name) override;
+    int GetSignalName(WORD code, QString& out) override;
+    // Pressed first, then clicked as a left mouse press: a worker that takes the hold send at once already
+    // sees the button held.
+    void Press() override;
+    void Release() override;
+    // Runs the action once the activators agree. A send waits for the end of its device's power-on wait; a
+    // macro that is running refuses a second run.
+    int Click(DWORD flags, WORD code, LPARAM argument) override;
+    BOOL GetSignalDescription(QString& out, int which) override;
     int GetFunctionKey() override;
     // An index beyond the key-function table derives the function again from icon or label and returns
     // it; else the button takes the function's icon and label where those came from the old function,
@@ -141,6 +164,8 @@ public:
     DWORD m_nAction = ACTION_NONE;
 
 private:
+    int RunMacro(WORD code, LPARAM argument);
+    void PlayKeys();
     void StoreRows(CArchive& ar);
     void LoadRows(CArchive& ar, int version);
     void LoadKeyAction(CArchive& ar, int version);

@@ -325,6 +325,7 @@ const RES_STRING g_aStringTable[] = {
     {2373, u"[No Hold]"},
     {2374, u"Modifier"},
     {2377, u"\"Web server failed to start\nError code was: %d\""},
+    {2390, u"Interface not responding -- Command Dropped!"},
     {32780, u"Exit the program"},
     {32781, u"Program Information"},
     {32782, u"Basic user help"},

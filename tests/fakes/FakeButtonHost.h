@@ -1,6 +1,7 @@
 #pragma once
 // The application side of buttons for tests: records what buttons hand to the main window and answers
 // its questions from plain fields. Installs itself while it lives.
+#include "fakes/FakeClock.h"
 #include "panels/ButtonHost.h"
 
 #include <QHash>
@@ -32,6 +33,12 @@ public:
     struct Question {
         QString text;
         QString caption;
+    };
+    struct DelayedClick {
+        qint64 due;
+        CObject* object;
+        LPARAM parameter;
+        WORD code;
     };
 
     FakeButtonHost() { SetButtonHost(this); }
@@ -84,6 +91,20 @@ public:
         return RECT{r.left + screenX, r.top + screenY, r.right + screenX, r.bottom + screenY};
     }
 
+    qint64 GetCurrentTime() const override { return now; }
+    IClock& GetClock() const override { return clock; }
+    void AddClickDelayEvent(qint64 due, CObject* object, LPARAM parameter, WORD code) override
+    {
+        delayedClicks.append({due, object, parameter, code});
+    }
+    void ScheduleNextWakeup(BOOL standby) override { wakeups.append(standby); }
+    QString GetProgramForFile(const QString& file) override { return QStringLiteral("opener:") + file; }
+    BOOL QueueKeyAction(KEY_ACTION* action) override
+    {
+        keyActions.append(action);
+        return keyEngine;
+    }
+
     bool sinkWaiting = false;
     bool sheetOpen = false;
     bool learnMode = false;
@@ -104,4 +125,10 @@ public:
     QList<Replacement> replacements;
     QList<CUserButton*> signalTriggerUpdates;
     QList<Question> questions;
+    qint64 now = 1'700'000'000; // seconds since 1970
+    mutable CFakeClock clock;
+    QList<DelayedClick> delayedClicks;
+    QList<BOOL> wakeups;
+    QList<KEY_ACTION*> keyActions;
+    BOOL keyEngine = 1;
 };

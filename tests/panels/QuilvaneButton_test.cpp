@@ -36,7 +36,7 @@ public:
     using Node::Node;
     BOOL Contains(CObject* object) override { return object && object == m_child; }
     int GetButtonCount() override { return 1; }
-    int Click(DWORD flags, WORD code, DWORD) override { return ClickPreamble(flags, code, ID_PICK_GROUP).value_or(1); }
+    int Click(DWORD flags, WORD code, LPARAM) override { return ClickPreamble(flags, code, ID_PICK_GROUP).value_or(1); }
     CObject* m_child = nullptr;
 };
 
@@ -47,7 +47,7 @@ public:
     CTimeSpan GetDelay() override { return 90; }
     DWORD GetButtonStyle() override { return 64; }
     QString GetDeviceName() override { return QStringLiteral("[0:00:01:30]"); }
-    int Click(DWORD flags, WORD code, DWORD) override
+    int Click(DWORD flags, WORD code, LPARAM) override
     {
         if (auto ended = ClickPreamble(flags, code, ID_PICK_BUTTON))
             return *ended;
