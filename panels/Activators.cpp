@@ -3,10 +3,16 @@
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonHost.h"
 #include "panels/IRDevice.h"
+#include "panels/StateButton.h"
 #include "platform/ResString.h"
 
-BOOL ActivatorsAllow(const CUserButtonArray&)
+BOOL ActivatorsAllow(const CUserButtonArray& activators)
 {
+    for (int i = 0; i < activators.GetSize(); ++i) {
+        const auto* state = dynamic_cast<const CStateButton*>(activators.GetAt(i));
+        if (state && !state->IsCurrentState())
+            return 0;
+    }
     return 1;
 }
 

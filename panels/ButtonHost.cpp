@@ -75,8 +75,6 @@ IClock& CButtonHost::GetClock() const
 
 void CButtonHost::AddClickDelayEvent(qint64, CObject*, LPARAM, WORD) {}
 
-void CButtonHost::ScheduleNextWakeup(BOOL) {}
-
 QString CButtonHost::GetProgramForFile(const QString& file)
 {
     return file;

@@ -65,7 +65,7 @@ public:
     virtual void RegisterRemoteTrigger(CUserButton* button, BOOL bRegister);
     // Keeps the button in the scheduler's list exactly while its time trigger is armed.
     virtual void UpdateTimeTrigger(CUserButton* button);
-    // Arms the wake-up for the next due time trigger.
+    // Re-arms the scheduler's timer for the earliest due time trigger or delayed click.
     virtual void ScheduleNextWakeup(BOOL bForce);
     // The number of icon codes from 0 that GetIconName answers.
     virtual int GetIconCount() const { return 0; }
@@ -84,8 +84,6 @@ public:
     // dueTime (seconds since 1970), to the main window's delayed-click list. The scheduler clicks it with
     // CLICK_DIRECT. Both object and parameter are references that ReplaceButtonReferences moves or drops.
     virtual void AddClickDelayEvent(qint64 dueTime, CObject* object, LPARAM parameter, WORD code);
-    // Re-arms the scheduler's timer for the earliest due event; with bStandby for waking from stand-by.
-    virtual void ScheduleNextWakeup(BOOL bStandby);
     // The program that opens a file: a shortcut's target or the file type's associated program.
     virtual QString GetProgramForFile(const QString& file);
     // Hands a keyboard action to the keystroke engine without waiting; FALSE when there is no engine or

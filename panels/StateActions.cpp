@@ -1,5 +1,7 @@
 #include "panels/StateActions.h"
 
+#include "panels/ButtonGroup.h"
+#include "panels/IRDevice.h"
 #include "panels/UserButton.h"
 
 namespace
@@ -13,21 +15,33 @@ int CStateActions::RunButtonClick(CUserButton* button, DWORD flags, WORD code)
     return button->CUserButton::Click(flags, code, 0);
 }
 
-bool CStateActions::CanAct(CButtonGroup*)
+bool CStateActions::CanAct(CButtonGroup* group)
 {
-    return true;
+    return group->CanAct(1);
 }
 
-bool CStateActions::DeferClick(CIRDevice*, CQuilvaneButton*, WORD, DWORD)
+bool CStateActions::DeferClick(CIRDevice* device, CQuilvaneButton* object, WORD code, LPARAM argument)
 {
-    return false;
+    return device && device->DeferClick(dynamic_cast<CObject*>(object), code, argument) == 0;
 }
 
-void CStateActions::SendSignal(CIRDevice*, CIRSignal*) {}
+void CStateActions::SendSignal(CIRDevice* device, CIRSignal* signal)
+{
+    if (device)
+        device->SendSignal(signal, nullptr);
+}
 
-void CStateActions::OnStateShift(CIRDevice*, CUserButton*) {}
+void CStateActions::OnStateShift(CIRDevice* device, CUserButton* target)
+{
+    if (device)
+        device->OnStateShift(target);
+}
 
-void CStateActions::StartDeviceWait(CIRDevice*, CTimeSpan) {}
+void CStateActions::StartDeviceWait(CIRDevice* device, CTimeSpan wait)
+{
+    if (device)
+        device->StartPowerOnWait(wait, POWERWAIT_DEVICE);
+}
 
 CStateActions& StateActions()
 {

@@ -1,9 +1,8 @@
 #pragma once
 // What a state change needs beyond the state group itself: running a state button's own click, the
 // group's activator check, deferring a click behind the device's power-on wait, sending a step signal,
-// telling the device of the shift and starting a device wait. The click and send paths install their
-// implementation at start-up; until then the base runs the user button's click, lets every group act,
-// defers nothing, sends nothing and starts no wait.
+// telling the device of the shift and starting a device wait. The base does each through the user button,
+// the group and the device; tests of state changes alone install a fake.
 #include "panels/QuilvaneButton.h"
 
 class CButtonGroup;
@@ -21,7 +20,7 @@ public:
     // The group's activators let it act.
     virtual bool CanAct(CButtonGroup* group);
     // True when the device's power-on wait runs and took the click for its end.
-    virtual bool DeferClick(CIRDevice* device, CQuilvaneButton* object, WORD code, DWORD argument);
+    virtual bool DeferClick(CIRDevice* device, CQuilvaneButton* object, WORD code, LPARAM argument);
     // Sends the signal once through the device, with no hold owner.
     virtual void SendSignal(CIRDevice* device, CIRSignal* signal);
     // The group moved to target by sending (the device's power-on wait when target is its power-on button).

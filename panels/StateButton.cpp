@@ -48,7 +48,7 @@ void CStateButton::Press()
 
 void CStateButton::Release() {}
 
-int CStateButton::Click(DWORD flags, WORD code, DWORD)
+int CStateButton::Click(DWORD flags, WORD code, LPARAM)
 {
     if (!m_pParentView || !StateActions().RunButtonClick(this, flags, code))
         return 0;
@@ -62,9 +62,12 @@ int CStateButton::TakeState(WORD code)
     if (!group)
         return 0;
     // Deferred with the ignore code: at the wait's end the state changes without the action running again.
-    if (!m_bCurrent && group->HasShiftSignals() && StateActions().DeferClick(m_pDevice, this, CLICKCODE_IGNORE, 0))
+    // A tracking click sends nothing, so it is never held back (its replay would be a shift that sends).
+    const bool bTrack = (code & CLICKCODE_TRACK) == CLICKCODE_TRACK;
+    if (!bTrack && !m_bCurrent && group->HasShiftSignals() &&
+        StateActions().DeferClick(m_pDevice, this, CLICKCODE_IGNORE, 0))
         return 0;
-    group->ShiftTo(this, (code & CLICKCODE_TRACK) == CLICKCODE_TRACK ? -1 : 0);
+    group->ShiftTo(this, bTrack ? -1 : 0);
     return 1;
 }
 

@@ -29,7 +29,7 @@ public:
     int GetSignalName(WORD code, QString& out) override;
     void Press() override;
     void Release() override;
-    int Click(DWORD flags, WORD code, DWORD argument) override;
+    int Click(DWORD flags, WORD code, LPARAM argument) override;
     void CreateView() override;
     void UpdateListenRegistration() override;
     void ApplyTracker(int which) override;

@@ -68,11 +68,13 @@ int CStateGroup::GetSignalName(WORD code, QString& out)
     return int(out.size());
 }
 
-int CStateGroup::Click(DWORD flags, WORD code, DWORD)
+int CStateGroup::Click(DWORD flags, WORD code, LPARAM)
 {
     if (const std::optional<int> taken = ClickPreamble(flags, code, ID_PICK_GROUP))
         return *taken;
-    if (StateActions().DeferClick(m_pDevice, this, code, 0))
+    // A tracking click only follows the appliance: held back, it could come back as a shift that sends.
+    const bool bTrack = (code & CLICKCODE_TRACK) == CLICKCODE_TRACK;
+    if (!bTrack && StateActions().DeferClick(m_pDevice, this, code, 0))
         return 0;
     switch (code) {
     case 0:
@@ -103,9 +105,14 @@ void CStateGroup::Step(BOOL bNext, BOOL bTrack)
         ResetClusters();
         return;
     }
+    m_pChildren.ClickableAt(NeighbourIndex(bNext))->Click(CLICK_DIRECT, bTrack ? CLICKCODE_TRACK : 0, 0);
+}
+
+int CStateGroup::NeighbourIndex(BOOL bNext) const
+{
+    const int n = m_pChildren.GetCount();
     const int cur = CurrentIndex();
-    const int next = bNext ? (cur + 1) % n : (cur + n - 1) % n;
-    m_pChildren.ClickableAt(next)->Click(CLICK_DIRECT, bTrack ? CLICKCODE_TRACK : 0, 0);
+    return bNext ? (cur + 1) % n : (cur + n - 1) % n;
 }
 
 void CStateGroup::ShiftTo(CStateButton* target, int mode)
@@ -254,10 +261,14 @@ int CStateGroup::MatchTracker(const CIRSignal* received)
     return 0;
 }
 
+// The appliance's own remote control stepped it: the state follows without a state's action and without
+// sending, as a state's own tracker does.
 void CStateGroup::ApplyTracker(int which)
 {
-    if (which == 1 || which == 2)
-        Step(which == 1, 1);
+    if ((which != 1 && which != 2) || m_pChildren.GetCount() == 0)
+        return;
+    if (CStateButton* target = StateAt(NeighbourIndex(which == 1)))
+        ShiftTo(target, 1);
 }
 
 BOOL CStateGroup::HasTracker(int which)

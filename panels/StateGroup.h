@@ -47,7 +47,7 @@ public:
 
     int GetSignalCode(const QString& name) override;
     int GetSignalName(WORD code, QString& out) override;
-    int Click(DWORD flags, WORD code, DWORD argument) override;
+    int Click(DWORD flags, WORD code, LPARAM argument) override;
     int GetFunctionKey() override;
     int SetFunctionKey(int function) override;
     void UpdateListenRegistration() override;
@@ -79,6 +79,8 @@ public:
 private:
     CStateButton* StateAt(int i) const;
     int CurrentIndex() const;
+    // The state after (bNext) or before the current one; the group has children.
+    int NeighbourIndex(BOOL bNext) const;
     // Moves the current flag to target; returns the index of the state left (0 when none was current).
     int MoveCurrentTo(CStateButton* target);
     void SendSteps(int from, int to);

@@ -25,7 +25,7 @@ public:
         return refusing.contains(button) ? 0 : 1;
     }
     bool CanAct(CButtonGroup*) override { return groupsAct; }
-    bool DeferClick(CIRDevice*, CQuilvaneButton* object, WORD code, DWORD) override
+    bool DeferClick(CIRDevice*, CQuilvaneButton* object, WORD code, LPARAM) override
     {
         if (!powerOnWaitRuns)
             return false;
