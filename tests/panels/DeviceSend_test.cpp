@@ -1,4 +1,4 @@
-#include "ButtonFiles.h"
+#include "ClickFixture.h"
 #include "PanelBuild.h"
 #include "drivers/DongleTypes.h"
 #include "fakes/FakeSendDriver.h"
@@ -65,6 +65,7 @@ protected:
     ButtonFileEnvironment env;
     PanelHost host;
     std::array<FakeSendDriver, kDongleSlotCount> drivers;
+    QueueDriver queueDriver{host.clock}; // outlives the devices that send through it
     CIRDevice device;
     CIRSignal signal;
 };
@@ -231,21 +232,7 @@ protected:
         return dynamic_cast<CDeviceDelayButton*>(host.delayedClicks.at(i).object);
     }
 
-    // Runs the scheduler's due events at `now` in order of due time, first appended first, as the main
-    // window's scheduler clicks them.
-    void RunDue()
-    {
-        auto due = host.delayedClicks;
-        std::stable_sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.due < b.due; });
-        host.delayedClicks.clear();
-        for (const auto& event : due) {
-            if (event.due > host.now) {
-                host.delayedClicks.append(event);
-                continue;
-            }
-            AsClickable(event.object)->Click(CLICK_DIRECT, event.code, 0);
-        }
-    }
+    void RunDue() { RunDueClicks(host); }
 };
 } // namespace
 
@@ -387,7 +374,7 @@ TEST_F(PowerOnWait, DeferOutsideAWaitLetsTheClickGoOn)
 
 TEST_F(DeviceSend, DeletingAButtonOrDeviceWithQueuedSendsWithdrawsThem)
 {
-    QueueDriver driver(host.clock);
+    QueueDriver& driver = queueDriver;
     host.dongleSlots[0].Type = DTYPE_IR200L;
     host.dongleSlots[0].pDriver = &driver;
     auto device2 = std::make_unique<CIRDevice>();

@@ -1,10 +1,6 @@
 // State buttons and state groups clicked through the real paths: activators, the device's sending and its
 // power-on wait.
-#include "ButtonFiles.h"
-#include "PanelBuild.h"
-#include "drivers/DongleTypes.h"
-#include "fakes/FakeSendDriver.h"
-#include "panels/PanelClasses.h"
+#include "ClickFixture.h"
 #include "panels/StateGroup.h"
 #include "support/QtPrinters.h"
 
@@ -13,17 +9,9 @@
 namespace
 {
 
-class StateClick : public ::testing::Test
+class StateClick : public ClickFixture
 {
 protected:
-    void SetUp() override
-    {
-        RegisterPanelClasses();
-        host.devices.append(&device);
-        host.dongleSlots[0].Type = DTYPE_IR200L;
-        host.dongleSlots[0].pDriver = &driver;
-    }
-
     // n states, the first current, stepping with "N" and "P".
     CStateGroup* AddStates(int n)
     {
@@ -49,39 +37,8 @@ protected:
         }
         return -1;
     }
-    CUserButton* SendButton(const QString& label)
-    {
-        CUserButton* button = AddButton(device, label);
-        button->m_nAction = ACTION_SEND;
-        button->m_sigCommand.SetName(label);
-        return button;
-    }
-    // Names of the signals the driver got, joined.
-    QString Sent() const
-    {
-        QString sent;
-        for (const auto& call : driver.calls)
-            sent += call.signal->GetName();
-        return sent;
-    }
-    // The scheduler at `now`: due events in order of due time, first appended first.
-    void RunDue()
-    {
-        auto due = host.delayedClicks;
-        std::stable_sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.due < b.due; });
-        host.delayedClicks.clear();
-        for (const auto& event : due) {
-            if (event.due > host.now)
-                host.delayedClicks.append(event);
-            else
-                AsClickable(event.object)->Click(CLICK_DIRECT, event.code, 0);
-        }
-    }
-
-    ButtonFileEnvironment env;
-    PanelHost host;
-    FakeSendDriver driver;
-    CIRDevice device;
+    CUserButton* SendButton(const QString& label) { return Button(label, ACTION_SEND); }
+    QString SentText() const { return Sent().join(""); }
 };
 
 } // namespace
@@ -95,7 +52,7 @@ TEST_F(StateClick, ActivatorThatIsNotCurrentRefusesAndSaysSoOnlyInLearnMode)
     button->m_activators.Add(State(power, 1), 0);
 
     EXPECT_EQ(button->Click(0, 0, 0), 0);
-    EXPECT_EQ(Sent(), "");
+    EXPECT_EQ(SentText(), "");
     EXPECT_TRUE(host.statuses.isEmpty()) << "outside Learn Mode a refusal is silent";
 
     host.learnMode = true;
@@ -108,7 +65,7 @@ TEST_F(StateClick, ActivatorThatIsNotCurrentRefusesAndSaysSoOnlyInLearnMode)
     State(power, 1)->Click(0, 0, 0);
     host.statuses.clear();
     EXPECT_EQ(button->Click(0, 0, 0), 1) << "the activator is current now";
-    EXPECT_EQ(Sent(), "PPlay") << "two states: equal ways round go back";
+    EXPECT_EQ(SentText(), "PPlay") << "two states: equal ways round go back";
 }
 
 TEST_F(StateClick, DeviceAndGroupActivatorsComeFirst)
@@ -133,7 +90,7 @@ TEST_F(StateClick, DeviceAndGroupActivatorsComeFirst)
     inner->m_nAction = ACTION_SEND;
     EXPECT_EQ(inner->Click(0, 0, 0), 0);
     EXPECT_EQ(host.statuses.last().text, "Activator is OFF -- Command Ignored!");
-    EXPECT_EQ(Sent(), "");
+    EXPECT_EQ(SentText(), "");
 }
 
 TEST_F(StateClick, StateWhoseActivatorsRefuseDoesNotBecomeCurrent)
@@ -143,7 +100,7 @@ TEST_F(StateClick, StateWhoseActivatorsRefuseDoesNotBecomeCurrent)
     State(input, 2)->m_activators.Add(State(power, 1), 0);
     EXPECT_EQ(State(input, 2)->Click(0, 0, 0), 0);
     EXPECT_EQ(Current(input), 0);
-    EXPECT_EQ(Sent(), "");
+    EXPECT_EQ(SentText(), "");
 }
 
 // Power-on and device waits ---------------------------------------------------------------------------------
@@ -157,15 +114,15 @@ TEST_F(StateClick, PowerOnStateStartsTheWaitAndLaterClicksAreReplayedAfterIt)
     const qint64 t = host.now;
 
     EXPECT_EQ(State(power, 1)->Click(0, 0, 0), 1);
-    EXPECT_EQ(Sent(), "P");
+    EXPECT_EQ(SentText(), "P");
     EXPECT_TRUE(device.IsPowerOnWaitActive());
     host.now = t + 3;
     EXPECT_EQ(play->Click(0, 0, 0), 0);
-    EXPECT_EQ(Sent(), "P");
+    EXPECT_EQ(SentText(), "P");
     host.now = t + 10;
     RunDue();
     EXPECT_FALSE(device.IsPowerOnWaitActive());
-    EXPECT_EQ(Sent(), "PPlay");
+    EXPECT_EQ(SentText(), "PPlay");
 }
 
 TEST_F(StateClick, StateClickInsideAWaitChangesTheStateAtTheEndWithoutRunningItsActionAgain)
@@ -181,7 +138,7 @@ TEST_F(StateClick, StateClickInsideAWaitChangesTheStateAtTheEndWithoutRunningIts
     RunDue();
     RunDue();
     EXPECT_EQ(Current(input), 1);
-    EXPECT_EQ(Sent(), "OwnN") << "its own send once, then the step";
+    EXPECT_EQ(SentText(), "OwnN") << "its own send once, then the step";
 }
 
 // A state change made only to follow the appliance sends nothing, also when it happens in a wait: it is
@@ -201,7 +158,7 @@ TEST_F(StateClick, TrackedClickInsideAWaitMovesTheStateAtOnceAndSendsNothing)
 
     host.now += 5;
     RunDue();
-    EXPECT_EQ(Sent(), "");
+    EXPECT_EQ(SentText(), "");
     EXPECT_EQ(Current(input), 2);
 }
 
@@ -215,7 +172,7 @@ TEST_F(StateClick, SendingGroupClickInsideAWaitIsReplayedWithItsCode)
     RunDue();
     RunDue();
     EXPECT_EQ(Current(input), 3);
-    EXPECT_EQ(Sent(), "P");
+    EXPECT_EQ(SentText(), "P");
 }
 
 TEST_F(StateClick, ReceivedGroupTrackerMovesTheStateWithoutTheStatesAction)
@@ -231,7 +188,7 @@ TEST_F(StateClick, ReceivedGroupTrackerMovesTheStateWithoutTheStatesAction)
     input->ApplyTracker(2);
     input->ApplyTracker(2);
     EXPECT_EQ(Current(input), 2);
-    EXPECT_EQ(Sent(), "");
+    EXPECT_EQ(SentText(), "");
     EXPECT_FALSE(device.IsPowerOnWaitActive()) << "a tracked shift starts no device wait";
 }
 
@@ -242,12 +199,12 @@ TEST_F(StateClick, DeviceWaitFollowsEverySendingShift)
     CUserButton* play = SendButton("Play");
 
     EXPECT_EQ(State(input, 1)->Click(0, 0, 0), 1);
-    EXPECT_EQ(Sent(), "N");
+    EXPECT_EQ(SentText(), "N");
     ASSERT_TRUE(device.IsPowerOnWaitActive());
     EXPECT_EQ(host.delayedClicks[0].due, host.now + 5);
     EXPECT_EQ(dynamic_cast<CUserButton*>(host.delayedClicks[0].object)->m_strLabel, "Device Wait");
     EXPECT_EQ(play->Click(0, 0, 0), 0);
     host.now += 5;
     RunDue();
-    EXPECT_EQ(Sent(), "NPlay");
+    EXPECT_EQ(SentText(), "NPlay");
 }

@@ -1,11 +1,6 @@
-#include "ButtonFiles.h"
-#include "PanelBuild.h"
-#include "drivers/DongleTypes.h"
+#include "ClickFixture.h"
 #include "drivers/SignalSendQueue.h"
-#include "fakes/FakeSendDriver.h"
-#include "fakes/QueueDriver.h"
 #include "panels/AsyncKeyState.h"
-#include "panels/PanelClasses.h"
 #include "support/QtPrinters.h"
 
 #include <QDeadlineTimer>
@@ -39,38 +34,10 @@ public:
     std::function<void(int)> onQuery;
 };
 
-class Click : public ::testing::Test
+class Click : public ClickFixture
 {
 protected:
-    void SetUp() override
-    {
-        RegisterPanelClasses();
-        host.devices.append(&device);
-        host.dongleSlots[0].Type = DTYPE_IR200L;
-        host.dongleSlots[0].pDriver = &driver;
-    }
-
-    CUserButton* Button(const QString& label, DWORD action)
-    {
-        CUserButton* button = AddButton(device, label);
-        button->m_nAction = action;
-        button->m_sigCommand.SetName(label);
-        return button;
-    }
-    // Labels of the buttons whose command reached the driver, in order.
-    QStringList Sent() const
-    {
-        QStringList sent;
-        for (const auto& call : driver.calls)
-            sent << call.signal->GetName();
-        return sent;
-    }
-
-    ButtonFileEnvironment env;
-    PanelHost host;
-    FakeSendDriver driver;
     FakeKeyState keys;
-    CIRDevice device;
 };
 
 struct HoldCase {
@@ -409,7 +376,6 @@ TEST_F(Click, KeyboardActionGoesToTheKeystrokeEngine)
 // pending count comes back to 0. Run under ThreadSanitizer as well.
 TEST_F(Click, PressedStateAndPendingCountAcrossTheWorkerThread)
 {
-    QueueDriver queueDriver(SystemClock());
     host.dongleSlots[0].pDriver = &queueDriver;
     CUserButton* button = Button("Vol+", ACTION_SEND_HOLD);
     std::atomic<bool> stop{false};
