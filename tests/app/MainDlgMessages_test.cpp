@@ -35,7 +35,7 @@ struct ClickRecord {
     const CQuilvaneButton* object;
     DWORD flags;
     WORD code;
-    DWORD argument;
+    LPARAM argument;
     bool bGuiThread;
 };
 
@@ -43,7 +43,7 @@ class RecordingClickable : public CObject, public CQuilvaneButton
 {
 public:
     explicit RecordingClickable(QList<ClickRecord>* clicks) : m_clicks(clicks) {}
-    int Click(DWORD flags, WORD code, DWORD argument) override
+    int Click(DWORD flags, WORD code, LPARAM argument) override
     {
         m_clicks->append(
             {this, flags, code, argument, QThread::currentThread() == QCoreApplication::instance()->thread()});
