@@ -5,6 +5,7 @@
 #include "app/Quilvane2App.h"
 #include "panels/IRDevice.h"
 #include "panels/PanelGeometry.h"
+#include "panels/WaitCursor.h"
 #include "platform/Archive.h"
 #include "platform/Folders.h"
 
@@ -16,16 +17,6 @@
 
 namespace
 {
-
-// The wait cursor while it lives.
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~CWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
 
 void ShowFileError(const QString& text)
 {

@@ -6,6 +6,7 @@
 #include "panels/IRDevice.h"
 #include "panels/OpenProgram.h"
 #include "panels/UserButton.h"
+#include "panels/WaitCursor.h"
 #include "platform/ResString.h"
 
 #include <QCursor>
@@ -20,16 +21,6 @@ int FamilyOf(CIRDevice* device)
 {
     return device ? device->GetSignalFamily() : SIGFAM_IR;
 }
-
-// The wait cursor while a macro runs.
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~CWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
 
 // Escape is down, or was pressed since the previous query.
 bool EscapePressed()
