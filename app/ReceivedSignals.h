@@ -1,0 +1,37 @@
+#pragma once
+// What the main window does with a received code: the buttons whose receive trigger matches are pressed,
+// released or clicked, and the state buttons and groups whose tracker matches move. Both registers are used
+// on the user-interface thread only.
+#include <QList>
+#include <memory>
+
+class CIRSignal;
+class CQuilvaneButton;
+class CUserButton;
+
+// A button's receive trigger is set for its device's signal family.
+bool HasIrTrigger(CUserButton* button);
+// The received code matches the button's trigger by the rules of its device's family and unit code.
+bool MatchIrTrigger(CUserButton* button, const CIRSignal& received);
+
+class CReceivedSignals
+{
+public:
+    // Keeps the button listed exactly while its receive trigger is defined; state buttons go first.
+    void UpdateSignalTrigger(CUserButton* button);
+    // Keeps the object listed exactly while one of its trackers is defined.
+    void UpdateStateTracker(CQuilvaneButton* object);
+    bool IsEmpty() const { return m_pSignalTriggers.isEmpty() && m_pStateTrackers.isEmpty(); }
+    const QList<CUserButton*>& SignalTriggers() const { return m_pSignalTriggers; }
+    const QList<CQuilvaneButton*>& StateTrackers() const { return m_pStateTrackers; }
+
+    // Acts on a received code; dropped while a properties dialog runs.
+    void Dispatch(std::unique_ptr<CIRSignal> received);
+
+private:
+    void RunTriggers(const CIRSignal& received);
+    void MoveTrackers(const CIRSignal& received);
+
+    QList<CUserButton*> m_pSignalTriggers;
+    QList<CQuilvaneButton*> m_pStateTrackers;
+};

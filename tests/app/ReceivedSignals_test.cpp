@@ -1,0 +1,237 @@
+#include "app/AppGlobals.h"
+#include "app/ReceivedSignals.h"
+#include "app/RemoteTriggers.h"
+#include "drivers/DongleTypes.h"
+#include "fakes/FakeButtonHost.h"
+#include "panels/IRDevice.h"
+#include "panels/StateButton.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QThread>
+#include <functional>
+
+namespace
+{
+// A button that writes what is done to it into a shared log.
+template <class Base> class Recorder : public Base
+{
+public:
+    Recorder(QStringList& log, const QString& name) : m_log(log), m_name(name) {}
+    void Press() override { m_log << m_name + " press"; }
+    void Release() override { m_log << m_name + " release"; }
+    int Click(DWORD flags, WORD, DWORD) override
+    {
+        m_log << QString("%1 click %2").arg(m_name).arg(flags);
+        if (onClick)
+            onClick();
+        return 1;
+    }
+    BOOL HasTracker(int which) override { return which == 1 && trackerMatch != 0; }
+    int MatchTracker(const CIRSignal*) override { return trackerMatch; }
+    void ApplyTracker(int which) override { m_log << QString("%1 track %2").arg(m_name).arg(which); }
+
+    int trackerMatch = 0;
+    std::function<void()> onClick;
+
+private:
+    QStringList& m_log;
+    QString m_name;
+};
+using Button = Recorder<CUserButton>;
+using StateButton = Recorder<CStateButton>;
+
+QByteArray Hex(const char* hex)
+{
+    return QByteArray::fromHex(hex);
+}
+
+std::unique_ptr<CIRSignal> Class2(const char* hex)
+{
+    auto signal = std::make_unique<CIRSignal>();
+    const QByteArray bytes = Hex(hex);
+    signal->SetClass2Bytes(reinterpret_cast<const BYTE*>(bytes.constData()), int(bytes.size()));
+    return signal;
+}
+
+// A device on an RF interface in slot 0, so its buttons' triggers are Class 2 codes.
+class ReceivedSignalsTest : public ::testing::Test
+{
+protected:
+    ReceivedSignalsTest()
+    {
+        host.dongleSlots[0].Type = DTYPE_FIREFLY;
+        device.m_aDongles = Hex("01000000");
+    }
+    template <class B> B& Add(B& button, const char* trigger)
+    {
+        button.m_pDevice = &device;
+        const QByteArray bytes = Hex(trigger);
+        button.m_sigTrigger.SetClass2Bytes(reinterpret_cast<const BYTE*>(bytes.constData()), int(bytes.size()));
+        registers.UpdateSignalTrigger(&button);
+        return button;
+    }
+
+    FakeButtonHost host;
+    CIRDevice device;
+    CReceivedSignals registers;
+    QStringList log;
+};
+} // namespace
+
+TEST_F(ReceivedSignalsTest, TheStateBitPressesReleasesOrClicksEveryMatchingButton)
+{
+    Button a(log, "a"), b(log, "b"), other(log, "other");
+    StateButton s(log, "s");
+    Add(a, "04001305");
+    Add(other, "05001305");
+    Add(s, "04001305");
+    Add(b, "04001305");
+    struct Case {
+        const char* received;
+        QStringList expected;
+    } cases[] = {
+        {"04001305", {"s press", "a press", "b press"}}, // state buttons first
+        {"04000305", {"s release", "a release", "b release"}},
+        {"0400130506", {"s click 0", "a click 0", "b click 0"}}, // no state bit in a longer code
+        {"06001305", {}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        registers.Dispatch(Class2(c.received));
+        EXPECT_EQ(log, c.expected) << c.received;
+    }
+}
+
+TEST_F(ReceivedSignalsTest, TheUnitCodeSelectsTheChannelNibble)
+{
+    Button a(log, "a");
+    Add(a, "04001305");
+    for (const auto& [unit, received, matches] : {std::tuple{4, "04001305", true}, std::tuple{3, "04001305", false},
+                                                  std::tuple{3, "04001205", true}, std::tuple{0, "04001705", true}}) {
+        device.m_nUnitCode = unit;
+        log.clear();
+        registers.Dispatch(Class2(received));
+        EXPECT_EQ(log.size(), matches ? 1 : 0) << unit << " " << received;
+    }
+}
+
+TEST_F(ReceivedSignalsTest, ARegisterKeepsEachButtonOnceAndOnlyWithATrigger)
+{
+    Button a(log, "a");
+    Add(a, "04001305");
+    registers.UpdateSignalTrigger(&a);
+    EXPECT_EQ(registers.SignalTriggers().size(), 1);
+    a.m_sigTrigger.Clear(-1);
+    registers.UpdateSignalTrigger(&a);
+    EXPECT_TRUE(registers.SignalTriggers().isEmpty());
+}
+
+TEST_F(ReceivedSignalsTest, AClickThatRemovesALaterButtonDoesNotReachIt)
+{
+    Button a(log, "a"), b(log, "b");
+    auto* c = new Button(log, "c");
+    Add(a, "04001305");
+    Add(*c, "04001305");
+    Add(b, "04001305");
+    a.onClick = [&] {
+        c->m_sigTrigger.Clear(-1);
+        registers.UpdateSignalTrigger(c);
+        delete c;
+        Add(*new Button(log, "late"), "09"); // a new trigger does not join this walk
+    };
+    registers.Dispatch(Class2("0400130506"));
+    EXPECT_EQ(log, (QStringList{"a click 0", "b click 0"}));
+    EXPECT_EQ(registers.SignalTriggers().size(), 3);
+    delete registers.SignalTriggers().last();
+}
+
+TEST_F(ReceivedSignalsTest, TrackersMoveWhenTheStateBitAllows)
+{
+    Button t(log, "t"), idle(log, "idle");
+    t.m_pDevice = &device;
+    t.trackerMatch = 2;
+    registers.UpdateStateTracker(&t);
+    registers.UpdateStateTracker(&idle); // no tracker: not listed
+    EXPECT_EQ(registers.StateTrackers().size(), 1);
+    registers.Dispatch(Class2("04001305"));
+    registers.Dispatch(Class2("04000305")); // state bit 0 does not move it
+    EXPECT_EQ(log, QStringList{"t track 2"});
+}
+
+TEST_F(ReceivedSignalsTest, SignalsAreDroppedWhileAPropertiesDialogRuns)
+{
+    Button a(log, "a");
+    Add(a, "04001305");
+    g_bModalEditActive = 1;
+    registers.Dispatch(Class2("04001305"));
+    g_bModalEditActive = 0;
+    EXPECT_TRUE(log.isEmpty());
+}
+
+TEST(RemoteTriggers, RegisteringOnceAndUnregisteringAnythingSucceeds)
+{
+    CRemoteTriggers triggers;
+    CUserButton a;
+    CIRDevice notAButton;
+    EXPECT_FALSE(triggers.Register(&notAButton, 1));
+    EXPECT_TRUE(triggers.Register(&a, 1));
+    EXPECT_TRUE(triggers.Register(&a, 1));
+    EXPECT_EQ(triggers.Count(), 1);
+    EXPECT_EQ(a.m_aGuid.size(), 16);
+    EXPECT_TRUE(triggers.Register(&a, 0));
+    EXPECT_TRUE(triggers.Register(&a, 0));
+    EXPECT_EQ(triggers.Count(), 0);
+}
+
+TEST(RemoteTriggers, AGuidClickReachesTheButtonAndReturnsItsIndex)
+{
+    QStringList log;
+    Button a(log, "a"), b(log, "b");
+    CRemoteTriggers triggers;
+    ASSERT_TRUE(triggers.Register(&a, 1));
+    ASSERT_TRUE(triggers.Register(&b, 1));
+    EXPECT_EQ(triggers.Run(reinterpret_cast<const BYTE*>(b.m_aGuid.constData())), 1);
+    EXPECT_EQ(log, QStringList{"b click 1"});
+
+    const QByteArray unknown(16, '\x5a');
+    EXPECT_EQ(triggers.Run(reinterpret_cast<const BYTE*>(unknown.constData())), -1);
+    g_bModalEditActive = 1;
+    EXPECT_EQ(triggers.Run(reinterpret_cast<const BYTE*>(a.m_aGuid.constData())), -1);
+    g_bModalEditActive = 0;
+    EXPECT_EQ(log.size(), 1);
+}
+
+TEST(RemoteTriggers, PruningDropsButtonsNothingHoldsOrWithoutGuid)
+{
+    CUserButton held, gone, cleared;
+    CRemoteTriggers triggers;
+    for (CUserButton* b : {&held, &gone, &cleared})
+        ASSERT_TRUE(triggers.Register(b, 1));
+    cleared.m_aGuid.clear();
+    triggers.Prune([&](CObject* o) { return o != &gone; });
+    EXPECT_EQ(triggers.Count(), 1);
+    EXPECT_EQ(triggers.Run(reinterpret_cast<const BYTE*>(held.m_aGuid.constData())), 0);
+}
+
+// A request thread registers a button: its GUID is made on the user-interface thread.
+TEST(RemoteTriggers, AGuidIsMadeOnTheUserInterfaceThread)
+{
+    CUserButton button;
+    CRemoteTriggers triggers;
+    BOOL result = 0;
+    std::unique_ptr<QThread> web(QThread::create([&] { result = triggers.Register(&button, 1); }));
+    web->start();
+    // Until this thread runs its events the GUID is not made.
+    EXPECT_FALSE(web->wait(100));
+    EXPECT_TRUE(button.m_aGuid.isEmpty());
+    // The request thread waits for this thread, which runs the request while it waits.
+    for (int i = 0; i < 2000 && !web->wait(5); ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(web->isFinished());
+    EXPECT_TRUE(result);
+    EXPECT_EQ(button.m_aGuid.size(), 16);
+}
