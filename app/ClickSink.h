@@ -1,0 +1,32 @@
+#pragma once
+// The one dialog that waits for a clicked object (macro, activator and cluster editors, the get-click
+// prompt): while it waits, clicks are offered to it instead of running, and the button kit is disabled.
+#include "platform/WinTypes.h"
+
+class CQuilvaneButton;
+class CQuilvaneSETDialog;
+
+class IClickSinkHost
+{
+public:
+    virtual ~IClickSinkHost() = default;
+    virtual void Beep() = 0;
+    // The button kit window, when it exists.
+    virtual void EnableButtonKit(bool bEnable) = 0;
+    // The status line names the state again shortly.
+    virtual void RefreshStatusSoon() = 0;
+};
+
+class CClickSink
+{
+public:
+    explicit CClickSink(IClickSinkHost& host) : m_host(host) {}
+    // 0 with a beep when another dialog already waits; the waiting dialog is g_pClickSink.
+    BOOL SetClickSink(CQuilvaneSETDialog* sink);
+    void NotifyClickSink(CQuilvaneButton* object, WORD code);
+    // Ends the waiting dialog's selection; 0 when none waits.
+    BOOL CancelClickSink();
+
+private:
+    IClickSinkHost& m_host;
+};
