@@ -1,6 +1,7 @@
 #include "app/ReceivedSignals.h"
 
 #include "app/AppGlobals.h"
+#include "drivers/Base_IO.h"
 #include "panels/IRDevice.h"
 #include "panels/StateButton.h"
 #include "panels/UserButton.h"
@@ -56,6 +57,25 @@ void CReceivedSignals::Dispatch(std::unique_ptr<CIRSignal> received)
         return;
     RunTriggers(*received);
     MoveTrackers(*received);
+}
+
+void CReceivedSignals::Receive(DONGLE_SLOT* slot)
+{
+    if (slot && slot->pDriver)
+        Dispatch(std::unique_ptr<CIRSignal>(slot->pDriver->GetReceivedSignal()));
+}
+
+bool CReceivedSignals::UpdateListenState(std::array<DONGLE_SLOT, kDongleSlotCount>& dongleSlots, CMessageTarget* window)
+{
+    bool listening = false;
+    for (DONGLE_SLOT& slot : dongleSlots) {
+        if (!slot.pDriver)
+            continue;
+        const bool listens = slot.Type > 0 && slot.RXMode > 0;
+        slot.pDriver->SetReceiveWindow(listens ? window : nullptr);
+        listening = listening || listens;
+    }
+    return listening;
 }
 
 void CReceivedSignals::RunTriggers(const CIRSignal& received)

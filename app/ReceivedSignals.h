@@ -2,8 +2,13 @@
 // What the main window does with a received code: the buttons whose receive trigger matches are pressed,
 // released or clicked, and the state buttons and groups whose tracker matches move. Both registers are used
 // on the user-interface thread only.
+#include "drivers/DongleSlot.h"
+
 #include <QList>
+#include <array>
 #include <memory>
+
+class CMessageTarget;
 
 class CIRSignal;
 class CQuilvaneButton;
@@ -27,6 +32,11 @@ public:
 
     // Acts on a received code; dropped while a properties dialog runs.
     void Dispatch(std::unique_ptr<CIRSignal> received);
+    // UM_SIGNAL_RECEIVED from the slot: takes one code from its driver and acts on it.
+    void Receive(DONGLE_SLOT* slot);
+    // Points every driver whose slot has a type and a receive mode at window, the others at nobody;
+    // true when at least one listens.
+    static bool UpdateListenState(std::array<DONGLE_SLOT, kDongleSlotCount>& dongleSlots, CMessageTarget* window);
 
 private:
     void RunTriggers(const CIRSignal& received);

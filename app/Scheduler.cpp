@@ -170,3 +170,8 @@ UINT CScheduler::WaitForDelta(qint64 delta)
         delta -= 10;
     return UINT(std::min(delta * 1000, kMaxTimerWaitMs));
 }
+
+QString CScheduler::TriggerFiredText(CUserButton* button)
+{
+    return "[" + button->GetName(1) + "] / [" + button->GetDeviceName() + "]";
+}

@@ -77,6 +77,8 @@ public:
     // The window timer's wait for a moment delta seconds ahead: early for long waits, so that a slow
     // timer never fires late.
     static UINT WaitForDelta(qint64 delta);
+    // The event-log text of a fired time trigger: the button and its device.
+    static QString TriggerFiredText(CUserButton* button);
     // Deletes a pending event's object with it when the program ends (a device's wait marker).
     void SetEventObjectDeleter(std::function<void(CObject*)> deleter) { m_deleteObject = std::move(deleter); }
 

@@ -1,10 +1,12 @@
 #include "app/AppGlobals.h"
 #include "app/ReceivedSignals.h"
 #include "app/RemoteTriggers.h"
+#include "drivers/Base_IO.h"
 #include "drivers/DongleTypes.h"
 #include "fakes/FakeButtonHost.h"
 #include "panels/IRDevice.h"
 #include "panels/StateButton.h"
+#include "platform/MessageLayer.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <QThread>
+#include <deque>
 #include <functional>
 
 namespace
@@ -234,4 +237,73 @@ TEST(RemoteTriggers, AGuidIsMadeOnTheUserInterfaceThread)
     ASSERT_TRUE(web->isFinished());
     EXPECT_TRUE(result);
     EXPECT_EQ(button.m_aGuid.size(), 16);
+}
+
+namespace
+{
+// A driver with codes waiting in its ring.
+class FakeReceiver : public CBase_IO
+{
+public:
+    CIRSignal* GetReceivedSignal() override
+    {
+        if (ring.empty())
+            return nullptr;
+        CIRSignal* first = ring.front().release();
+        ring.pop_front();
+        return first;
+    }
+    CMessageTarget* SetReceiveWindow(CMessageTarget* window) override
+    {
+        CMessageTarget* previous = target;
+        target = window;
+        return previous;
+    }
+    std::deque<std::unique_ptr<CIRSignal>> ring;
+    CMessageTarget* target = reinterpret_cast<CMessageTarget*>(1); // not yet set
+};
+class SilentWindow : public CMessageTarget
+{
+public:
+    LRESULT OnMessage(UINT, WPARAM, LPARAM) override { return 0; }
+};
+} // namespace
+
+TEST_F(ReceivedSignalsTest, ACodeIsTakenFromTheReceivingSlotsDriverOneAtATime)
+{
+    Button a(log, "a");
+    Add(a, "04001305");
+    FakeReceiver driver;
+    driver.ring.push_back(Class2("04001305"));
+    driver.ring.push_back(Class2("04000305"));
+    DONGLE_SLOT slot;
+    slot.pDriver = &driver;
+    registers.Receive(&slot);
+    EXPECT_EQ(log, QStringList{"a press"});
+    registers.Receive(&slot);
+    registers.Receive(&slot); // the ring is empty
+    EXPECT_EQ(log, (QStringList{"a press", "a release"}));
+    registers.Receive(nullptr);
+    registers.Receive(&host.dongleSlots[1]); // no driver
+}
+
+TEST(ListenState, OnlySlotsWithATypeAndAReceiveModeListen)
+{
+    SilentWindow window;
+    FakeReceiver listening, silent, untyped;
+    std::array<DONGLE_SLOT, kDongleSlotCount> dongles;
+    dongles[0] = {DTYPE_FIREFLY, 1};
+    dongles[0].pDriver = &listening;
+    dongles[1] = {DTYPE_FIREFLY, 0};
+    dongles[1].pDriver = &silent;
+    dongles[2] = {0, 1};
+    dongles[2].pDriver = &untyped;
+    dongles[3] = {DTYPE_FIREFLY, 1}; // no driver: skipped
+    EXPECT_TRUE(CReceivedSignals::UpdateListenState(dongles, &window));
+    EXPECT_EQ(listening.target, &window);
+    EXPECT_EQ(silent.target, nullptr);
+    EXPECT_EQ(untyped.target, nullptr);
+    dongles[0].RXMode = 0;
+    EXPECT_FALSE(CReceivedSignals::UpdateListenState(dongles, &window));
+    EXPECT_EQ(listening.target, nullptr);
 }

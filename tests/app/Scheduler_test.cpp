@@ -1,6 +1,7 @@
 #include "app/PowerEvents.h"
 #include "app/Scheduler.h"
 #include "app/WakeTimer.h"
+#include "panels/IRDevice.h"
 #include "panels/UserButton.h"
 
 #include <gtest/gtest.h>
@@ -269,4 +270,13 @@ TEST_F(SchedulerTest, AResumeWithoutASuspendOnlyRedraws)
     CPowerEvents events(power, scheduler);
     events.Resume();
     EXPECT_EQ(power.log, QStringList{"redraw"});
+}
+
+TEST(SchedulerLog, AFiredTriggerNamesTheButtonAndItsDevice)
+{
+    CIRDevice hall;
+    hall.SetName("Hall");
+    CUserButton lamp;
+    lamp.CreateButton(&hall, "Lamp", 0, RECT{0, 0, 40, 20}, -1, -1, -1);
+    EXPECT_EQ(CScheduler::TriggerFiredText(&lamp), "[Lamp] / [Hall]");
 }
