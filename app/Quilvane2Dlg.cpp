@@ -13,6 +13,7 @@
 #include "app/SystemTrayIcon.h"
 #include "app/TabCtrlDyn.h"
 #include "drivers/Base_IO.h"
+#include "drivers/Serial_IO.h"
 #include "panels/ButtonFonts.h"
 #include "panels/ClickableHandle.h"
 #include "panels/QuilvaneButton.h"
@@ -161,8 +162,8 @@ CMessageTarget* CQuilvane2Dlg::MessageTarget() const
     return m_pWnd ? m_pWnd->Target() : nullptr;
 }
 
-// Received signals, clicks by GUID, the schedule's messages, satellite status, button deletion and the
-// button kit's drop are not handled here yet: nothing sends them so far.
+// The schedule's messages, satellite status, button deletion and the button kit's drop are not handled here
+// yet: nothing sends them so far.
 LRESULT CQuilvane2Dlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -170,6 +171,11 @@ LRESULT CQuilvane2Dlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (CQuilvaneButton* object = ClickableFromHandle(lParam))
             object->Click(CLICK_DIRECT, WORD(wParam), 0);
         return 0;
+    case UM_SIGNAL_RECEIVED:
+        m_receivedSignals.Receive(reinterpret_cast<DONGLE_SLOT*>(lParam));
+        return 0;
+    case UM_CLICK_BUTTON_GUID:
+        return lParam ? m_remoteTriggers.Run(reinterpret_cast<const BYTE*>(lParam)) : 0;
     case UM_SELECT_TAB:
         return OnSelectTab(int(wParam), lParam == 1);
     case UM_FLASH_INDICATOR:

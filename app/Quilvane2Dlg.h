@@ -4,6 +4,8 @@
 // after its end; the window itself (CMainDialogWindow) exists between Create and DestroyWindow and receives
 // the numbered messages of other threads (MessageTarget).
 #include "app/AppShell.h"
+#include "app/ReceivedSignals.h"
+#include "app/RemoteTriggers.h"
 #include "platform/WinTypes.h"
 
 #include <QFont>
@@ -60,6 +62,10 @@ public:
     CMessageTarget* MessageTarget() const;
     // The program has been ended (ExitProgram ran to its end).
     bool IsEnded() const { return m_bEnded; }
+
+    // The registers of buttons acting on received codes and of buttons clicked by GUID.
+    CReceivedSignals& ReceivedSignals() { return m_receivedSignals; }
+    CRemoteTriggers& RemoteTriggers() { return m_remoteTriggers; }
 
     // One numbered message, on the user-interface thread; the result is the handler's.
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -193,6 +199,8 @@ private:
     QIcon m_hIcon;
     QList<QFont> m_buttonFonts;
     std::map<UINT, QTimer*> m_timers; // children of the window
+    CReceivedSignals m_receivedSignals;
+    CRemoteTriggers m_remoteTriggers;
     QPointer<QPropertyAnimation> m_pSlide;
     QPoint m_ptHome;               // where the window was when it went to the tray
     QEventLoop* m_pLoop = nullptr; // the modal loop while it runs
