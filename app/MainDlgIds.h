@@ -13,6 +13,7 @@ constexpr UINT TIMER_STATUS_CLEAR = 1;
 constexpr UINT TIMER_SEND_LAMP = 2;
 constexpr UINT TIMER_RECEIVE_LAMP = 3;
 constexpr UINT TIMER_MINIMIZE = 100;
+constexpr UINT TIMER_SCHEDULER = 1000;
 
 constexpr UINT IDM_LEARN_MODE = 32; // the system menu's "Learn Mode" item
 

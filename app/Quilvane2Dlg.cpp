@@ -162,7 +162,7 @@ CMessageTarget* CQuilvane2Dlg::MessageTarget() const
     return m_pWnd ? m_pWnd->Target() : nullptr;
 }
 
-// The schedule's messages, satellite status, button deletion and the button kit's drop are not handled here
+// The schedule view's refresh, satellite status, button deletion and the button kit's drop are not handled here
 // yet: nothing sends them so far.
 LRESULT CQuilvane2Dlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -176,6 +176,9 @@ LRESULT CQuilvane2Dlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case UM_CLICK_BUTTON_GUID:
         return lParam ? m_remoteTriggers.Run(reinterpret_cast<const BYTE*>(lParam)) : 0;
+    case UM_SCHEDULE_CHANGED:
+        m_scheduler.ScheduleNextWakeup(0);
+        return 0;
     case UM_SELECT_TAB:
         return OnSelectTab(int(wParam), lParam == 1);
     case UM_FLASH_INDICATOR:

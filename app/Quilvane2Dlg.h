@@ -6,6 +6,8 @@
 #include "app/AppShell.h"
 #include "app/ReceivedSignals.h"
 #include "app/RemoteTriggers.h"
+#include "app/Scheduler.h"
+#include "app/WakeTimer.h"
 #include "platform/WinTypes.h"
 
 #include <QFont>
@@ -34,7 +36,7 @@ class QFile;
 class QTimer;
 class QWidget;
 
-class CQuilvane2Dlg : public IMainWindow
+class CQuilvane2Dlg : public IMainWindow, private ISchedulerHost
 {
 public:
     static constexpr UINT IDD = 110;
@@ -66,6 +68,8 @@ public:
     // The registers of buttons acting on received codes and of buttons clicked by GUID.
     CReceivedSignals& ReceivedSignals() { return m_receivedSignals; }
     CRemoteTriggers& RemoteTriggers() { return m_remoteTriggers; }
+    // Delayed clicks and time triggers, ticking on TIMER_SCHEDULER.
+    CScheduler& Scheduler() { return m_scheduler; }
 
     // One numbered message, on the user-interface thread; the result is the handler's.
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -142,6 +146,13 @@ public:
     RECT m_rcPropSheet;        // last screen rectangle of the property sheet
 
 private:
+    // The scheduler's view of the window.
+    qint64 CurrentTime() override;
+    BOOL IsButtonOwned(CObject* object) override;
+    void PostRunButtonAction(WORD code, CObject* object) override;
+    void ReportTriggerFired(CUserButton* button) override;
+    void SetSchedulerTimer(UINT waitMs) override;
+
     // The tray record: the icon's id, callback and tip; hWnd is the window while the icon is shown.
     struct TRAY_RECORD {
         UINT uID;
@@ -201,6 +212,8 @@ private:
     std::map<UINT, QTimer*> m_timers; // children of the window
     CReceivedSignals m_receivedSignals;
     CRemoteTriggers m_remoteTriggers;
+    CWakeTimer m_wakeTimer;
+    CScheduler m_scheduler{*this, &m_wakeTimer};
     QPointer<QPropertyAnimation> m_pSlide;
     QPoint m_ptHome;               // where the window was when it went to the tray
     QEventLoop* m_pLoop = nullptr; // the modal loop while it runs

@@ -113,6 +113,9 @@ void CQuilvane2Dlg::OnTimer(UINT id)
         KillTimer(id);
         PostMessage(MessageTarget(), WM_SYSCOMMAND, SC_MINIMIZE);
         break;
+    case TIMER_SCHEDULER:
+        m_scheduler.Tick();
+        break;
     default:
         break;
     }

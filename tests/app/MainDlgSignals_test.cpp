@@ -1,12 +1,17 @@
 #include "MainDlgHarness.h"
 
 #include "app/AppGlobals.h"
+#include "app/MainDlgIds.h"
 #include "app/Quilvane2Dlg.h"
 #include "drivers/Serial_IO.h"
 #include "panels/MainWindowMessages.h"
 #include "panels/UserButton.h"
+#include "platform/WindowMessages.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
 
 namespace
 {
@@ -58,4 +63,27 @@ TEST(MainDlgSignals, ASignalFromASlotWithoutDriverIsIgnored)
     DONGLE_SLOT empty;
     EXPECT_EQ(h.dlg->OnMessage(UM_SIGNAL_RECEIVED, 0, reinterpret_cast<LPARAM>(&empty)), 0);
     EXPECT_EQ(h.dlg->OnMessage(UM_SIGNAL_RECEIVED, 0, 0), 0);
+}
+
+// A due time trigger: the window timer ticks soon, and the click arrives through the posted message.
+TEST(MainDlgSignals, ADueTimeTriggerIsClickedAfterTheTick)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    CountingButton button;
+    button.m_timeTrigger.m_dwFlags = TT_ENABLED | TT_WEEKDAYS;
+    button.m_timeTrigger.m_tNextFire = QDateTime::currentSecsSinceEpoch() - 1;
+    h.dlg->Scheduler().UpdateTimeTrigger(&button);
+    h.dlg->Scheduler().ScheduleNextWakeup(0);
+    EXPECT_EQ(h.dlg->GetTimerPeriod(TIMER_SCHEDULER), 10);
+    h.dlg->OnMessage(WM_TIMER, TIMER_SCHEDULER, 0);
+    for (int i = 0; i < 200 && !button.clicks; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(button.clicks, 1);
+    qint64 next = 0;
+    ASSERT_TRUE(button.m_timeTrigger.GetFireTime(next));
+    EXPECT_GT(next, QDateTime::currentSecsSinceEpoch());
+    EXPECT_GT(h.dlg->GetTimerPeriod(TIMER_SCHEDULER), 0); // next week's moment
+    button.m_timeTrigger.Reset();
+    h.dlg->Scheduler().UpdateTimeTrigger(&button);
 }
