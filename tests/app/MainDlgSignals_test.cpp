@@ -18,7 +18,7 @@ namespace
 class CountingButton : public CUserButton
 {
 public:
-    int Click(DWORD flags, WORD, DWORD) override
+    int Click(DWORD flags, WORD, LPARAM) override
     {
         lastFlags = flags;
         return ++clicks;

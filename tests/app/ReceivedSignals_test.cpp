@@ -26,7 +26,7 @@ public:
     Recorder(QStringList& log, const QString& name) : m_log(log), m_name(name) {}
     void Press() override { m_log << m_name + " press"; }
     void Release() override { m_log << m_name + " release"; }
-    int Click(DWORD flags, WORD, DWORD) override
+    int Click(DWORD flags, WORD, LPARAM) override
     {
         m_log << QString("%1 click %2").arg(m_name).arg(flags);
         if (onClick)
