@@ -20,9 +20,9 @@ bool CWakeTimer::Arm(qint64 utcSeconds)
     }
     if (m_fd < 0)
         return false;
-    itimerspec spec{};
-    spec.it_value.tv_sec = time_t(utcSeconds);
-    if (timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr) != 0) {
+    itimerspec setting{};
+    setting.it_value.tv_sec = time_t(utcSeconds);
+    if (timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &setting, nullptr) != 0) {
         Cancel();
         return false;
     }
@@ -39,12 +39,12 @@ void CWakeTimer::Cancel()
 
 qint64 CWakeTimer::ArmedAt() const
 {
-    itimerspec spec{};
-    if (m_fd < 0 || timerfd_gettime(m_fd, &spec) != 0)
+    itimerspec setting{};
+    if (m_fd < 0 || timerfd_gettime(m_fd, &setting) != 0)
         return 0;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     // The kernel answers the time left; round to whole seconds.
-    return qint64(now.tv_sec) + qint64(spec.it_value.tv_sec) +
-           (now.tv_nsec + spec.it_value.tv_nsec >= 500000000 ? 1 : 0);
+    return qint64(now.tv_sec) + qint64(setting.it_value.tv_sec) +
+           (now.tv_nsec + setting.it_value.tv_nsec >= 500000000 ? 1 : 0);
 }
