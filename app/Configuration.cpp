@@ -1,12 +1,17 @@
 // The configuration's objects and what the buttons ask of them: ownership, references, custom colours.
 #include "app/Configuration.h"
 
+#include "app/ReceivedSignals.h"
+#include "app/RemoteTriggers.h"
+#include "app/Scheduler.h"
+
 #include "drivers/DriverClasses.h"
 #include "panels/ButtonHost.h"
 #include "panels/DelayButtons.h"
 #include "panels/IRDevice.h"
 #include "panels/PanelClasses.h"
 #include "panels/PanelGeometry.h"
+#include "panels/UserButton.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -38,12 +43,51 @@ public:
     }
     int ReplaceButtonReferences(CObject* oldObject, CObject* newObject) override
     {
+        if (!newObject && m_registers.scheduler)
+            m_registers.scheduler->RemoveEventsOf(oldObject); // a deleted button must not be clicked later
         return m_config.ReplaceButtonReferences(oldObject, newObject);
     }
+    void UpdateSignalTrigger(CUserButton* button) override
+    {
+        if (m_registers.receivedSignals)
+            m_registers.receivedSignals->UpdateSignalTrigger(button);
+    }
+    void UpdateStateTracker(CQuilvaneButton* object) override
+    {
+        if (m_registers.receivedSignals)
+            m_registers.receivedSignals->UpdateStateTracker(object);
+    }
+    void RegisterRemoteTrigger(CUserButton* button, BOOL bRegister) override
+    {
+        if (m_registers.remoteTriggers)
+            m_registers.remoteTriggers->Register(button, bRegister);
+    }
+    void UpdateTimeTrigger(CUserButton* button) override
+    {
+        if (m_registers.scheduler)
+            m_registers.scheduler->UpdateTimeTrigger(button);
+    }
+    void ScheduleNextWakeup(BOOL bForce) override
+    {
+        if (m_registers.scheduler)
+            m_registers.scheduler->ScheduleNextWakeup(bForce);
+    }
+    void AddClickDelayEvent(qint64 dueTime, CObject* object, LPARAM parameter, WORD code) override
+    {
+        if (m_registers.scheduler)
+            m_registers.scheduler->AddClickDelayEvent(dueTime, object, DWORD(parameter), code);
+    }
+
+    Registers m_registers;
 
 private:
     CConfiguration& m_config;
 };
+
+void CConfiguration::SetRegisters(const Registers& registers)
+{
+    m_pHost->m_registers = registers;
+}
 
 CConfiguration::CConfiguration(std::function<void(int, int)> setPanelSize)
     : m_tReserved(QDateTime::currentSecsSinceEpoch()), m_setPanelSize(std::move(setPanelSize)),

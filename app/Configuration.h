@@ -18,6 +18,9 @@ class CArchive;
 class CButtonHost;
 class CIRDevice;
 class CObject;
+class CReceivedSignals;
+class CRemoteTriggers;
+class CScheduler;
 
 constexpr int kCustomColorCount = 16;
 
@@ -64,6 +67,15 @@ public:
     // Packs the table: each colour cut to 24 bits and added again in order.
     void ReloadCustomColors();
     const CIconImages& IconImages() const { return m_iconImages; }
+
+    // The main window's registers: while set, the buttons' triggers, trackers, remote triggers, time
+    // triggers and macro delays go to them; a deleted button's pending clicks are dropped.
+    struct Registers {
+        CReceivedSignals* receivedSignals = nullptr;
+        CRemoteTriggers* remoteTriggers = nullptr;
+        CScheduler* scheduler = nullptr;
+    };
+    void SetRegisters(const Registers& registers);
 
     QList<CIRDevice*> m_pDevices;         // owned, in tab order
     QList<CObject*> m_pRemoteTriggers;    // refers; as the file kept them

@@ -68,11 +68,14 @@ CQuilvane2Dlg::CQuilvane2Dlg()
       m_hIcon(QStringLiteral(":/icons/IDI_AAMAINICON.svg"))
 {
     g_pMainDlg = this;
+    if (auto* config = dynamic_cast<CConfiguration*>(m_pStore.get()))
+        config->SetRegisters({&m_receivedSignals, &m_remoteTriggers, &m_scheduler});
 }
 
 CQuilvane2Dlg::~CQuilvane2Dlg()
 {
     DestroyWindow();
+    m_pStore.reset(); // its buttons may still reach the registers while they go
     if (g_pButtonFonts == &m_buttonFonts)
         g_pButtonFonts = nullptr;
     if (g_pMainDlg == this)
@@ -232,6 +235,7 @@ BOOL CQuilvane2Dlg::OnInitDialog()
     if (!LoadConfigurationFile())
         return true; // the damaged file has been reported and the program ended
     ResetDevices();
+    m_scheduler.ScheduleNextWakeup(0); // the loaded buttons' time triggers are listed now
     OpenDongleSlots();
     RebuildTabs(false);
     ApplyWindowOptions();

@@ -4,6 +4,7 @@
 #include "app/MainDlgIds.h"
 #include "app/Quilvane2Dlg.h"
 #include "drivers/Serial_IO.h"
+#include "panels/ButtonHost.h"
 #include "panels/MainWindowMessages.h"
 #include "panels/UserButton.h"
 #include "platform/WindowMessages.h"
@@ -25,6 +26,13 @@ public:
     }
     int clicks = 0;
     DWORD lastFlags = 0;
+};
+
+class TrackingButton : public CUserButton
+{
+public:
+    BOOL HasTracker(int which) override { return which == 1 && tracks; }
+    bool tracks = true;
 };
 
 LPARAM GuidParam(const QByteArray& guid)
@@ -86,4 +94,39 @@ TEST(MainDlgSignals, ADueTimeTriggerIsClickedAfterTheTick)
     EXPECT_GT(h.dlg->GetTimerPeriod(TIMER_SCHEDULER), 0); // next week's moment
     button.m_timeTrigger.Reset();
     h.dlg->Scheduler().UpdateTimeTrigger(&button);
+}
+
+// With the program's own configuration the buttons reach the window's registers through their host: a state
+// tracker, a remote trigger, a time trigger and a macro delay land there, and deleting the button drops its
+// pending clicks.
+TEST(MainDlgSignals, TheConfigurationsButtonsReachTheWindowsRegisters)
+{
+    CMainDlgHarness h;
+    h.realStore = true;
+    ASSERT_TRUE(h.Start());
+    CUserButton* button = AddButton(*h.dlg->GetCurrentDevice(), "Power");
+    TrackingButton tracking;
+    ButtonHost().UpdateStateTracker(&tracking);
+    EXPECT_FALSE(h.dlg->ReceivedSignals().IsEmpty());
+    tracking.tracks = false;
+    ButtonHost().UpdateStateTracker(&tracking);
+    EXPECT_TRUE(h.dlg->ReceivedSignals().IsEmpty());
+
+    ButtonHost().RegisterRemoteTrigger(button, 1);
+    EXPECT_EQ(h.dlg->RemoteTriggers().Count(), 1);
+    ButtonHost().RegisterRemoteTrigger(button, 0);
+    EXPECT_EQ(h.dlg->RemoteTriggers().Count(), 0);
+
+    button->m_timeTrigger.m_dwFlags = TT_ENABLED | TT_WEEKDAYS;
+    button->m_timeTrigger.m_tNextFire = QDateTime::currentSecsSinceEpoch() + 3600;
+    ButtonHost().UpdateTimeTrigger(button);
+    EXPECT_TRUE(h.dlg->Scheduler().TimeTriggers().contains(button));
+
+    ButtonHost().AddClickDelayEvent(QDateTime::currentSecsSinceEpoch() + 3600, button, 7, 2);
+    ASSERT_EQ(h.dlg->Scheduler().GetClickDelayEventCount(), 1);
+    ButtonHost().ReplaceButtonReferences(button, nullptr);
+    EXPECT_EQ(h.dlg->Scheduler().GetClickDelayEventCount(), 0);
+
+    button->m_timeTrigger.Reset();
+    ButtonHost().UpdateTimeTrigger(button);
 }
