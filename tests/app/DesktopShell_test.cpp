@@ -1,5 +1,5 @@
 #include "app/DesktopShell.h"
-#include "app/PlainMainWindow.h"
+#include "apphost/PlainMainWindow.h"
 
 #include "support/QtPrinters.h"
 

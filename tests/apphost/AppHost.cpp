@@ -3,7 +3,7 @@
 // "restored <pid> <shown>" when a later start restored it. While the counter file QVN4_TEST_RESTARTS holds
 // a number above 0, the main window takes one off and ends at once asking for a restart; otherwise it runs
 // until it is restored (then it ends) or for at most a minute.
-#include "app/PlainMainWindow.h"
+#include "apphost/PlainMainWindow.h"
 #include "app/Quilvane2App.h"
 
 #include <QApplication>

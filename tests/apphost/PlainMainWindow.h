@@ -1,6 +1,6 @@
 #pragma once
-// A plain main window titled with the program's title: what the program shows until the real main window
-// takes its place. Its start ends the start-up wait box, as the main window's start does.
+// A plain main window titled with the program's title, standing in for the real main window in tests of
+// start-up and shutdown. Its start ends the start-up wait box, as the main window's start does.
 #include "app/AppShell.h"
 
 #include <QDialog>

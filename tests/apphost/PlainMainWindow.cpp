@@ -1,4 +1,4 @@
-#include "app/PlainMainWindow.h"
+#include "apphost/PlainMainWindow.h"
 
 #include "app/Quilvane2App.h"
 
