@@ -1,7 +1,8 @@
 #include "app/WakeTimer.h"
 
+#include "platform/RealTimeTimer.h"
+
 #include <sys/timerfd.h>
-#include <time.h>
 #include <unistd.h>
 
 CWakeTimer::~CWakeTimer()
@@ -20,9 +21,7 @@ bool CWakeTimer::Arm(qint64 utcSeconds)
     }
     if (m_fd < 0)
         return false;
-    itimerspec setting{};
-    setting.it_value.tv_sec = time_t(utcSeconds);
-    if (timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &setting, nullptr) != 0) {
+    if (!ArmTimerFdAt(m_fd, utcSeconds)) {
         Cancel();
         return false;
     }
@@ -39,12 +38,5 @@ void CWakeTimer::Cancel()
 
 qint64 CWakeTimer::ArmedAt() const
 {
-    itimerspec setting{};
-    if (m_fd < 0 || timerfd_gettime(m_fd, &setting) != 0)
-        return 0;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    // The kernel answers the time left; round to whole seconds.
-    return qint64(now.tv_sec) + qint64(setting.it_value.tv_sec) +
-           (now.tv_nsec + setting.it_value.tv_nsec >= 500000000 ? 1 : 0);
+    return TimerFdArmedAt(m_fd);
 }
