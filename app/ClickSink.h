@@ -23,7 +23,8 @@ public:
     explicit CClickSink(IClickSinkHost& host) : m_host(host) {}
     // 0 with a beep when another dialog already waits; the waiting dialog is g_pClickSink.
     BOOL SetClickSink(CQuilvaneSETDialog* sink);
-    void NotifyClickSink(CQuilvaneButton* object, WORD code);
+    // Offers the clicked object to the waiting dialog, when one waits.
+    static void NotifyClickSink(CQuilvaneButton* object, WORD code);
     // Ends the waiting dialog's selection; 0 when none waits.
     BOOL CancelClickSink();
 

@@ -1,6 +1,9 @@
 // The configuration's objects and what the buttons ask of them: ownership, references, custom colours.
 #include "app/Configuration.h"
 
+#include "app/AppGlobals.h"
+#include "app/ClickSink.h"
+#include "app/Quilvane2Dlg.h"
 #include "app/ReceivedSignals.h"
 #include "app/RemoteTriggers.h"
 #include "app/Scheduler.h"
@@ -23,8 +26,9 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kRgbMask = 0xFFFFFF;
 } // namespace
 
-// Answers ownership and references from the configuration; every other question as a program without a main
-// window would.
+// Answers ownership and references from the configuration, the mode, the waiting dialog and the open sheet
+// from the program's state, and passes triggers, listening, status messages and sends to the main window's
+// registers when they are set.
 class CConfiguration::CHost : public CButtonHost
 {
 public:
@@ -41,21 +45,39 @@ public:
     {
         return m_config.IsButtonOwned(object, bCountClickDelay);
     }
+    bool IsLearnMode() const override { return g_bLearnMode != 0; }
+    bool IsClickSinkWaiting() const override { return g_pClickSink != nullptr; }
+    void NotifyClickSink(CQuilvaneButton* object, WORD code) override { CClickSink::NotifyClickSink(object, code); }
+    bool IsPropSheetOpen() const override { return g_pActivePropSheet != nullptr; }
+    void ShowStatusMessage(const QString& text, int timeoutMs, BOOL bBeep) override
+    {
+        if (m_registers.window)
+            m_registers.window->ShowStatusMessage(text, timeoutMs, bBeep);
+    }
+    const DONGLE_SLOT& GetDongleSlot(int slot) const override
+    {
+        if (!m_registers.dongleSlots || slot < 0 || slot >= kDongleSlotCount)
+            return CButtonHost::GetDongleSlot(slot);
+        return (*m_registers.dongleSlots)[slot];
+    }
     int ReplaceButtonReferences(CObject* oldObject, CObject* newObject) override
     {
-        if (!newObject && m_registers.scheduler)
-            m_registers.scheduler->RemoveEventsOf(oldObject); // a deleted button must not be clicked later
+        // A deleted or replaced button must not be clicked later.
+        if (oldObject != newObject && m_registers.scheduler)
+            m_registers.scheduler->RemoveEventsOf(oldObject);
         return m_config.ReplaceButtonReferences(oldObject, newObject);
     }
     void UpdateSignalTrigger(CUserButton* button) override
     {
         if (m_registers.receivedSignals)
             m_registers.receivedSignals->UpdateSignalTrigger(button);
+        UpdateListenState();
     }
     void UpdateStateTracker(CQuilvaneButton* object) override
     {
         if (m_registers.receivedSignals)
             m_registers.receivedSignals->UpdateStateTracker(object);
+        UpdateListenState();
     }
     void RegisterRemoteTrigger(CUserButton* button, BOOL bRegister) override
     {
@@ -81,6 +103,12 @@ public:
     Registers m_registers;
 
 private:
+    void UpdateListenState()
+    {
+        if (m_registers.window)
+            m_registers.window->UpdateListenState();
+    }
+
     CConfiguration& m_config;
 };
 

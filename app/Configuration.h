@@ -3,10 +3,11 @@
 // the custom colours, the selected tab, the reserved time word and the icon images, with the file they are
 // kept in (read in every format since the first, written in the current one, moved aside after each start).
 //
-// While it lives it is the buttons' host for what the configuration holds and refers to (which objects it
-// owns, the references between them); a fuller host of the main window answers those through it.
+// While it lives it is the buttons' host: it answers what the configuration holds and refers to (which
+// objects it owns, the references between them) and passes the rest to the main window's registers.
 #include "app/ConfigurationStore.h"
 #include "app/IconImages.h"
+#include "drivers/DongleSlot.h"
 #include "platform/WinTypes.h"
 
 #include <QList>
@@ -18,6 +19,7 @@ class CArchive;
 class CButtonHost;
 class CIRDevice;
 class CObject;
+class CQuilvane2Dlg;
 class CReceivedSignals;
 class CRemoteTriggers;
 class CScheduler;
@@ -50,6 +52,7 @@ public:
     int GetDeviceCount() const override;
     QString GetDeviceName(int index) const override;
     QList<CIRDevice*>& GetDevices() override { return m_pDevices; }
+    QList<CObject*>& GetClickDelayButtons() override { return m_pClickDelayButtons; }
     int GetSelectedTab() const override { return m_nSelectedTab; }
     void SetSelectedTab(int index) override { m_nSelectedTab = index; }
 
@@ -69,11 +72,15 @@ public:
     const CIconImages& IconImages() const { return m_iconImages; }
 
     // The main window's registers: while set, the buttons' triggers, trackers, remote triggers, time
-    // triggers and macro delays go to them; a deleted button's pending clicks are dropped.
+    // triggers and macro delays go to them; a deleted button's pending clicks are dropped. With the window
+    // set, a changed trigger or tracker updates its listening and status messages go to it; with the slots
+    // set, the buttons send through the application's interface slots.
     struct Registers {
         CReceivedSignals* receivedSignals = nullptr;
         CRemoteTriggers* remoteTriggers = nullptr;
         CScheduler* scheduler = nullptr;
+        CQuilvane2Dlg* window = nullptr;
+        std::array<DONGLE_SLOT, kDongleSlotCount>* dongleSlots = nullptr;
     };
     void SetRegisters(const Registers& registers);
 

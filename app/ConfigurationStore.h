@@ -8,6 +8,7 @@
 #include <QString>
 
 class CIRDevice;
+class CObject;
 class QFile;
 
 class IConfigurationStore
@@ -37,6 +38,8 @@ public:
     // here; a device it removes is its own to delete.
     virtual QList<CIRDevice*>& GetDevices() = 0;
     virtual QString GetDeviceName(int index) const = 0;
+    // The delay steps of all macros, owned by the store.
+    virtual QList<CObject*>& GetClickDelayButtons() = 0;
     // The tab selected when the configuration was saved, -1 when none.
     virtual int GetSelectedTab() const = 0;
     virtual void SetSelectedTab(int index) = 0;

@@ -16,7 +16,7 @@ CPowerEvents::CPowerEvents(IPowerHost& host, CScheduler& scheduler) : m_host(hos
 
 void CPowerEvents::QuerySuspend()
 {
-    m_host.ShowStatusMessageId(IDS_PREPARING_STANDBY, kPowerStatusMs);
+    m_host.ShowStatusMessageId(IDS_PREPARING_STANDBY, kPowerStatusMs, 0);
     m_host.CloseDialogsAndLeaveLearnMode();
 }
 
@@ -32,7 +32,7 @@ void CPowerEvents::Resume()
 {
     if (m_bSuspended) {
         m_bSuspended = 0;
-        m_host.ShowStatusMessageId(IDS_WAKING_UP, kPowerStatusMs);
+        m_host.ShowStatusMessageId(IDS_WAKING_UP, kPowerStatusMs, 0);
         for (int slot = 0; slot < kDongleSlotCount; ++slot)
             m_host.OpenDongleSlot(slot, 1);
         m_host.UpdateListenState();

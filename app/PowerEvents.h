@@ -12,11 +12,11 @@ class IPowerHost
 {
 public:
     virtual ~IPowerHost() = default;
-    virtual void ShowStatusMessageId(UINT id, int timeoutMs) = 0;
-    virtual void CloseDialogsAndLeaveLearnMode() = 0;
+    virtual void ShowStatusMessageId(UINT id, int timeoutMs, BOOL bBeep) = 0;
+    virtual BOOL CloseDialogsAndLeaveLearnMode() = 0;
     virtual void CloseDongleSlot(int slot, BOOL bKeepCM11A) = 0;
     virtual void OpenDongleSlot(int slot, BOOL bResume) = 0;
-    virtual void UpdateListenState() = 0;
+    virtual BOOL UpdateListenState() = 0;
     virtual void Redraw() = 0;
 };
 

@@ -69,7 +69,7 @@ CQuilvane2Dlg::CQuilvane2Dlg()
 {
     g_pMainDlg = this;
     if (auto* config = dynamic_cast<CConfiguration*>(m_pStore.get()))
-        config->SetRegisters({&m_receivedSignals, &m_remoteTriggers, &m_scheduler});
+        config->SetRegisters({&m_receivedSignals, &m_remoteTriggers, &m_scheduler, this, &theApp.m_aDongleSlots});
 }
 
 CQuilvane2Dlg::~CQuilvane2Dlg()
@@ -107,6 +107,7 @@ BOOL CQuilvane2Dlg::Create()
     m_pSessionEnd = std::make_unique<CSessionEndWatcher>();
     QObject::connect(m_pSessionEnd.get(), &CSessionEndWatcher::Ending, m_pWnd.get(),
                      [this] { OnMessage(WM_ENDSESSION, true, 0); });
+    WatchPowerAndClock();
     // The desktop's session manager asks before a log-out; Learn Mode refuses it when the manager lets us.
     QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, m_pWnd.get(), [this](QSessionManager& manager) {
         if (!OnMessage(WM_QUERYENDSESSION, 0, 0) && manager.allowsInteraction()) {
@@ -151,6 +152,8 @@ void CQuilvane2Dlg::DestroyWindow()
     SetFlashIndicatorWindow(nullptr);
     ShowTrayIcon(false);
     m_pSessionEnd.reset();
+    m_pPowerEvents.reset();
+    StopListening(); // the drivers' threads post to the window
     m_timers.clear();
     m_pWnd.reset();
 }
@@ -180,8 +183,13 @@ LRESULT CQuilvane2Dlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case UM_CLICK_BUTTON_GUID:
         return lParam ? m_remoteTriggers.Run(reinterpret_cast<const BYTE*>(lParam)) : 0;
     case UM_SCHEDULE_CHANGED:
+        OnScheduleChanged();
+        return 0;
+    case WM_TIMECHANGE:
         m_scheduler.ScheduleNextWakeup(0);
         return 0;
+    case WM_POWERBROADCAST:
+        return OnPowerBroadcast(wParam);
     case UM_SELECT_TAB:
         return OnSelectTab(int(wParam), lParam == 1);
     case UM_FLASH_INDICATOR:
@@ -301,6 +309,7 @@ void CQuilvane2Dlg::OpenDongleSlots()
 {
     for (int slot = 0; slot < kDongleSlotCount; ++slot)
         theApp.OpenDongleSlot(slot, false);
+    UpdateListenState();
     theApp.ResetWaitMessage();
     ShowStatusMessageId(IDS_INIT_COMPLETE, kStartMessageMs, false);
 }

@@ -4,6 +4,7 @@
 // after its end; the window itself (CMainDialogWindow) exists between Create and DestroyWindow and receives
 // the numbered messages of other threads (MessageTarget).
 #include "app/AppShell.h"
+#include "app/PowerEvents.h"
 #include "app/ReceivedSignals.h"
 #include "app/RemoteTriggers.h"
 #include "app/Scheduler.h"
@@ -23,6 +24,7 @@
 #include <map>
 #include <memory>
 
+class CClickDelayUserButton;
 class CIRDevice;
 class CMainDialogWindow;
 class CMessageTarget;
@@ -36,7 +38,7 @@ class QFile;
 class QTimer;
 class QWidget;
 
-class CQuilvane2Dlg : public IMainWindow, private ISchedulerHost
+class CQuilvane2Dlg : public IMainWindow, private ISchedulerHost, private IPowerHost
 {
 public:
     static constexpr UINT IDD = 110;
@@ -52,6 +54,8 @@ public:
     void SetConfigurationStore(std::unique_ptr<IConfigurationStore> store);
     void SetTrayIconFactory(std::function<std::unique_ptr<ITrayIcon>()> factory);
     void SetRemoteUsersQuery(std::function<bool()> query);
+    // The wall clock of the scheduler, seconds since 1970 UTC; the system's by default.
+    void SetWallClock(std::function<qint64()> now);
 
     // Builds the window and runs its start (OnInitDialog). FALSE when the start ended the program.
     BOOL Create();
@@ -70,6 +74,13 @@ public:
     CRemoteTriggers& RemoteTriggers() { return m_remoteTriggers; }
     // Delayed clicks and time triggers, ticking on TIMER_SCHEDULER.
     CScheduler& Scheduler() { return m_scheduler; }
+    // The timer that wakes the machine for the next due click while it stands by.
+    const CWakeTimer& WakeTimer() const { return m_wakeTimer; }
+    // A new delay step of delaySeconds for a macro, kept with the configuration's other steps; null without a
+    // configuration.
+    CClickDelayUserButton* CreateClickDelayButton(qint64 delaySeconds);
+    // Points the drivers of slots that have a type and a receive mode at this window, the others at nobody.
+    BOOL UpdateListenState() override;
 
     // One numbered message, on the user-interface thread; the result is the handler's.
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -89,7 +100,7 @@ public:
     int ExitProgram(BOOL bNoAsk);
     // Ends every registered dialog with IDCANCEL, finishes a waiting click sink and leaves Learn Mode;
     // TRUE when Learn Mode was on.
-    BOOL CloseDialogsAndLeaveLearnMode();
+    BOOL CloseDialogsAndLeaveLearnMode() override;
     // Keeps the register of open modal dialogs; the slot used, or kRegisteredDialogSlots when the dialog
     // was neither found nor placed. While any slot is taken the open property sheet is disabled.
     int RegisterModalDialog(QWidget* pDlg, BOOL bOpen);
@@ -100,7 +111,7 @@ public:
 
     // The status line: the text until the time-out (0: until the next message), then the state text.
     void ShowStatusMessage(const QString& text, int timeoutMs, BOOL bBeep);
-    void ShowStatusMessageId(UINT id, int timeoutMs, BOOL bBeep);
+    void ShowStatusMessageId(UINT id, int timeoutMs, BOOL bBeep) override;
     BOOL ShowTrayIcon(BOOL bShow);
     BOOL IsInTray() const { return m_nidTray.hWnd != nullptr; }
     void SetTopmost(BOOL bOn);
@@ -152,6 +163,14 @@ private:
     void PostRunButtonAction(WORD code, CObject* object) override;
     void ReportTriggerFired(CUserButton* button) override;
     void SetSchedulerTimer(UINT waitMs) override;
+    // Stand-by and resume.
+    void CloseDongleSlot(int slot, BOOL bKeepCM11A) override;
+    void OpenDongleSlot(int slot, BOOL bResume) override;
+    void Redraw() override;
+    void WatchPowerAndClock();
+    void StopListening();
+    LRESULT OnPowerBroadcast(WPARAM event);
+    void OnScheduleChanged();
 
     // The tray record: the icon's id, callback and tip; hWnd is the window while the icon is shown.
     struct TRAY_RECORD {
@@ -206,6 +225,8 @@ private:
     std::function<bool()> m_remoteUsers;
     std::unique_ptr<ITrayIcon> m_pTray;
     std::unique_ptr<CSessionEndWatcher> m_pSessionEnd;
+    std::unique_ptr<CPowerEvents> m_pPowerEvents;
+    std::function<qint64()> m_wallClock;
     TRAY_RECORD m_nidTray;
     QIcon m_hIcon;
     QList<QFont> m_buttonFonts;

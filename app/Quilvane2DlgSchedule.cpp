@@ -1,14 +1,20 @@
+// Timed clicks of the main window: the scheduler's view of the window, the macros' delay steps and the
+// property sheet told of a changed schedule.
 #include "app/Quilvane2Dlg.h"
 
+#include "app/AppGlobals.h"
+#include "app/ConfigurationStore.h"
 #include "app/MainDlgIds.h"
 #include "app/Quilvane2App.h"
 #include "panels/ButtonHost.h"
 #include "panels/ClickableHandle.h"
+#include "panels/DelayButtons.h"
 #include "panels/MainWindowMessages.h"
 #include "panels/QuilvaneButton.h"
 #include "platform/MessageLayer.h"
 
 #include <QDateTime>
+#include <QWidget>
 
 namespace
 {
@@ -16,9 +22,14 @@ constexpr WORD kEventCategoryTrigger = 3;
 constexpr DWORD kEventIdTriggerFired = 0x102;
 } // namespace
 
+void CQuilvane2Dlg::SetWallClock(std::function<qint64()> now)
+{
+    m_wallClock = std::move(now);
+}
+
 qint64 CQuilvane2Dlg::CurrentTime()
 {
-    return QDateTime::currentSecsSinceEpoch();
+    return m_wallClock ? m_wallClock() : QDateTime::currentSecsSinceEpoch();
 }
 
 BOOL CQuilvane2Dlg::IsButtonOwned(CObject* object)
@@ -43,4 +54,24 @@ void CQuilvane2Dlg::SetSchedulerTimer(UINT waitMs)
         SetTimer(TIMER_SCHEDULER, waitMs);
     else
         KillTimer(TIMER_SCHEDULER);
+}
+
+CClickDelayUserButton* CQuilvane2Dlg::CreateClickDelayButton(qint64 delaySeconds)
+{
+    if (!m_pStore)
+        return nullptr;
+    auto* step = new CClickDelayUserButton;
+    step->SetDelay(delaySeconds);
+    step->CreateButton(nullptr, QString(), BS_ICON, RECT{}, -1, -1, -1);
+    m_pStore->GetClickDelayButtons().append(step);
+    return step;
+}
+
+void CQuilvane2Dlg::OnScheduleChanged()
+{
+    m_scheduler.ScheduleNextWakeup(0);
+    if (g_pActivePropSheet) {
+        if (CMessageTarget* sheet = FindMessageTarget(g_pActivePropSheet))
+            SendMessage(sheet, UM_REFRESH_PROPERTIES);
+    }
 }

@@ -23,6 +23,7 @@
 CFakeConfigurationStore::~CFakeConfigurationStore()
 {
     qDeleteAll(devices);
+    qDeleteAll(clickDelayButtons);
 }
 
 void CFakeConfigurationStore::AppendNewDevice(const QString& name)

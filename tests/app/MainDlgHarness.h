@@ -37,11 +37,13 @@ public:
     int GetDeviceCount() const override { return int(devices.size()); }
     QString GetDeviceName(int index) const override;
     QList<CIRDevice*>& GetDevices() override { return devices; }
+    QList<CObject*>& GetClickDelayButtons() override { return clickDelayButtons; }
     int GetSelectedTab() const override { return selectedTab; }
     void SetSelectedTab(int index) override { selectedTab = index; }
     QStringList DeviceNames() const;
 
     QList<CIRDevice*> devices;
+    QList<CObject*> clickDelayButtons;
     int selectedTab = -1;
     int filesWritten = 0;
 

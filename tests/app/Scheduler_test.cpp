@@ -232,11 +232,22 @@ namespace
 class FakePowerHost : public IPowerHost
 {
 public:
-    void ShowStatusMessageId(UINT id, int timeoutMs) override { log << QString("status %1 %2").arg(id).arg(timeoutMs); }
-    void CloseDialogsAndLeaveLearnMode() override { log << "close dialogs"; }
+    void ShowStatusMessageId(UINT id, int timeoutMs, BOOL) override
+    {
+        log << QString("status %1 %2").arg(id).arg(timeoutMs);
+    }
+    BOOL CloseDialogsAndLeaveLearnMode() override
+    {
+        log << "close dialogs";
+        return 0;
+    }
     void CloseDongleSlot(int slot, BOOL keep) override { log << QString("close %1 %2").arg(slot).arg(keep); }
     void OpenDongleSlot(int slot, BOOL resume) override { log << QString("open %1 %2").arg(slot).arg(resume); }
-    void UpdateListenState() override { log << "listen"; }
+    BOOL UpdateListenState() override
+    {
+        log << "listen";
+        return 1;
+    }
     void Redraw() override { log << "redraw"; }
     QStringList log;
 };
