@@ -62,7 +62,7 @@ CClickDelayUserButton* CQuilvane2Dlg::CreateClickDelayButton(qint64 delaySeconds
         return nullptr;
     auto* step = new CClickDelayUserButton;
     step->SetDelay(delaySeconds);
-    step->CreateButton(nullptr, QString(), BS_ICON, RECT{}, -1, -1, -1);
+    step->CreateButton(nullptr, QString(), BS_ICON, RECT{}, 0, -1, -1); // the delay icon
     m_pStore->GetClickDelayButtons().append(step);
     return step;
 }

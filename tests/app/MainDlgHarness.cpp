@@ -2,6 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/DesktopShell.h"
+#include "app/DriverFactory.h"
 #include "app/MainDlgIds.h"
 #include "app/Quilvane2App.h"
 #include "panels/IRDevice.h"
@@ -243,6 +244,41 @@ CIRDevice* CMainDlgHarness::Device(int index) const
 QLabel* CMainDlgHarness::Control(UINT id) const
 {
     return dlg->GetWindow()->findChild<QLabel*>(QString::number(id));
+}
+
+CScopedDongleSlots::CScopedDongleSlots()
+{
+    theApp.SetDriverFactory([this](DWORD) -> CBase_IO* {
+        ++made;
+        return new FakeReceiveDriver;
+    });
+}
+
+CScopedDongleSlots::~CScopedDongleSlots()
+{
+    for (int slot = 0; slot < kDongleSlotCount; ++slot) {
+        theApp.CloseDongleSlot(slot, false);
+        theApp.m_aDongleSlots[slot] = DONGLE_SLOT();
+    }
+    theApp.SetDriverFactory(CreateDongleDriver);
+}
+
+DONGLE_SLOT& CScopedDongleSlots::Set(int slot, DWORD type, DWORD rxMode)
+{
+    DONGLE_SLOT& settings = theApp.m_aDongleSlots[slot];
+    settings.Type = type;
+    settings.RXMode = rxMode;
+    return settings;
+}
+
+void CScopedDongleSlots::UseProgramDrivers()
+{
+    theApp.SetDriverFactory(CreateDongleDriver);
+}
+
+FakeReceiveDriver* CScopedDongleSlots::Driver(int slot) const
+{
+    return dynamic_cast<FakeReceiveDriver*>(theApp.m_aDongleSlots[slot].pDriver);
 }
 
 CScopedPropSheet::CScopedPropSheet()

@@ -9,6 +9,7 @@
 #include "app/Prompts.h"
 #include "app/Quilvane2Dlg.h"
 #include "app/TrayIcon.h"
+#include "fakes/FakeReceiveDriver.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -135,6 +136,25 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// The application's interface slots for one test: the window's start opens them as set here, each with a
+// FakeReceiveDriver whatever its type unless the program's own drivers are asked for. At the end every slot is
+// closed and emptied and the program's driver factory is back.
+class CScopedDongleSlots
+{
+public:
+    CScopedDongleSlots();
+    ~CScopedDongleSlots();
+    CScopedDongleSlots(const CScopedDongleSlots&) = delete;
+    CScopedDongleSlots& operator=(const CScopedDongleSlots&) = delete;
+
+    DONGLE_SLOT& Set(int slot, DWORD type, DWORD rxMode);
+    void UseProgramDrivers();
+    // The fake open on the slot; null when the slot is closed or has another driver.
+    FakeReceiveDriver* Driver(int slot) const;
+
+    int made = 0; // fakes made so far
 };
 
 // An open property sheet while it lives.

@@ -4,6 +4,7 @@
 #include "drivers/Base_IO.h"
 #include "drivers/DongleTypes.h"
 #include "fakes/FakeButtonHost.h"
+#include "fakes/FakeReceiveDriver.h"
 #include "panels/IRDevice.h"
 #include "panels/StateButton.h"
 #include "platform/MessageLayer.h"
@@ -14,7 +15,6 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <QThread>
-#include <deque>
 #include <functional>
 
 namespace
@@ -241,27 +241,6 @@ TEST(RemoteTriggers, AGuidIsMadeOnTheUserInterfaceThread)
 
 namespace
 {
-// A driver with codes waiting in its ring.
-class FakeReceiver : public CBase_IO
-{
-public:
-    CIRSignal* GetReceivedSignal() override
-    {
-        if (ring.empty())
-            return nullptr;
-        CIRSignal* first = ring.front().release();
-        ring.pop_front();
-        return first;
-    }
-    CMessageTarget* SetReceiveWindow(CMessageTarget* window) override
-    {
-        CMessageTarget* previous = target;
-        target = window;
-        return previous;
-    }
-    std::deque<std::unique_ptr<CIRSignal>> ring;
-    CMessageTarget* target = reinterpret_cast<CMessageTarget*>(1); // not yet set
-};
 class SilentWindow : public CMessageTarget
 {
 public:
@@ -273,7 +252,7 @@ TEST_F(ReceivedSignalsTest, ACodeIsTakenFromTheReceivingSlotsDriverOneAtATime)
 {
     Button a(log, "a");
     Add(a, "04001305");
-    FakeReceiver driver;
+    FakeReceiveDriver driver;
     driver.ring.push_back(Class2("04001305"));
     driver.ring.push_back(Class2("04000305"));
     DONGLE_SLOT slot;
@@ -290,7 +269,9 @@ TEST_F(ReceivedSignalsTest, ACodeIsTakenFromTheReceivingSlotsDriverOneAtATime)
 TEST(ListenState, OnlySlotsWithATypeAndAReceiveModeListen)
 {
     SilentWindow window;
-    FakeReceiver listening, silent, untyped;
+    FakeReceiveDriver listening, silent, untyped;
+    for (FakeReceiveDriver* driver : {&listening, &silent, &untyped})
+        driver->target = reinterpret_cast<CMessageTarget*>(1); // not yet set
     std::array<DONGLE_SLOT, kDongleSlotCount> dongles;
     dongles[0] = {DTYPE_FIREFLY, 1};
     dongles[0].pDriver = &listening;
