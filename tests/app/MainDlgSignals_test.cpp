@@ -382,3 +382,32 @@ TEST_F(ButtonsInWindow, ReplacingAButtonDropsItsPendingClicksUnlessItIsItself)
     ButtonHost().ReplaceButtonReferences(old, successor);
     EXPECT_EQ(h.dlg->Scheduler().GetClickDelayEventCount(), 0);
 }
+
+// Only a slot with a receive mode listens, and the status line says so; a changed trigger updates the slots'
+// listening, and the window that goes points the drivers at nobody.
+TEST_F(ButtonsInWindow, ListeningFollowsTheSlotsReceiveModes)
+{
+    dongles.Set(0, DTYPE_FIREFLY, 0);
+    h.realStore = true;
+    ASSERT_TRUE(h.Start());
+    driver = dongles.Driver(0);
+    ASSERT_TRUE(driver);
+    const auto status = [this] {
+        h.dlg->OnMessage(WM_TIMER, TIMER_STATUS_CLEAR, 0);
+        return h.Control(IDC_STATUS_LINE)->text();
+    };
+    EXPECT_FALSE(h.dlg->m_bListening);
+    EXPECT_EQ(driver->ReceiveWindow(), nullptr);
+    EXPECT_EQ(status(), "Ready");
+
+    theApp.m_aDongleSlots[0].RXMode = 1;
+    CUserButton* button = AddButton(*h.dlg->GetCurrentDevice(), "Vol+");
+    button->m_sigTrigger.SetClass2Bytes(reinterpret_cast<const BYTE*>("\x04\x00\x13\x05"), 4);
+    ButtonHost().UpdateSignalTrigger(button);
+    EXPECT_TRUE(h.dlg->m_bListening);
+    EXPECT_EQ(driver->ReceiveWindow(), h.dlg->MessageTarget());
+    EXPECT_EQ(status(), "Ready and Listening");
+
+    h.dlg->DestroyWindow();
+    EXPECT_EQ(driver->ReceiveWindow(), nullptr);
+}
