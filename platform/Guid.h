@@ -3,6 +3,7 @@
 #include "platform/WinTypes.h"
 
 #include <QByteArray>
+#include <QString>
 
 constexpr int kGuidSize = 16;
 
@@ -11,3 +12,9 @@ constexpr int kGuidSize = 16;
 // made in the same instant, or by two processes, still differ. FALSE, with guid unchanged, when the system
 // gives no random bytes.
 BOOL CoCreateGuid(QByteArray& guid);
+
+// The braced text of a GUID given as its 16 memory-order bytes: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}",
+// upper-case. Empty for anything but 16 bytes.
+QString GuidToText(const QByteArray& guid);
+// The 16 memory-order bytes of a braced GUID text (either case); FALSE, with guid unchanged, for any other text.
+BOOL GuidFromText(const QString& text, QByteArray& guid);

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -52,6 +53,7 @@ enum HTTP_VERB {
 // Ids of the known request headers (0 Cache-Control to 40 User-Agent) that callers name.
 enum HTTP_HEADER_ID {
     HttpHeaderCookie = 25,
+    HttpHeaderHost = 28,
     HttpHeaderUserAgent = 40,
     HttpHeaderRequestMaximum = 41,
 };
@@ -65,6 +67,7 @@ struct HTTP_REQUEST {
     CAddressIP RemoteAddress;
     WORD RemotePort = 0;
     std::array<QByteArray, HttpHeaderRequestMaximum> KnownHeaders; // value by header id; empty when absent
+    std::optional<QByteArray> Origin; // the Origin header, which is no known header; absent when not sent
 };
 
 // What a caller may add to a response; every field optional. Texts are NUL-terminated; the caller keeps

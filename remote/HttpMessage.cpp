@@ -82,6 +82,8 @@ MHD_Result ReadHeader(void* pContext, MHD_ValueKind, const char* pszName, const 
     auto* pReader = static_cast<HeaderReader*>(pContext);
     const size_t cchValue = pszValue ? std::strlen(pszValue) : 0;
     pReader->cbHeaders += DWORD(std::strlen(pszName) + cchValue + 4);
+    if (strcasecmp(pszName, "Origin") == 0)
+        pReader->pRequest->Origin = QByteArray(pszValue ? pszValue : "", qsizetype(cchValue));
     for (int id = 0; id < HttpHeaderRequestMaximum; ++id) {
         if (strcasecmp(pszName, kKnownHeaders[id]) != 0)
             continue;
