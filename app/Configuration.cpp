@@ -94,6 +94,11 @@ public:
         if (m_registers.scheduler)
             m_registers.scheduler->ScheduleNextWakeup(bForce);
     }
+    void NotifyStateChange(CQuilvaneButton* object, BOOL bCurrent) override
+    {
+        if (m_registers.window)
+            m_registers.window->NotifyStateChange(object, bCurrent);
+    }
     void AddClickDelayEvent(qint64 dueTime, CObject* object, LPARAM parameter, WORD code) override
     {
         if (m_registers.scheduler)

@@ -12,6 +12,9 @@ namespace
 
 const QString kZoneDelay = QStringLiteral("ZoneDelay");
 const QString kWebPort = QStringLiteral("WebPort");
+const QString kWebBindAddress = QStringLiteral("WebBindAddress");
+const QString kWebAnySource = QStringLiteral("WebAnySource");
+const QString kWebHostNames = QStringLiteral("WebHostNames");
 const QString kFuzz = QStringLiteral("Fuzz");
 const QString kMinSleep = QStringLiteral("MinSleep");
 const QString kOption = QStringLiteral("Option");
@@ -81,6 +84,17 @@ void LoadCfgOverride(const CRegistryKey& key)
         g_strCfgOverride.clear();
 }
 
+// By default the web server listens everywhere but answers only local sources, under the machine's names.
+void LoadWebAccess(const CRegistryKey& key)
+{
+    g_strWebBindAddress = QStringLiteral("+");
+    if (const auto address = key.QueryString(kWebBindAddress); address && !address->trimmed().isEmpty())
+        g_strWebBindAddress = address->trimmed();
+    g_bWebAnySource = 0;
+    TakeDword(key, kWebAnySource, &g_bWebAnySource);
+    g_strWebHostNames = key.QueryString(kWebHostNames).value_or(QString());
+}
+
 // A port or host name of any length is taken; the carriers always restart from their defaults.
 void LoadDongleSlot(const CRegistryKey& key, DONGLE_SLOT& slot)
 {
@@ -127,6 +141,7 @@ BOOL CQuilvane2App::LoadSettings()
     TakeAbsolute(key, kZoneDelay, &g_nZoneDelay);
     g_nWebPort = 80;
     TakeAbsolute(key, kWebPort, &g_nWebPort);
+    LoadWebAccess(key);
     g_nFuzz = 8;
     TakeDword(key, kFuzz, &g_nFuzz);
     g_nMinSleep = 60;

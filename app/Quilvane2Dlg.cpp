@@ -12,6 +12,7 @@
 #include "app/QuilvaneSETDialog.h"
 #include "app/SystemTrayIcon.h"
 #include "app/TabCtrlDyn.h"
+#include "app/WebInterface.h"
 #include "drivers/Base_IO.h"
 #include "drivers/Serial_IO.h"
 #include "panels/ButtonFonts.h"
@@ -74,6 +75,7 @@ CQuilvane2Dlg::CQuilvane2Dlg()
 
 CQuilvane2Dlg::~CQuilvane2Dlg()
 {
+    StopWebServer(); // its request thread may be waiting for the window
     DestroyWindow();
     m_pStore.reset(); // its buttons may still reach the registers while they go
     if (g_pButtonFonts == &m_buttonFonts)
@@ -245,6 +247,7 @@ BOOL CQuilvane2Dlg::OnInitDialog()
     ResetDevices();
     m_scheduler.ScheduleNextWakeup(0); // the loaded buttons' time triggers are listed now
     OpenDongleSlots();
+    StartWebServer();
     RebuildTabs(false);
     ApplyWindowOptions();
     RaiseProcessPriority();
@@ -342,6 +345,7 @@ int CQuilvane2Dlg::ExitProgram(BOOL bNoAsk)
         if (answer != IDYES)
             return answer;
     }
+    StopWebServer();
     for (const auto& [id, timer] : m_timers)
         timer->stop();
     ShowTrayIcon(false);

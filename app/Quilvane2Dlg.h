@@ -32,6 +32,8 @@ class CObject;
 class CSessionEndWatcher;
 class IConfigurationStore;
 class ITrayIcon;
+class IWebInterface;
+class CQuilvaneButton;
 class QDialog;
 class QEventLoop;
 class QFile;
@@ -56,6 +58,11 @@ public:
     void SetRemoteUsersQuery(std::function<bool()> query);
     // The wall clock of the scheduler, seconds since 1970 UTC; the system's by default.
     void SetWallClock(std::function<qint64()> now);
+    // The built-in web server, made at the start when OPT_WEB_SERVER is set; without a factory there is none.
+    void SetWebInterfaceFactory(std::function<std::unique_ptr<IWebInterface>(CQuilvane2Dlg&)> factory);
+    IWebInterface* WebInterface() const { return m_pWebInterface.get(); }
+    // A state button's change, for browsers following it while the web server runs.
+    void NotifyStateChange(CQuilvaneButton* object, BOOL bState);
 
     // Builds the window and runs its start (OnInitDialog). FALSE when the start ended the program.
     BOOL Create();
@@ -185,6 +192,8 @@ private:
     void ReportDamagedConfiguration();
     void OpenDongleSlots();
     void ApplyWindowOptions();
+    void StartWebServer();
+    void StopWebServer();
     void EndModalLoop();
     void EnterLearnMode();
     void LeaveLearnMode();
@@ -244,6 +253,8 @@ private:
     QPointer<QWidget> m_pHiddenTabsNotice; // shown in the tab area while no tab is
     std::array<QPointer<QWidget>, kRegisteredDialogSlots> m_apRegisteredDialogs;
     bool m_bEnded = false;
+    std::function<std::unique_ptr<IWebInterface>(CQuilvane2Dlg&)> m_webFactory;
+    std::unique_ptr<IWebInterface> m_pWebInterface;
 };
 
 // The running main window; null before and after it.

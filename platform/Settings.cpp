@@ -2,6 +2,9 @@
 
 int g_nZoneDelay = 250;
 int g_nWebPort = 80;
+QString g_strWebBindAddress = QStringLiteral("+");
+BOOL g_bWebAnySource = 0;
+QString g_strWebHostNames;
 int g_nFuzz = 8;
 int g_nMinSleep = 60;
 DWORD g_dwOptions = 0;

@@ -6,6 +6,9 @@
 
 extern int g_nZoneDelay;           // ms a send zone stays held
 extern int g_nWebPort;             // TCP port of the built-in web server
+extern QString g_strWebBindAddress; // address the web server listens on: "+" every one, else a literal
+extern BOOL g_bWebAnySource;        // the web server answers every source, not only local networks
+extern QString g_strWebHostNames;   // further Host names the web server accepts, separated by ',' or ';'
 extern int g_nFuzz;                // tolerance of signal timing comparisons, in ticks
 extern int g_nMinSleep;            // poll interval of blocking enqueues and driver waits, in ms
 extern DWORD g_dwOptions;          // OPT_... bits

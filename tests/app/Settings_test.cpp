@@ -37,6 +37,9 @@ protected:
         g_bNoGDIPlusRendering = -7;
         g_strCfgOverride = QStringLiteral("\\stale.cfg");
         g_dwGuidanceDone = 0x7FF;
+        g_strWebBindAddress = QStringLiteral("stale");
+        g_bWebAnySource = -7;
+        g_strWebHostNames = QStringLiteral("stale");
     }
 
     QString Folder() const { return m_dir.filePath(QStringLiteral("Norv")); }
@@ -106,6 +109,9 @@ void ExpectDefaultsLoaded(const CQuilvane2App& app)
     EXPECT_EQ(g_bNoGDIPlusRendering, 0);
     EXPECT_EQ(g_strCfgOverride, "");
     EXPECT_EQ(g_dwGuidanceDone, 0u);
+    EXPECT_EQ(g_strWebBindAddress, "+");
+    EXPECT_EQ(g_bWebAnySource, 0);
+    EXPECT_EQ(g_strWebHostNames, "");
     for (const DONGLE_SLOT& slot : app.m_aDongleSlots)
         ExpectSlot(slot, {0, 0, "", 206, 144, 0, 0});
 }
@@ -255,6 +261,28 @@ TEST_F(Settings, EdgeCasesOfTheStoredValues)
              EXPECT_EQ(slot.QueryString("Port"), QString("192.168.1.70"));
              EXPECT_EQ(slot.QueryDword("TXLoBand"), 0u) << "left as stored";
          }},
+        {"the web server's access settings are taken",
+         [](CRegistryKey& key) {
+             key.SetString("WebBindAddress", " 192.168.1.5 ");
+             key.SetDword("WebAnySource", 1);
+             key.SetString("WebHostNames", "tv.lan;remote.lan");
+         },
+         [](const CQuilvane2App&) {
+             EXPECT_EQ(g_strWebBindAddress, "192.168.1.5");
+             EXPECT_EQ(g_bWebAnySource, 1);
+             EXPECT_EQ(g_strWebHostNames, "tv.lan;remote.lan");
+         },
+         [](const CRegistryKey& key) { EXPECT_EQ(key.QueryDword("WebAnySource"), 1u) << "left as stored"; }},
+        {"an empty bind address or one of another type binds every address",
+         [](CRegistryKey& key) {
+             key.SetString("WebBindAddress", " ");
+             key.SetString("WebAnySource", "1");
+         },
+         [](const CQuilvane2App&) {
+             EXPECT_EQ(g_strWebBindAddress, "+");
+             EXPECT_EQ(g_bWebAnySource, 0);
+         },
+         [](const CRegistryKey&) {}},
         {"a port or host name of 40 characters or more is kept",
          [&](CRegistryKey& key) { key.CreateSubKey(Dongles(2)).SetString("Port", longPort); },
          [&](const CQuilvane2App& app) { EXPECT_EQ(app.m_aDongleSlots[2].Port, longPort); },
