@@ -1,5 +1,6 @@
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
+#include "remote/IRWebInterface.h"
 
 #include <QApplication>
 
@@ -12,7 +13,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quilvane2"));
     commandLine[0] = QCoreApplication::applicationFilePath();
-    theApp.SetMainWindowFactory([] { return std::make_unique<CQuilvane2Dlg>(); });
+    theApp.SetMainWindowFactory([] {
+        auto dlg = std::make_unique<CQuilvane2Dlg>();
+        dlg->SetWebInterfaceFactory([](CQuilvane2Dlg& window) { return std::make_unique<CIRWebInterface>(window); });
+        return dlg;
+    });
     theApp.InitInstance(commandLine);
     return 0;
 }

@@ -48,6 +48,9 @@ HttpReply HttpRequest(const HttpCall& call)
     curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(pCurl, CURLOPT_TIMEOUT_MS, call.nTimeoutMs);
     curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pHeaders);
+    const QByteArray abInterface = "host!" + call.abLocalAddress;
+    if (!call.abLocalAddress.isEmpty())
+        curl_easy_setopt(pCurl, CURLOPT_INTERFACE, abInterface.constData());
     if (call.abMethod == "POST") {
         curl_easy_setopt(pCurl, CURLOPT_POSTFIELDS, call.abBody.constData());
         curl_easy_setopt(pCurl, CURLOPT_POSTFIELDSIZE, long(call.abBody.size()));

@@ -26,6 +26,7 @@ struct HttpCall {
     QList<QByteArray> headers; // "Name: value"
     QByteArray abBody;
     long nTimeoutMs = 30000;
+    QByteArray abLocalAddress; // the address to send from (another loopback address); empty: the system's choice
 };
 
 HttpReply HttpRequest(const HttpCall& call);

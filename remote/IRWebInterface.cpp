@@ -1,0 +1,310 @@
+#include "remote/IRWebInterface.h"
+
+#include "app/Quilvane2Dlg.h"
+#include "panels/IRDevice.h"
+#include "panels/MainWindowMessages.h"
+#include "panels/StateButton.h"
+#include "platform/Guid.h"
+#include "platform/MessageLayer.h"
+#include "platform/Settings.h"
+#include "remote/WebAccess.h"
+
+#include <QHostInfo>
+#include <algorithm>
+
+QByteArray g_strWebPage;
+std::vector<BYTE> g_abWebPng;
+char g_szWebText[1001];
+WORD g_nWebDevice = 1;
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr UINT kManifestResource = 194;
+// A browser that has not polled again this long after its last answer no longer holds up state changes.
+constexpr auto kClientTimeout = 5s;
+constexpr auto kSettleWait = 300ms;
+
+bool IsPrefixOf(const QByteArray& abUrl, const char* pszWhole)
+{
+    return QByteArray(pszWhole).startsWith(abUrl);
+}
+
+// The decimal number at the start of the text (0 when none), kept to 16 bits.
+WORD LeadingNumber(QStringView text)
+{
+    uint nValue = 0;
+    for (qsizetype i = 0; i < text.size() && text[i].isDigit() && text[i].unicode() < 0x80; ++i)
+        nValue = nValue * 10 + uint(text[i].unicode() - '0');
+    return WORD(nValue);
+}
+
+} // namespace
+
+CIRWebInterface::CIRWebInterface(CQuilvane2Dlg& dlg) : m_dlg(dlg) {}
+
+CIRWebInterface::~CIRWebInterface()
+{
+    Stop();
+}
+
+DWORD CIRWebInterface::Start(const QString& strHost, const QString& strPort, const QString& strPath)
+{
+    if (m_pRequestThread)
+        return HttpResult::AlreadyExists;
+    m_bStop = false;
+    m_strHost = strHost;
+    m_strPort = strPort;
+    m_strPath = strPath;
+    m_pTarget = m_dlg.MessageTarget();
+    m_strMachineName = QHostInfo::localHostName();
+    m_hostNames = SplitHostNames(g_strWebHostNames);
+    m_server.SetGuards(WebServerGuards(g_bWebAnySource));
+    if (!m_server.Open(strHost, strPort, strPath))
+        return m_server.LastOpenError();
+    m_pPushThread = std::make_unique<std::thread>(&CIRWebInterface::PushThreadProc, this);
+    m_pRequestThread = std::make_unique<std::thread>(&CIRWebInterface::RequestThreadProc, this);
+    return 0;
+}
+
+// A click the user-interface thread has not run yet is withdrawn, so stopping never waits for that thread.
+DWORD CIRWebInterface::Stop()
+{
+    if (!m_pRequestThread)
+        return 0;
+    m_bStop = true;
+    m_server.CancelReceive();
+    m_pRequestThread->join();
+    m_pRequestThread.reset();
+    m_pPushThread->join();
+    m_pPushThread.reset();
+    m_server.Close();
+    m_mapClients.clear();
+    m_pushQueue.clear();
+    return 0;
+}
+
+// The button's GUID and device are read here, on the thread that owns the button: by the time the push
+// thread runs, the button may be gone.
+int CIRWebInterface::NotifyStateChange(CQuilvaneButton* object, BOOL bState)
+{
+    auto* button = dynamic_cast<CStateButton*>(object);
+    if (!button || !m_pPushThread)
+        return -1;
+    const QByteArray guid = button->m_aGuid.isEmpty() ? QByteArray(kGuidSize, '\0') : button->m_aGuid;
+    STATE_CHANGE change;
+    change.message = TM_WEB_STATE_CHANGED;
+    change.wParam = bState ? 1 : 0;
+    change.abText = GuidToText(guid).toLatin1() + ':' + QByteArray::number(uint(change.wParam));
+    change.nDevice = WORD(m_dlg.GetDeviceIndex(button->GetDevice()) + 1);
+    PostPush(std::move(change));
+    return 0;
+}
+
+int CIRWebInterface::ParkedPollCount()
+{
+    std::lock_guard lock(m_mutex);
+    return int(std::count_if(m_mapClients.cbegin(), m_mapClients.cend(),
+                             [](const CONNECTION& client) { return client.m_qwRequestId != 0; }));
+}
+
+void CIRWebInterface::RequestThreadProc()
+{
+    g_strWebPage.reserve(10000);
+    g_abWebPng.reserve(2000);
+    g_szWebText[1000] = 0;
+    g_nWebDevice = 1;
+    while (!m_bStop) {
+        const HTTP_REQUEST* pRequest = nullptr;
+        if (m_server.ReceiveRequest(&pRequest, nullptr, CHttpApiServer::kInfinite) == HttpResult::Ok && pRequest)
+            Route(*pRequest);
+    }
+    PostPush({});
+    g_strWebPage = QByteArray();
+    g_abWebPng = std::vector<BYTE>();
+}
+
+// Before any routing: a Host that is not this machine's (a foreign name pointed at it) and a POST from a
+// page of another origin are refused.
+void CIRWebInterface::Route(const HTTP_REQUEST& request)
+{
+    const QByteArray& abHost = request.KnownHeaders[HttpHeaderHost];
+    if (!IsAcceptedHost(abHost, m_strMachineName, m_hostNames) ||
+        (request.Verb == HttpVerbPOST && !IsAcceptedOrigin(request.Origin, abHost)))
+        return Answer(request, 403, "Forbidden");
+    if (request.Verb == HttpVerbGET)
+        return RouteGet(request);
+    if (request.Verb == HttpVerbPOST)
+        return RoutePost(request);
+    Answer(request, 404, "Invalid Request!");
+}
+
+void CIRWebInterface::RouteGet(const HTTP_REQUEST& request)
+{
+    const QByteArray& abUrl = request.RawUrl;
+    if (abUrl.startsWith("/QVN4Web/ShowDevice?device="))
+        ServeDevicePage(m_server, request);
+    else if (abUrl.startsWith("/QVN4Web/DetectSize") || IsPrefixOf(abUrl, "/QVN4Web") ||
+             IsPrefixOf(abUrl, "/QVN4Web/ShowDevice"))
+        ServeSizePage(m_server, request);
+    else if (abUrl.startsWith("/QVN4Web/Images"))
+        AnswerIcon(request);
+    else if (abUrl.startsWith("/QVN4Web/manifest"))
+        ServeResourcePage(m_server, request, kManifestResource, "application/json");
+    else
+        Answer(request, 404, "Invalid Request!");
+}
+
+// A picture that could not be made goes out as an empty body all the same.
+void CIRWebInterface::AnswerIcon(const HTTP_REQUEST& request)
+{
+    DWORD cbPng = 0;
+    RenderIconPng(request.RawUrl, g_abWebPng, &cbPng);
+    HTTP_RESPONSE_OPTIONS options;
+    options.pszContentType = "image/png";
+    options.pBody = g_abWebPng.data();
+    options.cbBody = std::min<DWORD>(cbPng, DWORD(g_abWebPng.size()));
+    options.pszCacheControl = "max-age=3600";
+    options.pszLocation = request.RawUrl.constData();
+    m_server.SendResponse(request.RequestId, 200, "OK", &options);
+}
+
+void CIRWebInterface::RoutePost(const HTTP_REQUEST& request)
+{
+    const QString& strQuery = request.QueryString;
+    if (strQuery.startsWith(QLatin1String("?Click=")))
+        AnswerClick(request);
+    else if (strQuery.startsWith(QLatin1String("?ButtonState=Quit")))
+        Quit(request);
+    else if (strQuery.startsWith(QLatin1String("?ButtonState")))
+        ParkPoll(request);
+    else
+        Answer(request, 404, "Invalid Request!");
+}
+
+void CIRWebInterface::AnswerClick(const HTTP_REQUEST& request)
+{
+    QByteArray guid;
+    std::optional<LRESULT> result;
+    if (m_pTarget && GuidFromText(request.QueryString.mid(7), guid))
+        result = SendMessage(m_pTarget, UM_CLICK_BUTTON_GUID, 0, reinterpret_cast<LPARAM>(guid.constData()), &m_bStop);
+    if (result && *result >= 0)
+        Answer(request, 200, "OK");
+    else
+        Answer(request, 400, "Click Failed!");
+}
+
+// The poll stays parked in the server, holding no thread. A poll it replaces is closed unanswered, so no
+// connection waits for an answer that never comes.
+void CIRWebInterface::ParkPoll(const HTTP_REQUEST& request)
+{
+    const QStringView rest = QStringView(request.QueryString).mid(12);
+    const WORD nDevice = rest.startsWith(u'=') ? LeadingNumber(rest.mid(1)) : 0;
+    quint64 qwReplaced = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        CONNECTION& client = m_mapClients[request.RemoteAddress];
+        qwReplaced = client.m_qwRequestId;
+        client = {request.RequestId, SteadyClock::now(), nDevice};
+    }
+    if (qwReplaced)
+        m_server.DropRequest(qwReplaced);
+}
+
+// The browser leaves: its record goes, and neither its parked poll nor this request is answered.
+void CIRWebInterface::Quit(const HTTP_REQUEST& request)
+{
+    quint64 qwParked = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        qwParked = m_mapClients.take(request.RemoteAddress).m_qwRequestId;
+    }
+    if (qwParked)
+        m_server.DropRequest(qwParked);
+    m_server.DropRequest(request.RequestId);
+}
+
+void CIRWebInterface::Answer(const HTTP_REQUEST& request, WORD nStatus, const char* pszReason)
+{
+    m_server.SendResponse(request.RequestId, nStatus, pszReason, nullptr);
+}
+
+void CIRWebInterface::PushThreadProc()
+{
+    STATE_CHANGE change;
+    while (WaitForPush(&change)) {
+        if (change.abText.isEmpty())
+            continue;
+        std::unique_lock lock(m_mutex);
+        while (!SettleClients()) {
+            lock.unlock();
+            if (!SleepUnlessStopped(kSettleWait))
+                return;
+            lock.lock();
+        }
+        AnswerClients(change);
+    }
+}
+
+void CIRWebInterface::PostPush(STATE_CHANGE change)
+{
+    std::lock_guard lock(m_pushLock);
+    m_pushQueue.push_back(std::move(change));
+    m_pushWake.notify_all();
+}
+
+// The next message, in order; false once the server stops.
+bool CIRWebInterface::WaitForPush(STATE_CHANGE* pChange)
+{
+    std::unique_lock lock(m_pushLock);
+    m_pushWake.wait(lock, [this] { return !m_pushQueue.empty(); });
+    *pChange = std::move(m_pushQueue.front());
+    m_pushQueue.pop_front();
+    return !m_bStop;
+}
+
+// False when the server stopped meanwhile: the request thread's last message wakes the sleep.
+bool CIRWebInterface::SleepUnlessStopped(std::chrono::milliseconds wait)
+{
+    std::unique_lock lock(m_pushLock);
+    return !m_pushWake.wait_for(lock, wait, [this] { return m_bStop.load(); });
+}
+
+// Under m_mutex. A change goes out only when every browser has its next poll parked: one that was just
+// answered gets a few seconds to poll again, so it does not miss the change; one that takes longer is
+// dropped. True when every remaining browser has a poll parked.
+bool CIRWebInterface::SettleClients()
+{
+    const SteadyClock::time_point tNow = SteadyClock::now();
+    bool bAllClear = true;
+    for (auto it = m_mapClients.begin(); it != m_mapClients.end();) {
+        if (it->m_qwRequestId) {
+            ++it;
+            continue;
+        }
+        bAllClear = false;
+        if (tNow - it->m_tLastSeen < kClientTimeout)
+            break;
+        it = m_mapClients.erase(it);
+    }
+    return bAllClear;
+}
+
+// Under m_mutex. An answer that cannot be sent is not retried; the browser polls anew or is dropped.
+void CIRWebInterface::AnswerClients(const STATE_CHANGE& change)
+{
+    HTTP_RESPONSE_OPTIONS options;
+    options.pszContentType = "text/html";
+    options.pBody = reinterpret_cast<const BYTE*>(change.abText.constData());
+    options.cbBody = DWORD(change.abText.size());
+    const SteadyClock::time_point tNow = SteadyClock::now();
+    for (CONNECTION& client : m_mapClients) {
+        if (!client.m_qwRequestId || (client.m_nDevice != 0 && client.m_nDevice != change.nDevice))
+            continue;
+        m_server.SendResponse(client.m_qwRequestId, 200, "OK", &options);
+        client = {0, tNow, 0};
+    }
+}

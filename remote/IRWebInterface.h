@@ -1,0 +1,107 @@
+#pragma once
+// The built-in web server: a request thread that takes every request of "/QVN4Web" and routes it, a push
+// thread that answers the pages' parked "?ButtonState" polls when a state button changes, and the record
+// of every browser that polls. Clicks run on the user-interface thread; the request thread waits for them
+// but gives up the wait when the server stops.
+#include "app/WebInterface.h"
+#include "remote/AddressIP.h"
+#include "remote/HttpApiServer.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class CMessageTarget;
+class CQuilvane2Dlg;
+
+// The page state that every browser shares, kept by the request thread for the pages it serves.
+extern QByteArray g_strWebPage;      // the page or resource being answered
+extern std::vector<BYTE> g_abWebPng; // the picture being answered
+extern char g_szWebText[1001];       // a page fragment: at most 1000 characters, byte 1000 stays 0
+extern WORD g_nWebDevice;            // device number of the device page, 1-based; 0 = none
+
+class CIRWebInterface : public IWebInterface
+{
+public:
+    // What the server keeps of one browser address that takes part in the long poll.
+    struct CONNECTION {
+        quint64 m_qwRequestId = 0;                         // its parked "?ButtonState" request; 0 = none
+        std::chrono::steady_clock::time_point m_tLastSeen; // its last poll or last answer
+        WORD m_nDevice = 0;                                // device whose changes it wants, 1-based; 0 = any
+    };
+
+    explicit CIRWebInterface(CQuilvane2Dlg& dlg);
+    ~CIRWebInterface() override;
+    CIRWebInterface(const CIRWebInterface&) = delete;
+    CIRWebInterface& operator=(const CIRWebInterface&) = delete;
+
+    // Takes the main window's message target, so the window must outlive the server's run.
+    DWORD Start(const QString& strHost, const QString& strPort, const QString& strPath) override;
+    DWORD Stop() override;
+    int NotifyStateChange(CQuilvaneButton* object, BOOL bState) override;
+    // The port listened on while running (the one taken when "0" was asked for).
+    WORD Port() const { return m_server.Port(); }
+    // How many browsers have a "?ButtonState" poll parked.
+    int ParkedPollCount();
+
+    // The pages, on the request thread.
+    BOOL ServeSizePage(CHttpApiServer& server, const HTTP_REQUEST& request);
+    BOOL ServeDevicePage(CHttpApiServer& server, const HTTP_REQUEST& request);
+    BOOL RenderIconPng(const QByteArray& abUrl, std::vector<BYTE>& abPng, DWORD* pcbPng);
+    BOOL ServeResourcePage(CHttpApiServer& server, const HTTP_REQUEST& request, UINT nResourceId,
+                           const char* pszContentType);
+
+private:
+    // A thread message to the push thread: TM_WEB_STATE_CHANGED with the new state, and what the push
+    // thread needs of the button, taken on the user-interface thread; an empty text ends the thread.
+    struct STATE_CHANGE {
+        UINT message = 0;
+        WPARAM wParam = 0;
+        QByteArray abText; // "{GUID}:state"
+        WORD nDevice = 0;  // the button's device number, 1-based
+    };
+
+    void RequestThreadProc();
+    void Route(const HTTP_REQUEST& request);
+    void RouteGet(const HTTP_REQUEST& request);
+    void RoutePost(const HTTP_REQUEST& request);
+    void AnswerIcon(const HTTP_REQUEST& request);
+    void AnswerClick(const HTTP_REQUEST& request);
+    void ParkPoll(const HTTP_REQUEST& request);
+    void Quit(const HTTP_REQUEST& request);
+    void Answer(const HTTP_REQUEST& request, WORD nStatus, const char* pszReason);
+
+    void PushThreadProc();
+    void PostPush(STATE_CHANGE change);
+    bool WaitForPush(STATE_CHANGE* pChange);
+    bool SleepUnlessStopped(std::chrono::milliseconds wait);
+    bool SettleClients();
+    void AnswerClients(const STATE_CHANGE& change);
+
+    CQuilvane2Dlg& m_dlg;
+    std::unique_ptr<std::thread> m_pRequestThread;
+    std::atomic_bool m_bStop{false};
+    CHttpApiServer m_server;
+    QString m_strHost;
+    QString m_strPort;
+    QString m_strPath;
+    std::mutex m_mutex; // guards m_mapClients
+    std::unique_ptr<std::thread> m_pPushThread;
+    QHash<CAddressIP, CONNECTION> m_mapClients;
+
+    CMessageTarget* m_pTarget = nullptr; // the main window's, while running
+    QString m_strMachineName;
+    QStringList m_hostNames; // further accepted Host names
+    std::mutex m_pushLock;   // guards m_pushQueue
+    std::condition_variable m_pushWake;
+    std::deque<STATE_CHANGE> m_pushQueue;
+};

@@ -1,0 +1,362 @@
+// The web server against a real main window on loopback: what each request is answered, clicks that reach a
+// fake driver through the window, the long poll of state changes, and stopping while requests wait.
+#include "HttpTestClient.h"
+#include "MainDlgHarness.h"
+#include "app/AppGlobals.h"
+#include "drivers/DongleTypes.h"
+#include "fakes/FakeButtonHost.h"
+#include "fakes/FakeSendDriver.h"
+#include "panels/IRDevice.h"
+#include "panels/StateButton.h"
+#include "panels/UserButton.h"
+#include "platform/Guid.h"
+#include "platform/Settings.h"
+#include "remote/IRWebInterface.h"
+#include "support/QtPrinters.h"
+
+#include <QHostInfo>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+
+// Names the instances of a table after their cases.
+constexpr auto CaseName = [](const auto& info) { return std::string(info.param.name); };
+
+template <typename T> bool IsReady(const std::future<T>& future)
+{
+    return future.wait_for(0s) == std::future_status::ready;
+}
+
+class WebServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_bWebAnySource = 0;
+        g_strWebHostNames = QStringLiteral("tv.lan; remote.lan");
+        ASSERT_TRUE(h.StartWith({QStringLiteral("TV"), QStringLiteral("Radio"), QStringLiteral("Amp")}));
+        host = std::make_unique<FakeButtonHost>();
+        host->dongleSlots[0].Type = DTYPE_IR200L;
+        host->dongleSlots[0].pDriver = &driver;
+        web = std::make_unique<CIRWebInterface>(*h.dlg);
+        ASSERT_EQ(web->Start(QStringLiteral("http://+"), QStringLiteral("0"), QStringLiteral("QVN4Web")), 0u);
+    }
+    void TearDown() override
+    {
+        web.reset();
+        host.reset();
+        g_strWebHostNames.clear();
+    }
+
+    QByteArray Url(const QByteArray& abPath) const
+    {
+        return "http://127.0.0.1:" + QByteArray::number(web->Port()) + abPath;
+    }
+    // The answer, with the user-interface thread running meanwhile, as clicks need it.
+    HttpReply Call(const HttpCall& call)
+    {
+        std::future<HttpReply> reply = HttpRequestAsync(call);
+        EXPECT_TRUE(WaitFor([&] { return IsReady(reply); }));
+        return reply.get();
+    }
+    HttpReply Call(const QByteArray& abMethod, const QByteArray& abPath, QList<QByteArray> headers = {})
+    {
+        return Call(HttpCall(abMethod, Url(abPath), std::move(headers)));
+    }
+    std::future<HttpReply> Poll(const QByteArray& abQuery, const QByteArray& abFrom = {})
+    {
+        HttpCall call("POST", Url("/QVN4Web?ButtonState" + abQuery));
+        call.abLocalAddress = abFrom;
+        return HttpRequestAsync(call);
+    }
+    void Quit(const QByteArray& abFrom)
+    {
+        HttpCall call("POST", Url("/QVN4Web?ButtonState=Quit"));
+        call.abLocalAddress = abFrom;
+        Call(call);
+    }
+    bool WaitForParkedPolls(int n)
+    {
+        return WaitFor([&] { return web->ParkedPollCount() == n; });
+    }
+
+    // A button on device i (0-based) that sends a command named after its label, clickable by GUID.
+    CUserButton* SendButton(int iDevice, const QString& label)
+    {
+        CUserButton* button = AddButton(*h.Device(iDevice), label);
+        button->m_nAction = ACTION_SEND;
+        button->m_sigCommand.SetName(label);
+        EXPECT_TRUE(h.dlg->RemoteTriggers().Register(button, 1));
+        return button;
+    }
+    CStateButton* StateButton(int iDevice)
+    {
+        auto* button = new CStateButton;
+        button->SetDevice(h.Device(iDevice));
+        h.Device(iDevice)->AddItem(button);
+        EXPECT_TRUE(button->EnsureGuid());
+        return button;
+    }
+    static QByteArray ClickQuery(const CUserButton* button)
+    {
+        return "/QVN4Web?Click=" + GuidToText(button->m_aGuid).toLatin1();
+    }
+    static QByteArray StateText(const CUserButton* button, int state)
+    {
+        return GuidToText(button->m_aGuid).toLatin1() + ':' + QByteArray::number(state);
+    }
+
+    FakeSendDriver driver; // outlives the devices
+    CMainDlgHarness h;
+    std::unique_ptr<FakeButtonHost> host;
+    std::unique_ptr<CIRWebInterface> web;
+};
+
+struct RouteCase {
+    const char* name;
+    QByteArray abMethod;
+    QByteArray abPath; // "{B}" stands for the registered button's GUID
+    long nStatus;
+};
+
+void PrintTo(const RouteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WebServerRoutes : public WebServer, public ::testing::WithParamInterface<RouteCase>
+{
+};
+
+TEST_P(WebServerRoutes, AnswersWithTheStatusOfItsRow)
+{
+    const CUserButton* button = SendButton(0, QStringLiteral("Power"));
+    QByteArray abPath = GetParam().abPath;
+    abPath.replace("{B}", GuidToText(button->m_aGuid).toLatin1());
+    const HttpReply reply = Call(GetParam().abMethod, abPath);
+    EXPECT_EQ(reply.nCurlCode, 0);
+    EXPECT_EQ(reply.nStatus, GetParam().nStatus);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WebServerRoutes,
+    ::testing::Values(
+        RouteCase{"GetOutsideThePrefix", "GET", "/other", 404},
+        RouteCase{"GetUnknownPage", "GET", "/QVN4Web/nothing", 404},
+        RouteCase{"GetShowDeviceWithAnotherQuery", "GET", "/QVN4Web/ShowDevice?x=1", 404},
+        RouteCase{"GetClick", "GET", "/QVN4Web?Click={B}", 404}, RouteCase{"Put", "PUT", "/QVN4Web?Click={B}", 404},
+        RouteCase{"Delete", "DELETE", "/QVN4Web", 404}, RouteCase{"PostWithoutQuery", "POST", "/QVN4Web", 404},
+        RouteCase{"PostOtherQuery", "POST", "/QVN4Web?Other=1", 404},
+        RouteCase{"ClickNotAGuid", "POST", "/QVN4Web?Click=Power", 400},
+        RouteCase{"ClickGuidWithoutBraces", "POST", "/QVN4Web?Click=6B29FC40-CA47-1067-B31D-00DD010662DA", 400},
+        RouteCase{"ClickGuidWithMore", "POST", "/QVN4Web?Click={B}x", 400},
+        RouteCase{"ClickUnknownGuid", "POST", "/QVN4Web?Click={6B29FC40-CA47-1067-B31D-00DD010662DA}", 400},
+        RouteCase{"ClickRegistered", "POST", "/QVN4Web?Click={B}", 200},
+        RouteCase{"ClickOnAnyPathBelowThePrefix", "POST", "/QVN4Web/ShowDevice?Click={B}", 200}),
+    CaseName);
+
+TEST_F(WebServer, ClickRunsOnTheMainWindowAndReachesTheDriver)
+{
+    SendButton(0, QStringLiteral("Mute"));
+    const CUserButton* power = SendButton(1, QStringLiteral("Power"));
+    const HttpReply reply = Call("POST", ClickQuery(power));
+    EXPECT_EQ(reply.nStatus, 200);
+    EXPECT_TRUE(reply.abBody.isEmpty());
+    ASSERT_EQ(driver.calls.size(), 1);
+    EXPECT_EQ(driver.calls[0].signal->GetName(), "Power");
+    EXPECT_EQ(driver.calls[0].device, h.Device(1));
+}
+
+TEST_F(WebServer, ClickWhilePropertiesAreEditedFails)
+{
+    const CUserButton* power = SendButton(0, QStringLiteral("Power"));
+    g_bModalEditActive = 1;
+    const HttpReply reply = Call("POST", ClickQuery(power));
+    g_bModalEditActive = 0;
+    EXPECT_EQ(reply.nStatus, 400);
+    EXPECT_TRUE(driver.calls.isEmpty());
+}
+
+// The picture itself is the pages' work; its answer's framing is the server's.
+TEST_F(WebServer, IconRequestIsAnsweredAsACachedPicture)
+{
+    const HttpReply reply = Call("GET", "/QVN4Web/Images/IMG_003_005.png");
+    EXPECT_EQ(reply.nStatus, 200);
+    EXPECT_EQ(reply.Header("Content-Type"), QList<QByteArray>{"image/png"});
+    EXPECT_EQ(reply.Header("Cache-Control"), QList<QByteArray>{"max-age=3600"});
+    EXPECT_EQ(reply.Header("Location"), QList<QByteArray>{"/QVN4Web/Images/IMG_003_005.png"});
+}
+
+// Host and Origin ---------------------------------------------------------------------------------------------
+
+struct AccessCase {
+    const char* name;
+    QByteArray abHost;   // "{P}" stands for the port, "{M}" for the machine's name; empty: curl's own
+    QByteArray abOrigin; // likewise; empty: none sent
+    long nStatus;
+};
+
+void PrintTo(const AccessCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WebServerAccess : public WebServer, public ::testing::WithParamInterface<AccessCase>
+{
+protected:
+    QByteArray Fill(QByteArray abText) const
+    {
+        return abText.replace("{P}", QByteArray::number(web->Port()))
+            .replace("{M}", QHostInfo::localHostName().toUpper().toLatin1());
+    }
+};
+
+TEST_P(WebServerAccess, ClickIsTakenOnlyFromThisMachinesNamesAndOrigin)
+{
+    const CUserButton* power = SendButton(0, QStringLiteral("Power"));
+    QList<QByteArray> headers;
+    if (!GetParam().abHost.isEmpty())
+        headers.append("Host: " + Fill(GetParam().abHost));
+    if (!GetParam().abOrigin.isEmpty())
+        headers.append("Origin: " + Fill(GetParam().abOrigin));
+    const HttpReply reply = Call("POST", ClickQuery(power), headers);
+    EXPECT_EQ(reply.nStatus, GetParam().nStatus);
+    EXPECT_EQ(driver.calls.size(), GetParam().nStatus == 200 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WebServerAccess,
+                         ::testing::Values(AccessCase{"AddressLiteral", "", "", 200},
+                                           AccessCase{"SameOrigin", "", "http://127.0.0.1:{P}", 200},
+                                           AccessCase{"Localhost", "localhost:{P}", "http://localhost:{P}", 200},
+                                           AccessCase{"MachineName", "{M}:{P}", "", 200},
+                                           AccessCase{"MachineNameLocal", "{M}.local", "", 200},
+                                           AccessCase{"ConfiguredName", "remote.lan:{P}", "", 200},
+                                           AccessCase{"IPv6Literal", "[::1]:{P}", "", 200},
+                                           AccessCase{"ForeignHost", "evil.example:{P}", "", 403},
+                                           AccessCase{"ForeignHostEndingInAName", "localhost.evil.example", "", 403},
+                                           AccessCase{"ForeignOrigin", "", "http://evil.example", 403},
+                                           AccessCase{"NullOrigin", "", "null", 403},
+                                           AccessCase{"OriginOfAnotherPort", "", "http://127.0.0.1:1", 403},
+                                           AccessCase{"HttpsOrigin", "", "https://127.0.0.1:{P}", 403}),
+                         CaseName);
+
+TEST_F(WebServer, ForeignHostIsRefusedForPagesToo)
+{
+    EXPECT_EQ(Call("GET", "/QVN4Web/Images/IMG_1.png", {"Host: evil.example"}).nStatus, 403);
+    EXPECT_EQ(Call("GET", "/QVN4Web/Images/IMG_1.png", {"Host: tv.lan"}).nStatus, 200);
+}
+
+// Long poll ---------------------------------------------------------------------------------------------------
+
+TEST_F(WebServer, ParkedPollIsAnsweredWhenAStateButtonChanges)
+{
+    CStateButton* state = StateButton(2);
+    std::future<HttpReply> poll = Poll("");
+    ASSERT_TRUE(WaitForParkedPolls(1));
+    EXPECT_EQ(web->NotifyStateChange(state, 1), 0);
+    ASSERT_TRUE(WaitFor([&] { return IsReady(poll); }));
+    const HttpReply reply = poll.get();
+    EXPECT_EQ(reply.nStatus, 200);
+    EXPECT_EQ(reply.abBody, StateText(state, 1));
+    EXPECT_EQ(reply.Header("Content-Type"), QList<QByteArray>{"text/html"});
+    EXPECT_EQ(web->ParkedPollCount(), 0);
+}
+
+// Browsers at three addresses follow any device, device 3 and device 2.
+TEST_F(WebServer, ChangeReachesOnlyThePollsOfItsDevice)
+{
+    CStateButton* onThird = StateButton(2);
+    CStateButton* onSecond = StateButton(1);
+    std::future<HttpReply> any = Poll("=0", "127.0.0.1");
+    std::future<HttpReply> third = Poll("=3", "127.0.0.2");
+    std::future<HttpReply> second = Poll("=2", "127.0.0.3");
+    ASSERT_TRUE(WaitForParkedPolls(3));
+
+    web->NotifyStateChange(onThird, 1);
+    ASSERT_TRUE(WaitFor([&] { return IsReady(any) && IsReady(third); }));
+    EXPECT_EQ(any.get().abBody, StateText(onThird, 1));
+    EXPECT_EQ(third.get().abBody, StateText(onThird, 1));
+    EXPECT_FALSE(IsReady(second));
+
+    // The two answered browsers leave, so the next change need not wait for their next polls.
+    Quit("127.0.0.1");
+    Quit("127.0.0.2");
+    web->NotifyStateChange(onSecond, 0);
+    ASSERT_TRUE(WaitFor([&] { return IsReady(second); }));
+    EXPECT_EQ(second.get().abBody, StateText(onSecond, 0));
+}
+
+TEST_F(WebServer, SecondPollFromOneAddressReplacesTheFirst)
+{
+    CStateButton* state = StateButton(0);
+    std::future<HttpReply> first = Poll("");
+    ASSERT_TRUE(WaitForParkedPolls(1));
+    std::future<HttpReply> second = Poll("");
+    ASSERT_TRUE(WaitFor([&] { return IsReady(first); })) << "the replaced poll is closed, not left waiting";
+    EXPECT_EQ(first.get().nStatus, 0) << "and never answered";
+    EXPECT_EQ(web->ParkedPollCount(), 1);
+
+    web->NotifyStateChange(state, 1);
+    ASSERT_TRUE(WaitFor([&] { return IsReady(second); }));
+    EXPECT_EQ(second.get().abBody, StateText(state, 1));
+}
+
+TEST_F(WebServer, QuitRemovesTheBrowserAndClosesItsPoll)
+{
+    std::future<HttpReply> poll = Poll("");
+    ASSERT_TRUE(WaitForParkedPolls(1));
+    Quit({});
+    ASSERT_TRUE(WaitFor([&] { return IsReady(poll); }));
+    EXPECT_EQ(poll.get().nStatus, 0);
+    EXPECT_EQ(web->ParkedPollCount(), 0);
+}
+
+TEST_F(WebServer, NotifyingAnythingButAStateButtonPostsNothing)
+{
+    CUserButton* plain = SendButton(0, QStringLiteral("Power"));
+    EXPECT_EQ(web->NotifyStateChange(plain, 1), -1);
+    EXPECT_EQ(web->NotifyStateChange(nullptr, 1), -1);
+    EXPECT_EQ(web->NotifyStateChange(StateButton(0), 1), 0);
+}
+
+// Stopping ----------------------------------------------------------------------------------------------------
+
+// The user-interface thread is busy (here: in this test, not running its events) while a click waits for
+// it; stopping from that thread must not wait for the click.
+TEST_F(WebServer, StopDuringAClickThatWaitsForTheWindowReturns)
+{
+    const CUserButton* power = SendButton(0, QStringLiteral("Power"));
+    std::future<HttpReply> click = HttpRequestAsync(HttpCall("POST", Url(ClickQuery(power))));
+    std::this_thread::sleep_for(300ms); // usually long enough for the click to reach the window's queue
+    EXPECT_EQ(web->Stop(), 0u);
+    ASSERT_TRUE(WaitFor([&] { return IsReady(click); }));
+    EXPECT_NE(click.get().nStatus, 200);
+    EXPECT_TRUE(driver.calls.isEmpty()) << "the withdrawn click does not run later";
+}
+
+TEST_F(WebServer, StopWithParkedPollsClosesThem)
+{
+    std::future<HttpReply> first = Poll("", "127.0.0.1");
+    std::future<HttpReply> second = Poll("=2", "127.0.0.2");
+    ASSERT_TRUE(WaitForParkedPolls(2));
+    EXPECT_EQ(web->Stop(), 0u);
+    ASSERT_TRUE(WaitFor([&] { return IsReady(first) && IsReady(second); }));
+    EXPECT_EQ(first.get().nStatus, 0);
+    EXPECT_EQ(second.get().nStatus, 0);
+    EXPECT_EQ(web->NotifyStateChange(StateButton(0), 1), -1) << "nothing runs after the stop";
+}
+
+TEST_F(WebServer, FailedStartLeavesNothingRunning)
+{
+    CIRWebInterface other(*h.dlg);
+    EXPECT_EQ(other.Start(QStringLiteral("http://+"), QString::number(web->Port()), QStringLiteral("QVN4Web")),
+              HttpResult::SharingViolation);
+    EXPECT_EQ(other.NotifyStateChange(StateButton(0), 1), -1);
+    EXPECT_EQ(other.Stop(), 0u);
+}
+
+} // namespace
