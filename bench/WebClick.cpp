@@ -1,0 +1,217 @@
+// The web server with a real main window: one click from the browser's POST to its answer, the click run on
+// the user-interface thread and handed to a recording driver; and 500 browsers each holding a parked
+// "?ButtonState" poll, answered by one state change. The user-interface thread runs the program's event loop
+// while the benchmarks run on a thread of their own.
+#include "app/AppGlobals.h"
+#include "app/Quilvane2Dlg.h"
+#include "drivers/DongleTypes.h"
+#include "panels/ButtonHost.h"
+#include "panels/IRDevice.h"
+#include "panels/StateButton.h"
+#include "panels/UserButton.h"
+#include "platform/Guid.h"
+#include "remote/IRWebInterface.h"
+#include "tests/fakes/FakeSendDriver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace
+{
+
+constexpr int kParkedPolls = 500;
+
+// Every device sends through slot 0, where the recording driver sits.
+class BenchButtonHost : public CButtonHost
+{
+public:
+    BenchButtonHost()
+    {
+        m_slot.Type = DTYPE_IR200L;
+        m_slot.pDriver = &driver;
+        SetButtonHost(this);
+    }
+    ~BenchButtonHost() override { SetButtonHost(nullptr); }
+    const DONGLE_SLOT& GetDongleSlot(int) const override { return m_slot; }
+
+    FakeSendDriver driver;
+
+private:
+    DONGLE_SLOT m_slot;
+};
+
+struct Bench {
+    CQuilvane2Dlg* dlg = nullptr;
+    CIRWebInterface* web = nullptr;
+    BenchButtonHost* host = nullptr;
+    CUserButton* button = nullptr;
+    CStateButton* state = nullptr;
+};
+Bench g_bench;
+
+// A connection from source (network order; 0: the system's choice) to the server; -1 on failure.
+int Connect(in_addr_t source)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    if (source) {
+        address.sin_addr.s_addr = source;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            close(fd);
+            return -1;
+        }
+    }
+    address.sin_port = htons(g_bench.web->Port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool Post(int fd, const QByteArray& abQuery)
+{
+    const QByteArray abRequest =
+        "POST /QVN4Web" + abQuery + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n";
+    return send(fd, abRequest.constData(), size_t(abRequest.size()), MSG_NOSIGNAL) == abRequest.size();
+}
+
+// Reads one answer whose head says its status; true for 200. Its body, when any, is short and read with it.
+bool ReadOk(int fd)
+{
+    QByteArray abAnswer;
+    char ach[1024];
+    while (!abAnswer.contains("\r\n\r\n")) {
+        const ssize_t cb = recv(fd, ach, sizeof(ach), 0);
+        if (cb <= 0)
+            return false;
+        abAnswer.append(ach, cb);
+    }
+    return abAnswer.startsWith("HTTP/1.1 200");
+}
+
+int ThreadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+void BM_WebClickRoundTrip(benchmark::State& state)
+{
+    const int fd = Connect(0);
+    const QByteArray abClick = "?Click=" + GuidToText(g_bench.button->m_aGuid).toLatin1();
+    const qsizetype nSendsBefore = g_bench.host->driver.calls.size();
+    for (auto _ : state) {
+        if (fd < 0 || !Post(fd, abClick) || !ReadOk(fd)) {
+            state.SkipWithError("the click failed");
+            break;
+        }
+    }
+    if (fd >= 0)
+        close(fd);
+    // Read after the last answer, which came after its click ran.
+    state.counters["sends_per_click"] =
+        double(g_bench.host->driver.calls.size() - nSendsBefore) / double(std::max<int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_WebClickRoundTrip)->UseRealTime();
+
+// Each browser polls from an address of its own (127.0.x.y), as browsers behind different addresses do.
+void BM_WebParkedPolls(benchmark::State& state)
+{
+    const int nThreadsIdle = ThreadCount();
+    int nThreadsParked = 0;
+    for (auto _ : state) {
+        std::vector<int> fds;
+        for (int i = 0; i < kParkedPolls; ++i) {
+            const int fd = Connect(htonl(0x7F000000u | uint((i / 250 + 1) << 8) | uint(i % 250 + 1)));
+            if (fd < 0 || !Post(fd, "?ButtonState=0"))
+                break;
+            fds.push_back(fd);
+        }
+        while (g_bench.web->ParkedPollCount() < int(fds.size()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        nThreadsParked = ThreadCount();
+        QMetaObject::invokeMethod(qApp, [] { g_bench.web->NotifyStateChange(g_bench.state, 1); });
+        int nAnswered = 0;
+        for (const int fd : fds) {
+            nAnswered += ReadOk(fd) ? 1 : 0;
+            close(fd);
+        }
+        if (int(fds.size()) != kParkedPolls || nAnswered != kParkedPolls) {
+            state.SkipWithError("not every poll was parked and answered");
+            break;
+        }
+        // The answered browsers leave, so the next round's change is not held up waiting for them.
+        for (int i = 0; i < kParkedPolls; ++i) {
+            const int fd = Connect(htonl(0x7F000000u | uint((i / 250 + 1) << 8) | uint(i % 250 + 1)));
+            Post(fd, "?ButtonState=Quit");
+            ReadOk(fd);
+            close(fd);
+        }
+    }
+    state.counters["threads_idle"] = nThreadsIdle;
+    state.counters["threads_500_parked"] = nThreadsParked;
+}
+BENCHMARK(BM_WebParkedPolls)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void SetUp(const QString& strDataFolder)
+{
+    g_strDataFolder = strDataFolder;
+    g_bench.dlg = new CQuilvane2Dlg;
+    g_bench.dlg->Create();
+    g_bench.host = new BenchButtonHost;
+    CIRDevice* device = g_bench.dlg->GetDevice(0);
+    g_bench.button = new CUserButton;
+    g_bench.button->SetDevice(device);
+    device->AddItem(g_bench.button);
+    g_bench.button->CreateButton(device, QStringLiteral("Power"), 0, RECT{30, 24, 90, 48}, -1, -1, -1);
+    g_bench.button->m_nAction = ACTION_SEND;
+    g_bench.button->m_sigCommand.SetName(QStringLiteral("Power"));
+    g_bench.dlg->RemoteTriggers().Register(g_bench.button, 1);
+    g_bench.state = new CStateButton;
+    g_bench.state->SetDevice(device);
+    device->AddItem(g_bench.state);
+    g_bench.state->CreateButton(device, QStringLiteral("On"), 0, RECT{30, 80, 90, 104}, -1, -1, -1);
+    g_bench.state->EnsureGuid();
+    g_bench.web = new CIRWebInterface(*g_bench.dlg);
+    g_bench.web->Start(QStringLiteral("http://127.0.0.1"), QStringLiteral("0"), QStringLiteral("QVN4Web"));
+}
+
+void TearDown()
+{
+    delete g_bench.web;
+    g_bench.dlg->RemoteTriggers().Register(g_bench.button, 0);
+    delete g_bench.dlg;
+    delete g_bench.host;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    QTemporaryDir dir; // the program's data and settings stay in it
+    qputenv("QVN4_REGISTRY", dir.filePath(QStringLiteral("registry.ini")).toUtf8());
+    SetUp(dir.path());
+    std::thread runner([] {
+        benchmark::RunSpecifiedBenchmarks();
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit);
+    });
+    QApplication::exec();
+    runner.join();
+    TearDown();
+    benchmark::Shutdown();
+    return 0;
+}
