@@ -1,11 +1,9 @@
 // One web click on loopback: the browser's POST, the request thread's receive and answer, the browser's
 // read of the answer, on one kept-alive connection.
+#include "LoopbackClient.h"
 #include "remote/HttpApiServer.h"
 
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <thread>
 
@@ -20,34 +18,6 @@ void AnswerAll(CHttpApiServer* pServer)
         pServer->SendResponse(pRequest->RequestId, 200, "OK", nullptr);
 }
 
-int Connect(WORD wPort)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(wPort);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Reads one body-less answer; false when the connection ended first.
-bool ReadAnswer(int fd)
-{
-    QByteArray abAnswer;
-    char ach[1024];
-    while (!abAnswer.contains("\r\n\r\n")) {
-        const ssize_t cb = recv(fd, ach, sizeof(ach), 0);
-        if (cb <= 0)
-            return false;
-        abAnswer.append(ach, cb);
-    }
-    return true;
-}
-
 void BM_HttpClickRoundTrip(benchmark::State& state)
 {
     CHttpApiServer server;
@@ -56,12 +26,12 @@ void BM_HttpClickRoundTrip(benchmark::State& state)
         return;
     }
     std::thread requestThread(AnswerAll, &server);
-    const int fd = Connect(server.Port());
+    const int fd = ConnectLoopback(server.Port());
     const QByteArray abClick = "POST /QVN4Web?Click={6B29FC40-CA47-1067-B31D-00DD010662DA} HTTP/1.1\r\n"
                                "Host: 127.0.0.1\r\nContent-Length: 0\r\n\r\n";
     for (auto _ : state) {
         if (fd < 0 || send(fd, abClick.constData(), size_t(abClick.size()), MSG_NOSIGNAL) != abClick.size() ||
-            !ReadAnswer(fd)) {
+            ReadAnswerHead(fd).isEmpty()) {
             state.SkipWithError("the round trip failed");
             break;
         }

@@ -2,6 +2,7 @@
 // the user-interface thread and handed to a recording driver; and 500 browsers each holding a parked
 // "?ButtonState" poll, answered by one state change. The user-interface thread runs the program's event loop
 // while the benchmarks run on a thread of their own.
+#include "LoopbackClient.h"
 #include "app/AppGlobals.h"
 #include "app/Quilvane2Dlg.h"
 #include "drivers/DongleTypes.h"
@@ -16,11 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <thread>
 
@@ -57,28 +54,6 @@ struct Bench {
 };
 Bench g_bench;
 
-// A connection from source (network order; 0: the system's choice) to the server; -1 on failure.
-int Connect(in_addr_t source)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    if (source) {
-        address.sin_addr.s_addr = source;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-            close(fd);
-            return -1;
-        }
-    }
-    address.sin_port = htons(g_bench.web->Port());
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 bool Post(int fd, const QByteArray& abQuery)
 {
     const QByteArray abRequest =
@@ -86,18 +61,10 @@ bool Post(int fd, const QByteArray& abQuery)
     return send(fd, abRequest.constData(), size_t(abRequest.size()), MSG_NOSIGNAL) == abRequest.size();
 }
 
-// Reads one answer whose head says its status; true for 200. Its body, when any, is short and read with it.
+// True for an answer 200.
 bool ReadOk(int fd)
 {
-    QByteArray abAnswer;
-    char ach[1024];
-    while (!abAnswer.contains("\r\n\r\n")) {
-        const ssize_t cb = recv(fd, ach, sizeof(ach), 0);
-        if (cb <= 0)
-            return false;
-        abAnswer.append(ach, cb);
-    }
-    return abAnswer.startsWith("HTTP/1.1 200");
+    return ReadAnswerHead(fd).startsWith("HTTP/1.1 200");
 }
 
 int ThreadCount()
@@ -107,7 +74,7 @@ int ThreadCount()
 
 void BM_WebClickRoundTrip(benchmark::State& state)
 {
-    const int fd = Connect(0);
+    const int fd = ConnectLoopback(g_bench.web->Port());
     const QByteArray abClick = "?Click=" + GuidToText(g_bench.button->m_aGuid).toLatin1();
     const qsizetype nSendsBefore = g_bench.host->driver.calls.size();
     for (auto _ : state) {
@@ -132,7 +99,8 @@ void BM_WebParkedPolls(benchmark::State& state)
     for (auto _ : state) {
         std::vector<int> fds;
         for (int i = 0; i < kParkedPolls; ++i) {
-            const int fd = Connect(htonl(0x7F000000u | uint((i / 250 + 1) << 8) | uint(i % 250 + 1)));
+            const int fd =
+                ConnectLoopback(g_bench.web->Port(), htonl(0x7F000000u | uint((i / 250 + 1) << 8) | uint(i % 250 + 1)));
             if (fd < 0 || !Post(fd, "?ButtonState=0"))
                 break;
             fds.push_back(fd);
@@ -152,7 +120,8 @@ void BM_WebParkedPolls(benchmark::State& state)
         }
         // The answered browsers leave, so the next round's change is not held up waiting for them.
         for (int i = 0; i < kParkedPolls; ++i) {
-            const int fd = Connect(htonl(0x7F000000u | uint((i / 250 + 1) << 8) | uint(i % 250 + 1)));
+            const int fd =
+                ConnectLoopback(g_bench.web->Port(), htonl(0x7F000000u | uint((i / 250 + 1) << 8) | uint(i % 250 + 1)));
             Post(fd, "?ButtonState=Quit");
             ReadOk(fd);
             close(fd);
