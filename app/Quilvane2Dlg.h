@@ -37,6 +37,7 @@ class CQuilvaneButton;
 class QDialog;
 class QEventLoop;
 class QFile;
+class QImage;
 class QTimer;
 class QWidget;
 
@@ -144,6 +145,8 @@ public:
     // 0 when the object is no device of the configuration.
     int GetDeviceIndex(CObject* device) const;
     int GetDeviceCount() const;
+    // A copy of the configuration's icon of that code and size index; null when there is none. Any thread.
+    QImage GetIcon(int nCode, int nSizeIndex) const;
 
     // Places a dialog beside the main window, on its right when it fits in the work area, else on its left.
     void DockDialogBeside(QWidget* pDlg);

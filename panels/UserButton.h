@@ -78,6 +78,11 @@ public:
     // The received signal matches the IR trigger, for the device's family and unit code.
     BOOL MatchIrTrigger(const CIRSignal* received);
 
+    // The window rectangle moved to (0, 0), less the themed frame; an empty rectangle as it is.
+    RECT GetContentRect() const;
+    // The largest icon size index (1 to 6) whose icon fits the content rectangle; 0 when none does.
+    int GetBestIconSize() const;
+
     // Forgets the key function and derives it again from the icon or label, as setting a function beyond
     // the key-function table does; returns it.
     int ResetFunctionKey();

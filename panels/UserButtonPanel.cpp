@@ -6,13 +6,46 @@
 #include "panels/PanelGeometry.h"
 #include "panels/UserButton.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace
 {
 constexpr UINT IDS_MACRO_REFERENCE = 2360;
 constexpr UINT IDS_ACTIVATOR = 2362;
+
+// The frame of a themed button: the system's edge sizes, plus one pixel on sides longer than 22 pixels.
+constexpr LONG kEdgeX = 2;
+constexpr LONG kEdgeY = 2;
+constexpr LONG kFrameMinLength = 22;
+// Content sizes from which each icon size index fits, by index.
+constexpr int kIconFitThresholds[] = {15, 23, 31, 47, 63, 95, 126};
 } // namespace
+
+RECT CUserButton::GetContentRect() const
+{
+    RECT rect{0, 0, m_rcWindow.right - m_rcWindow.left, m_rcWindow.bottom - m_rcWindow.top};
+    if (rect.right <= 0 || rect.bottom <= 0)
+        return rect;
+    const LONG bx = rect.right > kFrameMinLength ? 1 : 0;
+    const LONG by = rect.bottom > kFrameMinLength ? 1 : 0;
+    rect.left += bx + 1 + kEdgeX;
+    rect.right -= bx + kEdgeX;
+    rect.top += by + 1 + kEdgeY;
+    rect.bottom -= by + kEdgeY;
+    return rect;
+}
+
+int CUserButton::GetBestIconSize() const
+{
+    const RECT content = GetContentRect();
+    const LONG fit = std::min(content.right - content.left, content.bottom - content.top) + 2;
+    for (int i = 6; i >= 1; --i) {
+        if (fit >= kIconFitThresholds[i])
+            return i;
+    }
+    return 0;
+}
 
 int CUserButton::GetColor(DWORD selector, COLORREF* out)
 {

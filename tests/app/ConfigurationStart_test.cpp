@@ -3,10 +3,12 @@
 #include "MainDlgHarness.h"
 
 #include "app/AppGlobals.h"
+#include "app/Quilvane2App.h"
 #include "platform/ResString.h"
 
 #include "support/QtPrinters.h"
 
+#include <QImage>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -75,4 +77,19 @@ TEST(ConfigurationStart, DamagedSavedCopyGoesAsideAndTheNextStartBeginsAnew)
     ASSERT_TRUE(h.Start());
     EXPECT_EQ(h.TabTexts(), QStringList{"*New"});
     EXPECT_TRUE(h.prompts.boxes.isEmpty());
+}
+
+// The web pages take the button icons from the window, which has them from its configuration.
+TEST(ConfigurationStart, TheWindowGivesTheConfigurationsIcons)
+{
+    CQuilvane2App app;
+    ASSERT_TRUE(app.LoadBuiltInIconMap(CQuilvane2App::kProgramResources));
+    CMainDlgHarness h;
+    EXPECT_TRUE(h.NewWindow().GetIcon(3, 5).isNull()) << "no configuration yet";
+    h.realStore = true;
+    ASSERT_TRUE(h.Start());
+    EXPECT_EQ(h.dlg->GetIcon(3, 5).size(), QSize(96, 96));
+    EXPECT_TRUE(h.dlg->GetIcon(-1, 5).isNull());
+    EXPECT_TRUE(h.dlg->GetIcon(3, 7).isNull());
+    h.dlg->ExitProgram(false);
 }

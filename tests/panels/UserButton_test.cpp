@@ -5,6 +5,7 @@
 #include "fakes/TextExport.h"
 #include "support/QtPrinters.h"
 
+#include <QSize>
 #include <gtest/gtest.h>
 
 namespace
@@ -75,6 +76,30 @@ TEST_F(UserButton, CreateButtonKeepsAStoredRectangleAndGivesAGuid)
     EXPECT_EQ(b.m_dwStyle, WS_CLIPSIBLINGS) << "no icon, no icon style";
     EXPECT_EQ(b.m_nIconSize, 2) << "removing the icon keeps the size setting";
     EXPECT_EQ(b.m_nFontUsed, 5);
+}
+
+TEST_F(UserButton, BestIconSizeIsTheLargestThatFitsInsideTheThemedFrame)
+{
+    struct Case {
+        QSize window;
+        RECT content;
+        int best;
+    };
+    const Case cases[] = {
+        {{0, 0}, {0, 0, 0, 0}, 0},         {{20, 20}, {3, 3, 18, 18}, 0}, // 15 + 2 is below 23; index 0 is the fallback
+        {{40, 40}, {4, 4, 37, 37}, 2},     // sides over 22 pixels lose one more pixel each
+        {{100, 60}, {4, 4, 97, 57}, 3},    // the smaller side counts
+        {{40, 23}, {4, 4, 37, 20}, 0},     // 16 + 2
+        {{129, 129}, {4, 4, 126, 126}, 5}, // 122 + 2 falls short of 126 ...
+        {{131, 131}, {4, 4, 128, 128}, 6}, // ... 124 + 2 reaches it
+        {{128, 128}, {4, 4, 125, 125}, 5},
+    };
+    for (const Case& c : cases) {
+        CUserButton b;
+        b.m_rcWindow = RECT{10, 20, 10 + c.window.width(), 20 + c.window.height()};
+        EXPECT_EQ(b.GetContentRect(), c.content) << c.window.width() << "x" << c.window.height();
+        EXPECT_EQ(b.GetBestIconSize(), c.best) << c.window.width() << "x" << c.window.height();
+    }
 }
 
 TEST_F(UserButton, ModifyFlagsClearsThenSets)
