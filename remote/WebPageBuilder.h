@@ -30,7 +30,8 @@ constexpr UINT IDR_HTML_MANIFEST = 194;
 // The largest window side a browser may report, in pixels; larger reports are taken as this.
 constexpr UINT kMaxClientPixels = 16384;
 
-// What the pages read of the program. Call on the user-interface thread, which owns the devices.
+// What the pages read of the program. The devices and the register belong to the user-interface thread:
+// call those there. Icons may be taken on any thread.
 class IWebPageModel
 {
 public:
