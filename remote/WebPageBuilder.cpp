@@ -8,6 +8,7 @@
 #include "panels/PanelGeometry.h"
 #include "panels/StateButton.h"
 #include "panels/StateGroup.h"
+#include "platform/Guid.h"
 #include "platform/MulDiv.h"
 
 #include <QBuffer>
@@ -110,16 +111,6 @@ COLORREF ItemColor(CQuilvaneButton* item, DWORD selector)
 bool IsOnWeb(const CIRDevice* device)
 {
     return device && !(device->m_wFlags & (DEVF_HIDE_OUTSIDE_LEARN | DEVF_NO_WEB));
-}
-
-// The GUID's braced text with upper-case digits, from its 16 bytes in memory order.
-QByteArray GuidText(const QByteArray& guid)
-{
-    if (guid.size() != 16)
-        return {};
-    const auto* b = reinterpret_cast<const unsigned char*>(guid.constData());
-    return Format("{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[3], b[2], b[1], b[0],
-                  b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
 }
 
 } // namespace
@@ -392,7 +383,7 @@ BOOL CWebPageBuilder::BuildButtonHtml(IWebPageModel& model, CObject* item, QByte
         return true;
     auto* userButton = dynamic_cast<CUserButton*>(item);
     const QByteArray id =
-        userButton && model.RegisterRemoteTrigger(item) ? GuidText(userButton->m_aGuid) : QByteArray();
+        userButton && model.RegisterRemoteTrigger(item) ? GuidToText(userButton->m_aGuid).toLatin1() : QByteArray();
     auto* stateButton = dynamic_cast<CStateButton*>(item);
     const bool pushed = stateButton && stateButton->IsCurrentState();
     const bool thickBorder = m_nClientMobile && m_nWebBrowser == WEBBROWSER_CHROME;

@@ -4,6 +4,7 @@
 #include "app/IconImages.h"
 #include "panels/PanelGeometry.h"
 #include "panels/StateGroup.h"
+#include "platform/Guid.h"
 #include "support/QtPrinters.h"
 
 #include <QJsonArray>
@@ -265,7 +266,7 @@ TEST_F(WebPageMarkup, APlainButtonShowsItsLinesAndIsRegisteredUnderItsGuid)
     const QByteArray page = Build();
 
     ASSERT_EQ(model.registered, QList<CObject*>{button});
-    const QByteArray guid = GuidOf(button);
+    const QByteArray guid = GuidToText(button->m_aGuid).toLatin1();
     const UINT font = std::min(button->GetFontHeight(), 22);
     EXPECT_TRUE(page.contains("<BUTTON type='button' name='BTN' class=' unpushed' CONTENTEDITABLE='false' ID='" + guid +
                               "'ONCLICK=ClickIt('" + guid +
@@ -340,7 +341,7 @@ TEST_F(WebPageMarkup, AStateGroupDrawsItsCurrentStatePushed)
         << markup.toStdString();
     EXPECT_EQ(markup.count("name='STB' class=' pushed'"), 1);
     EXPECT_EQ(markup.count("name='STB' class=' unpushed'"), 2);
-    EXPECT_TRUE(markup.contains("ID='" + GuidOf(second) + "'"));
+    EXPECT_TRUE(markup.contains("ID='" + GuidToText(second->m_aGuid).toLatin1() + "'"));
     EXPECT_EQ(model.registered.size(), 3);
     EXPECT_TRUE(markup.contains("S2</div></BUTTON></DIV></DIV></body></html>")) << "children inside the group";
 }

@@ -9,7 +9,6 @@
 #include <QList>
 #include <QPair>
 #include <QSize>
-#include <QUuid>
 #include <gtest/gtest.h>
 
 class WebPageModel : public IWebPageModel
@@ -89,14 +88,6 @@ struct WebPagePanel {
         QByteArray page;
         EXPECT_TRUE(CWebPageBuilder::LoadHtmlResource(IDR_HTML_DEVICE_PAGE, page));
         return page;
-    }
-    // The braced upper-case text of the button's GUID.
-    static QByteArray GuidOf(const CUserButton* button)
-    {
-        const auto* b = reinterpret_cast<const uchar*>(button->m_aGuid.constData());
-        const QUuid uuid(uint(b[0] | b[1] << 8 | b[2] << 16 | uint(b[3]) << 24), ushort(b[4] | b[5] << 8),
-                         ushort(b[6] | b[7] << 8), b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
-        return uuid.toString(QUuid::WithBraces).toUpper().toLatin1();
     }
     static CUserButton* AddIconButton(CIRDevice& device, const QString& label, RECT rect, int icon, int iconSize)
     {
