@@ -8,13 +8,13 @@
 #include "platform/MessageLayer.h"
 #include "platform/Settings.h"
 #include "remote/WebAccess.h"
+#include "remote/WebPageBuilder.h"
 
 #include <QHostInfo>
 #include <algorithm>
 
 QByteArray g_strWebPage;
 std::vector<BYTE> g_abWebPng;
-char g_szWebText[1001];
 WORD g_nWebDevice = 1;
 
 namespace
@@ -23,7 +23,6 @@ namespace
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr UINT kManifestResource = 194;
 // A browser that has not polled again this long after its last answer no longer holds up state changes.
 constexpr auto kClientTimeout = 5s;
 constexpr auto kSettleWait = 300ms;
@@ -115,7 +114,6 @@ void CIRWebInterface::RequestThreadProc()
 {
     g_strWebPage.reserve(10000);
     g_abWebPng.reserve(2000);
-    g_szWebText[1000] = 0;
     g_nWebDevice = 1;
     while (!m_bStop) {
         const HTTP_REQUEST* pRequest = nullptr;
@@ -153,7 +151,7 @@ void CIRWebInterface::RouteGet(const HTTP_REQUEST& request)
     else if (abUrl.startsWith("/QVN4Web/Images"))
         AnswerIcon(request);
     else if (abUrl.startsWith("/QVN4Web/manifest"))
-        ServeResourcePage(m_server, request, kManifestResource, "application/json");
+        ServeResourcePage(m_server, request, IDR_HTML_MANIFEST, "application/json");
     else
         Answer(request, 404, "Invalid Request!");
 }

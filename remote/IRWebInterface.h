@@ -26,7 +26,6 @@ class CQuilvane2Dlg;
 // The page state that every browser shares, kept by the request thread for the pages it serves.
 extern QByteArray g_strWebPage;      // the page or resource being answered
 extern std::vector<BYTE> g_abWebPng; // the picture being answered
-extern char g_szWebText[1001];       // a page fragment: at most 1000 characters, byte 1000 stays 0
 extern WORD g_nWebDevice;            // device number of the device page, 1-based; 0 = none
 
 class CIRWebInterface : public IWebInterface
@@ -53,7 +52,8 @@ public:
     // How many browsers have a "?ButtonState" poll parked.
     int ParkedPollCount();
 
-    // The pages, on the request thread.
+    // The pages, on the request thread; the device page is built on the user-interface thread, which owns
+    // the devices, while the request thread waits.
     BOOL ServeSizePage(CHttpApiServer& server, const HTTP_REQUEST& request);
     BOOL ServeDevicePage(CHttpApiServer& server, const HTTP_REQUEST& request);
     BOOL RenderIconPng(const QByteArray& abUrl, std::vector<BYTE>& abPng, DWORD* pcbPng);
