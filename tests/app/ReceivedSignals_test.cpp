@@ -273,13 +273,15 @@ TEST(ListenState, OnlySlotsWithATypeAndAReceiveModeListen)
     for (FakeReceiveDriver* driver : {&listening, &silent, &untyped})
         driver->target = reinterpret_cast<CMessageTarget*>(1); // not yet set
     std::array<DONGLE_SLOT, kDongleSlotCount> dongles;
-    dongles[0] = {DTYPE_FIREFLY, 1};
+    dongles[0].Type = DTYPE_FIREFLY;
+    dongles[0].RXMode = 1;
     dongles[0].pDriver = &listening;
-    dongles[1] = {DTYPE_FIREFLY, 0};
+    dongles[1].Type = DTYPE_FIREFLY;
     dongles[1].pDriver = &silent;
-    dongles[2] = {0, 1};
+    dongles[2].RXMode = 1;
     dongles[2].pDriver = &untyped;
-    dongles[3] = {DTYPE_FIREFLY, 1}; // no driver: skipped
+    dongles[3].Type = DTYPE_FIREFLY; // no driver: skipped
+    dongles[3].RXMode = 1;
     EXPECT_TRUE(CReceivedSignals::UpdateListenState(dongles, &window));
     EXPECT_EQ(listening.target, &window);
     EXPECT_EQ(silent.target, nullptr);

@@ -213,8 +213,9 @@ TEST_F(ButtonCommands, SignalPakGivesAUserValueButtonOnlyTheSignalOfItsName)
         EXPECT_EQ(button->ExchangeSignalPak(1, keys, signalList), c.result) << c.label;
         EXPECT_EQ(button->m_sigCommand.IsEmpty(0), c.result == 0) << c.label;
         EXPECT_EQ(button->m_nAction, c.result ? ACTION_SEND : ACTION_NONE) << c.label;
-        if (c.result)
+        if (c.result) {
             EXPECT_EQ(button->m_sigCommand.GetName(), c.nameAfter) << c.label;
+        }
     }
     qDeleteAll(signalList.m_items);
 }
