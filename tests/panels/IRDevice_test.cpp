@@ -568,4 +568,5 @@ TEST_F(Device, DestroyPanelUnlinksAndDeletesTheItemsLastFirstAndDriversForgetThe
     EXPECT_TRUE(device.GetKeyTriggers().isEmpty());
     EXPECT_EQ(first.removed, QList<ISendDevice*>{&device});
     EXPECT_EQ(third.removed, QList<ISendDevice*>{&device});
+    host.dongleSlots[0].pDriver = host.dongleSlots[2].pDriver = nullptr; // the device outlives these drivers
 }
