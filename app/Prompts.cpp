@@ -1,5 +1,6 @@
 #include "app/Prompts.h"
 
+#include "app/Quilvane2App.h"
 #include "platform/WindowMessages.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ public:
     }
     int RunModal(QDialog& dialog) override { return dialog.exec(); }
     void Beep() override { QApplication::beep(); }
+    void Help(DWORD context) override { theApp.WinHelp(context, HELP_CONTEXT); }
 
 private:
     static QMessageBox::Icon BoxIcon(UINT icon)

@@ -1,6 +1,7 @@
 #pragma once
-// How the program asks the user: message boxes, modal dialogs and the refusal beep. The desktop's own are
-// installed by default; tests install prompts that answer at once, so nothing blocks.
+// How the program asks the user: message boxes, modal dialogs (file, colour and printer prompts among them), the
+// refusal beep and the help page. The desktop's own are installed by default; tests install prompts that answer
+// at once, so nothing blocks.
 #include "platform/WinTypes.h"
 
 #include <QString>
@@ -25,6 +26,8 @@ public:
     virtual int RunModal(QDialog& dialog) = 0;
     // The exclamation beep with which an input is refused.
     virtual void Beep() = 0;
+    // The help page at a help context (HELP_CONTEXT of CQuilvane2App::WinHelp).
+    virtual void Help(DWORD context) = 0;
 };
 
 // The installed prompts, the desktop's when none is installed.

@@ -152,6 +152,7 @@ void CQuilvane2Dlg::PositionDialogAt(QWidget* pDlg, const RECT& rcAnchor)
     if (y + size.height() > work.bottom() + 1)
         y = rcAnchor.top - size.height();
     pDlg->move(x, y);
+    pDlg->raise();
 }
 
 // Below the left half of the tab strip's top 20 panel dialog units, the strip's rectangle taken from the

@@ -68,9 +68,11 @@ public:
     // Hands the dialog to answerDialog, which plays the user; without it the dialog is cancelled.
     int RunModal(QDialog& dialog) override;
     void Beep() override { m_journal->append(QStringLiteral("beep")); }
+    void Help(DWORD context) override { helpContexts.append(context); }
 
     QList<PromptBox> boxes;
-    int answer; // of every message box
+    QList<DWORD> helpContexts; // of every help page opened
+    int answer;                // of every message box
     std::function<int(QDialog&)> answerDialog;
 
 private:
