@@ -1,4 +1,5 @@
 #include "MainDlgHarness.h"
+#include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
 #include "editors/DialogRules.h"
 #include "editors/EditorDialog.h"
@@ -115,10 +116,16 @@ TEST(EditorDialog, TheDialogEndsWithOkOrCancel)
     }
 }
 
-TEST(EditorDialog, ARefusedInputBeeps)
+TEST(EditorDialog, RefusalsAndMessagesGoThroughThePrompts)
 {
     QStringList journal;
     CFakePrompts prompts(&journal);
+    prompts.answer = IDYES;
     CEditorDialog::Refuse();
     EXPECT_EQ(journal, QStringList{"beep"});
+    EXPECT_EQ(CEditorDialog::ShowMessage(2255, MB_YESNO | MB_ICONQUESTION), IDYES);
+    ASSERT_EQ(prompts.boxes.size(), 1);
+    EXPECT_EQ(prompts.boxes[0].text, "Button Appearance");
+    EXPECT_EQ(prompts.boxes[0].caption, theApp.m_strTitle);
+    EXPECT_EQ(prompts.boxes[0].type, MB_YESNO | MB_ICONQUESTION);
 }

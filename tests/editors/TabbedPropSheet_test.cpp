@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 namespace
@@ -342,6 +343,35 @@ TEST(TabbedSheetRun, PagesOutliveTheSheet)
         EXPECT_FALSE(page.isVisible());
         EXPECT_EQ(page.value, 3 + run);
     }
+}
+
+// The desktop's run: the sheet's own modal loop, ended by the user's OK from a queued action. A sheet still
+// open after it is cancelled by a second queued action, so a fault ends the loop too.
+TEST(TabbedSheetRun, TheDesktopsModalLoopEndsWithTheSheet)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    SetPrompts(nullptr);
+    CTabbedPropSheet sheet;
+    CNumberPage basic(160, 0, 10), advanced(161, 0, 10);
+    sheet.AddPage(&basic, "Basic");
+    sheet.AddPage(&advanced, "Advanced");
+    bool bMainDisabled = false;
+    QTimer::singleShot(0, &sheet, [&] {
+        bMainDisabled = !h.dlg->GetWindow()->isEnabled();
+        Tabs(sheet)->setCurrentIndex(1);
+        advanced.number->setText("6");
+        QTest::keyClick(advanced.notes, Qt::Key_Return);
+        QTimer::singleShot(0, &sheet, [&] {
+            if (sheet.isVisible())
+                sheet.done(IDCANCEL);
+        });
+    });
+    EXPECT_EQ(sheet.RunModal(), IDOK);
+    SetPrompts(&h.prompts);
+    EXPECT_TRUE(bMainDisabled);
+    EXPECT_TRUE(h.dlg->GetWindow()->isEnabled());
+    EXPECT_EQ(advanced.value, 6);
 }
 
 // While the sheet runs it is the one edit: the main window takes no input, refuses clicks from outside and
