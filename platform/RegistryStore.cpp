@@ -104,8 +104,9 @@ struct CRegistryKey::Store {
         const QByteArray native = QFile::encodeName(file);
         const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
-            if (errno != ENOENT)
-                return Fail(errno, ErrnoText(errno));
+            const int code = errno;
+            if (code != ENOENT)
+                return Fail(code, ErrnoText(code));
             into->clear();
             return true;
         }
@@ -115,7 +116,8 @@ struct CRegistryKey::Store {
         const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
         if (!regular || !in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
-            return Fail(S_ISDIR(info.st_mode) ? EISDIR : EINVAL, ErrnoText(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+            const int code = S_ISDIR(info.st_mode) ? EISDIR : EINVAL; // only a plain file can hold settings
+            return Fail(code, ErrnoText(code));
         }
         const QByteArray bytes = in.readAll();
         if (in.error() != QFileDevice::NoError)
@@ -142,7 +144,8 @@ struct CRegistryKey::Store {
             return;
         const QString writable = QFileInfo::exists(file) ? file : folder;
         if (::access(QFile::encodeName(writable).constData(), W_OK) != 0) {
-            Fail(errno, ErrnoText(errno));
+            const int code = errno;
+            Fail(code, ErrnoText(code));
             return;
         }
         open = true;

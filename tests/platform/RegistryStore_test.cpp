@@ -242,7 +242,16 @@ TEST_F(RegistryStore, AFileThatCannotBeUsedIsNamedWithItsReason)
         {"a group without its bracket", [&](const QString& file) { writeFile(file, "; note\n[General\nA=1\n"); },
          EBADMSG, "line 2"},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    if (geteuid() != 0) { // nothing is unreadable to root
+        all.push_back({"an unreadable file",
+                       [&](const QString& file) {
+                           writeFile(file, "[General]\n");
+                           QFile::setPermissions(file, QFile::WriteOwner);
+                       },
+                       EACCES, ""});
+    }
+    for (const Case& c : all) {
         SCOPED_TRACE(c.what);
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
