@@ -330,11 +330,10 @@ TEST(AppStart, AHandWrittenSettingsFileDrivesTheStart)
     }
     h.app.SetDriverFactory(CreateDongleDriver);
     DWORD status = 0xDEAD;
-    speed_t speed = 0;
+    bool exclusive = false;
     h.whileRunning = [&] {
         status = h.app.OpenDongleSlot(1, false);
-        const termios line = adapter.Settings();
-        speed = cfgetospeed(&line);
+        exclusive = adapter.IsExclusive();
         h.app.CloseDongleSlot(1, false);
     };
 
@@ -347,7 +346,7 @@ TEST(AppStart, AHandWrittenSettingsFileDrivesTheStart)
     EXPECT_EQ(h.app.m_aDongleSlots[1].Type, 1u);
     EXPECT_EQ(h.app.m_aDongleSlots[1].Port, adapter.DevicePath());
     EXPECT_EQ(status, 0u) << "the slot's driver opened the port";
-    EXPECT_EQ(speed, speed_t(B38400));
+    EXPECT_TRUE(exclusive) << "the driver holds the line";
     const CRegistryKey stored = h.Registry();
     EXPECT_EQ(stored.QueryDword("WebPort"), 8080u) << "a value the program never writes stays as written";
     EXPECT_EQ(stored.CreateSubKey("Dongles\\1").QueryString("Port"), adapter.DevicePath());
