@@ -7,13 +7,13 @@
 #include "panels/PanelGeometry.h"
 #include "panels/WaitCursor.h"
 #include "platform/Archive.h"
+#include "platform/DurableFile.h"
 #include "platform/Folders.h"
 
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 
 namespace
 {
@@ -52,26 +52,17 @@ QByteArray CConfiguration::StoreConfiguration()
     return ar.Bytes();
 }
 
-// Written beside the file and renamed over it, so that a failure leaves the previous file whole. Any failure
-// is reported: the user's changes are not saved.
+// Written beside the file and renamed over it, both flushed to the disk, so that a failure or a power cut
+// leaves the previous file whole. Any failure is reported: the user's changes are not saved.
 int CConfiguration::SaveConfiguration(BOOL bForce)
 {
     if ((!g_bLearnMode && !bForce) || g_bNoSave)
         return -1;
     CWaitCursor waitCursor;
     const QByteArray bytes = StoreConfiguration();
-    QSaveFile file(JoinPath(g_strDataFolder, g_strConfigFile));
-    if (!file.open(QIODevice::WriteOnly)) {
-        ShowFileError(
-            QStringLiteral("An error occurred while writing %1.\n%2").arg(file.fileName(), file.errorString()));
-        return -1;
-    }
-    // Flushed here: a write that fails only when the buffer is flushed at the commit would not stop it.
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        ShowFileError(QStringLiteral("An error occurred while writing %1.\n%2").arg(file.fileName(), error));
-    }
+    const QString path = JoinPath(g_strDataFolder, g_strConfigFile);
+    if (QString error; !WriteFileDurably(path, bytes, &error))
+        ShowFileError(QStringLiteral("An error occurred while writing %1.\n%2").arg(path, error));
     return -1;
 }
 

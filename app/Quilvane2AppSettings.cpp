@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <cerrno>
+#include <cstdio>
 
 namespace
 {
@@ -115,12 +116,15 @@ bool SaveDongleSlot(CRegistryKey key, const DONGLE_SLOT& slot)
 
 } // namespace
 
+// A settings file that cannot be used is named on stderr with the reason; the reason is left in errno for
+// the caller's message.
 BOOL CQuilvane2App::OpenRegistryKey()
 {
     CloseRegistryKey();
     CRegistryKey key(CRegistryKey::DefaultFile());
     if (!key.IsOpen()) {
-        errno = EACCES;
+        std::fprintf(stderr, "Quilvane2: cannot use the settings file %s\n", qPrintable(key.ErrorText()));
+        errno = key.Error();
         return false;
     }
     m_hRegKey.emplace(std::move(key));
@@ -129,7 +133,9 @@ BOOL CQuilvane2App::OpenRegistryKey()
 
 void CQuilvane2App::CloseRegistryKey()
 {
-    m_hRegKey.reset(); // every write is flushed as it is made
+    if (m_hRegKey)
+        m_hRegKey->Flush();
+    m_hRegKey.reset();
 }
 
 BOOL CQuilvane2App::LoadSettings()
@@ -200,5 +206,5 @@ BOOL CQuilvane2App::SaveSettings()
         if (!SaveDongleSlot(key.CreateSubKey(DongleKey(slot)), m_aDongleSlots[slot]))
             return false;
     }
-    return true;
+    return key.Flush();
 }

@@ -1,29 +1,185 @@
 #include "platform/RegistryStore.h"
 
-#include <QDir>
+#include "platform/DurableFile.h"
+
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <QLockFile>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
 
-// Stored text of each type, as in .reg files: "dword:0000000a", "hex:01,ff", "sz:text".
 const QString kDwordPrefix = QStringLiteral("dword:");
 const QString kBinaryPrefix = QStringLiteral("hex:");
 const QString kStringPrefix = QStringLiteral("sz:");
 
-bool CanUse(const QString& file)
+bool IsTyped(const QString& raw)
 {
-    QFileInfo info(file);
-    if (!QDir().mkpath(info.absolutePath()))
-        return false;
-    if (info.exists())
-        return info.isFile() && info.isReadable() && info.isWritable();
-    return QFileInfo(info.absolutePath()).isWritable();
+    return raw.startsWith(kDwordPrefix) || raw.startsWith(kBinaryPrefix) || raw.startsWith(kStringPrefix);
+}
+
+// A number written by hand: decimal (a minus sign gives the 32-bit two's complement) or 0x hex.
+std::optional<DWORD> UntypedNumber(const QString& text)
+{
+    bool ok = false;
+    if (text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) {
+        const QString digits = text.mid(2);
+        const qulonglong value = digits.toULongLong(&ok, 16);
+        return ok && !digits.isEmpty() && digits.size() <= 8 ? std::optional<DWORD>(DWORD(value)) : std::nullopt;
+    }
+    const qlonglong value = text.toLongLong(&ok, 10);
+    return ok && value >= INT32_MIN && value <= qlonglong(UINT32_MAX) ? std::optional<DWORD>(DWORD(value))
+                                                                      : std::nullopt;
+}
+
+QString ErrnoText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// 0, or why the folder cannot be made.
+int MakeFolder(const QByteArray& folder)
+{
+    struct stat info {
+    };
+    if (::stat(folder.constData(), &info) == 0)
+        return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT)
+        return errno;
+    if (const qsizetype slash = folder.lastIndexOf('/'); slash > 0) {
+        if (const int error = MakeFolder(folder.left(slash)))
+            return error;
+    }
+    return ::mkdir(folder.constData(), 0777) == 0 || errno == EEXIST ? 0 : errno;
+}
+
+// A lock file whose owner is gone. QLockFile holds a flock on its lock file for as long as it holds the
+// lock, so a lock file that nobody holds was left by a process that ended without removing it (killed,
+// perhaps before it wrote its name into the file, which QLockFile would only judge stale after 30 s).
+void RemoveAbandonedLock(const QString& lockFile)
+{
+    const QByteArray native = QFile::encodeName(lockFile);
+    const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    struct stat held {
+    }, named{};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::stat(native.constData(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        ::unlink(native.constData());
+    ::close(fd);
 }
 
 } // namespace
+
+// One opening of the file: its values as read, and the changes not yet written.
+struct CRegistryKey::Store {
+    QString file;
+    std::chrono::milliseconds lockWait{};
+    bool open = false;
+    int error = 0;
+    QString errorText;
+    IniValues values;
+    QMap<QString, std::optional<QString>> changes; // nullopt: removed
+
+    ~Store() { Flush(); }
+
+    bool Fail(int code, const QString& reason)
+    {
+        error = code;
+        errorText = QStringLiteral("%1: %2").arg(file, reason);
+        return false;
+    }
+
+    // Reads the file (a missing file is empty) into values; FALSE with the reason when it cannot be used.
+    bool Read(IniValues* into)
+    {
+        const QByteArray native = QFile::encodeName(file);
+        const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            const int code = errno;
+            if (code != ENOENT)
+                return Fail(code, ErrnoText(code));
+            into->clear();
+            return true;
+        }
+        QFile in;
+        struct stat info {
+        };
+        const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+        if (!regular || !in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            const int code = S_ISDIR(info.st_mode) ? EISDIR : EINVAL; // only a plain file can hold settings
+            return Fail(code, ErrnoText(code));
+        }
+        const QByteArray bytes = in.readAll();
+        if (in.error() != QFileDevice::NoError)
+            return Fail(EIO, in.errorString());
+        int badLine = 0;
+        auto parsed = ParseIni(bytes, &badLine);
+        if (!parsed) {
+            return Fail(EBADMSG, QStringLiteral("line %1 is neither a [group], a name=value nor a comment (%2)")
+                                     .arg(badLine)
+                                     .arg(ErrnoText(EBADMSG)));
+        }
+        *into = std::move(*parsed);
+        return true;
+    }
+
+    void Open()
+    {
+        const QString folder = QFileInfo(file).absolutePath();
+        if (const int code = MakeFolder(QFile::encodeName(folder))) {
+            Fail(code, ErrnoText(code));
+            return;
+        }
+        if (!Read(&values))
+            return;
+        const QString writable = QFileInfo::exists(file) ? file : folder;
+        if (::access(QFile::encodeName(writable).constData(), W_OK) != 0) {
+            const int code = errno;
+            Fail(code, ErrnoText(code));
+            return;
+        }
+        open = true;
+    }
+
+    bool Flush()
+    {
+        if (!open)
+            return false;
+        if (changes.isEmpty())
+            return true;
+        const QString lockName = file + QStringLiteral(".lock"); // the lock QSettings takes too
+        RemoveAbandonedLock(lockName);
+        QLockFile lock(lockName);
+        if (!lock.tryLock(int(lockWait.count()))) {
+            const int code = lock.error() == QLockFile::LockFailedError ? EWOULDBLOCK : EACCES;
+            return Fail(code, QStringLiteral("cannot take the lock %1: %2").arg(lockName, ErrnoText(code)));
+        }
+        IniValues now;
+        if (!Read(&now))
+            return false;
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+            if (it.value())
+                now.insert(it.key(), *it.value());
+            else
+                now.remove(it.key());
+        }
+        if (QString reason; !WriteFileDurably(file, SerializeIni(now), &reason))
+            return Fail(EIO, reason);
+        values = std::move(now);
+        changes.clear();
+        return true;
+    }
+};
 
 QString CRegistryKey::DefaultFile()
 {
@@ -33,13 +189,15 @@ QString CRegistryKey::DefaultFile()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Norv/Quilvane2.ini";
 }
 
-CRegistryKey::CRegistryKey(const QString& file)
-    : CRegistryKey(std::make_shared<QSettings>(file, QSettings::IniFormat), QString(), CanUse(file))
+CRegistryKey::CRegistryKey(const QString& file, std::chrono::milliseconds lockWait) : m_store(std::make_shared<Store>())
 {
+    m_store->file = file;
+    m_store->lockWait = lockWait;
+    m_store->Open();
 }
 
-CRegistryKey::CRegistryKey(std::shared_ptr<QSettings> settings, QString group, bool open)
-    : m_settings(std::move(settings)), m_group(std::move(group)), m_open(open)
+CRegistryKey::CRegistryKey(std::shared_ptr<Store> store, QString group)
+    : m_store(std::move(store)), m_group(std::move(group))
 {
 }
 
@@ -49,14 +207,24 @@ CRegistryKey& CRegistryKey::operator=(CRegistryKey&&) noexcept = default;
 
 bool CRegistryKey::IsOpen() const
 {
-    return m_open;
+    return m_store && m_store->open;
+}
+
+QString CRegistryKey::ErrorText() const
+{
+    return m_store ? m_store->errorText : QString();
+}
+
+int CRegistryKey::Error() const
+{
+    return m_store ? m_store->error : 0;
 }
 
 CRegistryKey CRegistryKey::CreateSubKey(const QString& path) const
 {
     QString group = path;
     group.replace('\\', '/');
-    return CRegistryKey(m_settings, m_group.isEmpty() ? group : m_group + '/' + group, m_open);
+    return CRegistryKey(m_store, m_group.isEmpty() ? group : m_group + '/' + group);
 }
 
 QString CRegistryKey::Path(const QString& name) const
@@ -66,12 +234,14 @@ QString CRegistryKey::Path(const QString& name) const
 
 std::optional<QString> CRegistryKey::Raw(const QString& name) const
 {
-    if (!m_open)
+    if (!IsOpen())
         return std::nullopt;
-    const QVariant value = m_settings->value(Path(name));
-    if (!value.isValid())
-        return std::nullopt;
-    return value.toString();
+    const QString path = Path(name);
+    if (const auto changed = m_store->changes.constFind(path); changed != m_store->changes.cend())
+        return *changed;
+    if (const auto stored = m_store->values.constFind(path); stored != m_store->values.cend())
+        return *stored;
+    return std::nullopt;
 }
 
 bool CRegistryKey::Exists(const QString& name) const
@@ -84,19 +254,21 @@ RegType CRegistryKey::QueryType(const QString& name) const
     const auto raw = Raw(name);
     if (!raw)
         return RegType::None;
-    if (raw->startsWith(kDwordPrefix))
-        return QueryDword(name) ? RegType::Dword : RegType::None;
-    if (raw->startsWith(kBinaryPrefix))
-        return QueryBinary(name) ? RegType::Binary : RegType::None;
-    if (raw->startsWith(kStringPrefix))
-        return RegType::String;
-    return RegType::None;
+    if (QueryDword(name))
+        return RegType::Dword;
+    if (QueryBinary(name))
+        return RegType::Binary;
+    return QueryString(name) ? RegType::String : RegType::None;
 }
 
 std::optional<DWORD> CRegistryKey::QueryDword(const QString& name) const
 {
     const auto raw = Raw(name);
-    if (!raw || !raw->startsWith(kDwordPrefix))
+    if (!raw)
+        return std::nullopt;
+    if (!IsTyped(*raw))
+        return UntypedNumber(*raw);
+    if (!raw->startsWith(kDwordPrefix))
         return std::nullopt;
     const QString digits = raw->mid(kDwordPrefix.size());
     bool ok = false;
@@ -109,7 +281,11 @@ std::optional<DWORD> CRegistryKey::QueryDword(const QString& name) const
 std::optional<QString> CRegistryKey::QueryString(const QString& name) const
 {
     const auto raw = Raw(name);
-    if (!raw || !raw->startsWith(kStringPrefix))
+    if (!raw)
+        return std::nullopt;
+    if (!IsTyped(*raw))
+        return raw;
+    if (!raw->startsWith(kStringPrefix))
         return std::nullopt;
     return raw->mid(kStringPrefix.size());
 }
@@ -133,13 +309,12 @@ std::optional<QByteArray> CRegistryKey::QueryBinary(const QString& name) const
     return bytes;
 }
 
-bool CRegistryKey::Write(const QString& name, const QString& encoded)
+bool CRegistryKey::Write(const QString& name, const std::optional<QString>& encoded)
 {
-    if (!m_open)
+    if (!IsOpen())
         return false;
-    m_settings->setValue(Path(name), encoded);
-    m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    m_store->changes.insert(Path(name), encoded);
+    return true;
 }
 
 bool CRegistryKey::SetDword(const QString& name, DWORD value)
@@ -162,9 +337,10 @@ bool CRegistryKey::SetBinary(const QString& name, const QByteArray& value)
 
 bool CRegistryKey::DeleteValue(const QString& name)
 {
-    if (!m_open || !Raw(name))
-        return false;
-    m_settings->remove(Path(name));
-    m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    return Exists(name) && Write(name, std::nullopt);
+}
+
+bool CRegistryKey::Flush()
+{
+    return m_store && m_store->Flush();
 }

@@ -2,8 +2,10 @@
 
 #include "app/AppGlobals.h"
 #include "app/AutomationService.h"
+#include "app/DriverFactory.h"
 #include "platform/Settings.h"
 
+#include "support/PtyPeer.h"
 #include "support/QtPrinters.h"
 
 #include <QCoreApplication>
@@ -227,9 +229,12 @@ TEST(AppStart, RegistryThatCannotBeOpenedEndsTheStart)
     CAppHarness h;
     WriteFile(h.Path("blocked"));
     qputenv("QVN4_REGISTRY", h.Path("blocked/registry.ini").toUtf8());
+    testing::internal::CaptureStderr();
     h.Start({});
+    const QString stderrText = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(stderrText.contains(h.Path("blocked/registry.ini") + ": Not a directory")) << stderrText.toStdString();
     ASSERT_EQ(h.shell->boxes.size(), 1);
-    EXPECT_EQ(h.shell->boxes[0].text, "Problem accessing Registry!!\nPermission denied");
+    EXPECT_EQ(h.shell->boxes[0].text, "Problem accessing Registry!!\nNot a directory");
     EXPECT_EQ(h.shell->boxes[0].caption, "Quilvane2");
     EXPECT_EQ(h.shell->boxes[0].icon, MsgIcon::Stop);
     EXPECT_FALSE(h.journal.contains(kEndOfRun));
@@ -308,4 +313,41 @@ TEST(AppStart, ConfigurationFileChoice)
         EXPECT_TRUE(h.journal.contains(kEndOfRun)) << c.what;
         EXPECT_EQ(g_strCfgOverride, QString::fromUtf8(c.cfgOverride)) << c.what << ": the setting stays as it is";
     }
+}
+
+// A settings file written by hand, without the store's types, drives the start: the web server's port and
+// option, and a slot whose driver opens the port named there (a pseudo-terminal in place of the adapter).
+TEST(AppStart, AHandWrittenSettingsFileDrivesTheStart)
+{
+    CAppHarness h;
+    CPtyPeer adapter;
+    ASSERT_TRUE(adapter.IsOpen());
+    {
+        QFile file(h.Path("registry.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("; written by hand\n[General]\nWebPort = 8080\nOption=0x200\n\n[Dongles]\n1\\Type=1\n1\\Port=" +
+                   adapter.DevicePath().toUtf8() + "\n");
+    }
+    h.app.SetDriverFactory(CreateDongleDriver);
+    DWORD status = 0xDEAD;
+    bool exclusive = false;
+    h.whileRunning = [&] {
+        status = h.app.OpenDongleSlot(1, false);
+        exclusive = adapter.IsExclusive();
+        h.app.CloseDongleSlot(1, false);
+    };
+
+    h.Start({});
+
+    EXPECT_TRUE(h.journal.contains(kEndOfRun));
+    EXPECT_TRUE(h.shell->boxes.isEmpty());
+    EXPECT_EQ(g_nWebPort, 8080);
+    EXPECT_EQ(g_dwOptions, OPT_WEB_SERVER);
+    EXPECT_EQ(h.app.m_aDongleSlots[1].Type, 1u);
+    EXPECT_EQ(h.app.m_aDongleSlots[1].Port, adapter.DevicePath());
+    EXPECT_EQ(status, 0u) << "the slot's driver opened the port";
+    EXPECT_TRUE(exclusive) << "the driver holds the line";
+    const CRegistryKey stored = h.Registry();
+    EXPECT_EQ(stored.QueryDword("WebPort"), 8080u) << "a value the program never writes stays as written";
+    EXPECT_EQ(stored.CreateSubKey("Dongles\\1").QueryString("Port"), adapter.DevicePath());
 }

@@ -103,11 +103,13 @@ TEST_F(PasswordSetting, WhatTheStoreHoldsDecidesWhetherLearnModeIsOpen)
         const char* what;
         const char* ini; // the value's line in the store, or none
         bool required;
+        const char* opensWith; // the text Learn Mode then takes, or none
     };
     for (const Case& c :
-         {Case{"no value", nullptr, false}, Case{"an empty value", "sz:", false},
-          Case{"a value of 40 characters", "sz:0123456789012345678901234567890123456789", true},
-          Case{"a value of another type", "dword:00000001", true}, Case{"a value of no type at all", "secret", true}}) {
+         {Case{"no value", nullptr, false, nullptr}, Case{"an empty value", "sz:", false, nullptr},
+          Case{"a value of 40 characters", "sz:0123456789012345678901234567890123456789", true, nullptr},
+          Case{"a value of another type", "dword:00000001", true, nullptr},
+          Case{"a value written by hand, without a type", "secret", true, "secret"}}) {
         QFile file(File());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[General]\n");
@@ -116,7 +118,10 @@ TEST_F(PasswordSetting, WhatTheStoreHoldsDecidesWhetherLearnModeIsOpen)
         file.close();
         const CLearnModePassword password = LoadedPassword();
         EXPECT_EQ(password.IsRequired(), c.required) << c.what;
-        if (c.required) {
+        if (c.opensWith) {
+            EXPECT_TRUE(password.Accepts(c.opensWith)) << c.what;
+            EXPECT_FALSE(password.Accepts(QString(c.opensWith) + 'x')) << c.what;
+        } else if (c.required) {
             EXPECT_FALSE(password.Accepts(QString::fromLatin1(c.ini).section(':', -1))) << c.what;
         }
     }

@@ -310,7 +310,7 @@ TEST_F(Settings, MalformedStoredValuesKeepTheirDefaults)
     QDir().mkpath(Folder());
     QFile file(File());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[General]\nZoneDelay=dword:zz\nWebPort=17\nFontScale=dword:123456789\n"
+    file.write("[General]\nZoneDelay=dword:zz\nWebPort=port 17\nFontScale=dword:123456789\n"
                "[Dongles]\n0\\Type=dword:\n0\\TXLoBand=hex:01\n");
     file.close();
     CQuilvane2App app;

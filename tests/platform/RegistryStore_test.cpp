@@ -2,9 +2,21 @@
 
 #include "support/QtPrinters.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSettings>
+#include <QSysInfo>
 #include <QTemporaryDir>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class RegistryStore : public ::testing::Test
 {
@@ -54,13 +66,15 @@ TEST_F(RegistryStore, MalformedStoredValuesReadAsAbsent)
         QFile file(File());
         QDir().mkpath(QFileInfo(File()).absolutePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[General]\nA=dword:zz\nB=dword:123456789\nC=dword:\nD=17\nE=hex:1,02\nF=dword:0000000a\n");
+        file.write("[General]\nA=dword:zz\nB=dword:123456789\nC=dword:\nD=17 apples\nE=hex:1,02\nF=dword:0000000a\n");
     }
     CRegistryKey key(File());
-    for (const char* name : {"A", "B", "C", "D"}) {
+    for (const char* name : {"A", "B", "C"}) {
         EXPECT_FALSE(key.QueryDword(name).has_value()) << name;
         EXPECT_EQ(key.QueryType(name), RegType::None) << name;
     }
+    EXPECT_FALSE(key.QueryDword("D").has_value()) << "no number, though text without a type";
+    EXPECT_EQ(key.QueryType("D"), RegType::String);
     EXPECT_FALSE(key.QueryBinary("E").has_value());
     EXPECT_EQ(key.QueryDword("F"), 10u);
 }
@@ -91,4 +105,229 @@ TEST(RegistryStoreFile, EnvironmentChoosesTheFile)
     EXPECT_EQ(CRegistryKey::DefaultFile(), "/tmp/somewhere/else.ini");
     qunsetenv("QVN4_REGISTRY");
     EXPECT_TRUE(CRegistryKey::DefaultFile().endsWith("/Norv/Quilvane2.ini"));
+}
+
+// What a value written by hand, without a type, reads as.
+TEST_F(RegistryStore, HandWrittenValuesReadAsTheAskedType)
+{
+    struct Case {
+        const char* line; // as typed into the file after "Value="
+        std::optional<DWORD> number;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {"8080", 8080u, "8080"},
+        {"0x200", 0x200u, "0x200"},
+        {"0XfF", 0xFFu, "0XfF"},
+        {"  12  ", 12u, "12"},
+        {"-176", 0xFFFFFF50u, "-176"},
+        {"4294967295", 0xFFFFFFFFu, "4294967295"},
+        {"4294967296", std::nullopt, "4294967296"},
+        {"0x123456789", std::nullopt, "0x123456789"},
+        {"ff", std::nullopt, "ff"},
+        {"0x", std::nullopt, "0x"},
+        {"", std::nullopt, ""},
+        {"/dev/ttyUSB0", std::nullopt, "/dev/ttyUSB0"},
+        {"512 ; the web server", 512u, "512"},
+        {"tv.lan;remote.lan", std::nullopt, "tv.lan;remote.lan"},
+        {"\"  spaced; quoted \"", std::nullopt, "  spaced; quoted "},
+        {"C:\\\\Cfg\\\\Home.cfg", std::nullopt, "C:\\Cfg\\Home.cfg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        QDir().mkpath(QFileInfo(File()).absolutePath());
+        QFile file(File());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[General]\nValue=") + c.line + "\n[Dongles]\n1\\Port=" + c.line + '\n');
+        file.close();
+        const CRegistryKey key(File());
+        ASSERT_TRUE(key.IsOpen()) << key.ErrorText().toStdString();
+        EXPECT_EQ(key.QueryDword("Value"), c.number);
+        EXPECT_EQ(key.QueryString("Value"), c.text);
+        EXPECT_FALSE(key.QueryBinary("Value").has_value());
+        EXPECT_EQ(key.CreateSubKey("Dongles\\1").QueryString("Port"), c.text);
+    }
+}
+
+// Files of earlier versions were written by QSettings; either side reads what the other wrote.
+TEST_F(RegistryStore, ValuesReadTheSameAsQSettingsReadsThem)
+{
+    const QString values[] = {
+        "sz:plain",
+        "sz:a;b,c=d",
+        "sz: leading and trailing ",
+        "sz:\"quoted\" \\ back\\slash",
+        "sz:tab\there",
+        "sz:\x01"
+        "1f",
+        "sz:@at",
+        "sz:@@twice",
+        "sz:Grüße 日本",
+        "sz:",
+        "dword:0000000a",
+        "hex:00,ff,10",
+    };
+    const QString names[] = {"Value", "Dongles/1/Port", "General/Odd name=%"};
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toStdString());
+        QFile::remove(File());
+        {
+            CRegistryKey key(File());
+            for (const QString& name : names)
+                key.SetString(name, value.mid(3)); // the prefix is the store's own again
+        }
+        QSettings theirs(File(), QSettings::IniFormat);
+        for (const QString& name : names)
+            EXPECT_EQ(theirs.value(name).toString(), "sz:" + value.mid(3)) << name.toStdString();
+
+        QFile::remove(File());
+        {
+            QSettings writer(File(), QSettings::IniFormat);
+            for (const QString& name : names)
+                writer.setValue(name, value);
+        }
+        const CRegistryKey ours(File());
+        ASSERT_TRUE(ours.IsOpen()) << ours.ErrorText().toStdString();
+        EXPECT_EQ(ours.Exists("Value"), true);
+        EXPECT_EQ(ours.CreateSubKey("Dongles\\1").QueryString("Port"), ours.QueryString("Value"));
+        EXPECT_EQ(ours.CreateSubKey("General").QueryString("Odd name=%"), ours.QueryString("Value"));
+        if (value.startsWith("sz:")) {
+            EXPECT_EQ(ours.QueryString("Value"), value.mid(3));
+        } else {
+            EXPECT_EQ(ours.QueryType("Value"), value.startsWith("hex:") ? RegType::Binary : RegType::Dword);
+        }
+    }
+}
+
+// Two openings of the file (another process, or a key held open meanwhile) each write only their changes.
+TEST_F(RegistryStore, AFlushKeepsWhatOthersWroteMeanwhile)
+{
+    CRegistryKey first(File());
+    CRegistryKey second(File());
+    first.SetDword("First", 1);
+    second.SetDword("Second", 2);
+    second.DeleteValue("Second");
+    second.SetString("Second", "two");
+    ASSERT_TRUE(first.Flush());
+    ASSERT_TRUE(second.Flush());
+    EXPECT_EQ(second.QueryDword("First"), 1u) << "the flush reads the file anew";
+    const CRegistryKey reopened(File());
+    EXPECT_EQ(reopened.QueryDword("First"), 1u);
+    EXPECT_EQ(reopened.QueryString("Second"), QString("two"));
+    EXPECT_EQ(QDir(dir.filePath("Norv")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{"Quilvane2.ini"})
+        << "neither a temporary file nor the lock is left";
+}
+
+TEST_F(RegistryStore, AFileThatCannotBeUsedIsNamedWithItsReason)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString& file)> make;
+        int error;
+        const char* detail; // a part of the text besides the file's name and the reason
+    };
+    const auto writeFile = [](const QString& file, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    };
+    const Case cases[] = {
+        {"a folder where the file should be", [](const QString& file) { QDir().mkpath(file); }, EISDIR, ""},
+        {"a file where its folder should be",
+         [&](const QString& file) { writeFile(QFileInfo(file).absolutePath(), "x"); }, ENOTDIR, ""},
+        {"a line that is no setting", [&](const QString& file) { writeFile(file, "[General]\nA=1\nWebPort 80\n"); },
+         EBADMSG, "line 3"},
+        {"a group without its bracket", [&](const QString& file) { writeFile(file, "; note\n[General\nA=1\n"); },
+         EBADMSG, "line 2"},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    if (geteuid() != 0) { // nothing is unreadable to root
+        all.push_back({"an unreadable file",
+                       [&](const QString& file) {
+                           writeFile(file, "[General]\n");
+                           QFile::setPermissions(file, QFile::WriteOwner);
+                       },
+                       EACCES, ""});
+    }
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        c.make(File());
+        CRegistryKey key(File());
+        EXPECT_FALSE(key.IsOpen());
+        EXPECT_EQ(key.Error(), c.error);
+        EXPECT_TRUE(key.ErrorText().startsWith(File() + ": ")) << key.ErrorText().toStdString();
+        EXPECT_TRUE(key.ErrorText().contains(QString::fromLocal8Bit(std::strerror(c.error))))
+            << key.ErrorText().toStdString();
+        EXPECT_TRUE(key.ErrorText().contains(c.detail)) << key.ErrorText().toStdString();
+        EXPECT_FALSE(key.SetDword("X", 1));
+        EXPECT_FALSE(key.Flush());
+    }
+}
+
+// A lock left by a process that ended without removing it is taken over at once: the store here may not wait
+// at all, so a lock it waited for would fail the write.
+TEST_F(RegistryStore, ALockWhoseOwnerIsGoneIsTakenOverAtOnce)
+{
+    const QString lockName = File() + ".lock";
+    const QByteArray lockPath = QFile::encodeName(lockName);
+    // A child that creates the lock as QLockFile does, holds it, and is killed before it writes its name.
+    const auto killedWhileLocking = [&] {
+        const pid_t child = fork();
+        if (child == 0) {
+            const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0)
+                ::flock(fd, LOCK_EX | LOCK_NB);
+            ::raise(SIGKILL);
+            _exit(1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(QFileInfo::exists(lockName));
+    };
+    // A lock naming a process that has ended, as QLockFile writes it.
+    const auto ownerEnded = [&] {
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(0);
+        ::waitpid(child, nullptr, 0);
+        QFile lock(lockName);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(child) + "\nQuilvane2\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {{"an empty lock of a killed process", killedWhileLocking},
+                          {"a lock naming an ended process", ownerEnded}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(File());
+        QDir().mkpath(QFileInfo(File()).absolutePath());
+        c.leave();
+        CRegistryKey key(File(), std::chrono::milliseconds(0));
+        ASSERT_TRUE(key.IsOpen());
+        key.SetDword("Option", 0x200);
+        EXPECT_TRUE(key.Flush()) << key.ErrorText().toStdString();
+        EXPECT_EQ(CRegistryKey(File()).QueryDword("Option"), 0x200u);
+        EXPECT_FALSE(QFileInfo::exists(lockName));
+    }
+
+    // A lock that its owner still holds is respected.
+    QLockFile held(lockName);
+    ASSERT_TRUE(held.tryLock(0));
+    CRegistryKey key(File(), std::chrono::milliseconds(0));
+    key.SetDword("Option", 1);
+    EXPECT_FALSE(key.Flush());
+    EXPECT_EQ(key.Error(), EWOULDBLOCK);
+    EXPECT_TRUE(key.ErrorText().contains(lockName)) << key.ErrorText().toStdString();
+    held.unlock();
+    EXPECT_EQ(CRegistryKey(File()).QueryDword("Option"), 0x200u);
+    EXPECT_TRUE(key.Flush()) << "the changes wait for the next flush";
+    EXPECT_EQ(CRegistryKey(File()).QueryDword("Option"), 1u);
 }

@@ -1,0 +1,60 @@
+#include "platform/DurableFile.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+
+bool Fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+QString ErrnoText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// A rename is a change of the folder: only a flush of the folder puts it on the disk.
+int SyncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int result = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    // Some file systems cannot flush a folder; their renames are as durable as they get.
+    return result == EINVAL ? 0 : result;
+}
+
+} // namespace
+
+bool WriteFileDurably(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return Fail(error, file.errorString());
+    // Flushed before the commit: a write that fails only then must stop the rename.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString text = file.errorString();
+        file.cancelWriting();
+        return Fail(error, text);
+    }
+    if (::fsync(file.handle()) != 0) {
+        const int code = errno;
+        file.cancelWriting();
+        return Fail(error, ErrnoText(code));
+    }
+    if (!file.commit())
+        return Fail(error, file.errorString());
+    if (const int code = SyncFolder(QFileInfo(path).absolutePath()))
+        return Fail(error, ErrnoText(code));
+    return true;
+}

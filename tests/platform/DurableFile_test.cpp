@@ -1,0 +1,56 @@
+#include "platform/DurableFile.h"
+
+#include "support/QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+// The file holds the new contents whole, keeps its permissions, and nothing is left beside it.
+TEST(DurableFile, ReplacesTheFileWholeAndLeavesNothingBeside)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Quilvane.cfg");
+    bool first = true;
+    for (const QByteArray& bytes : {QByteArray("first"), QByteArray(100000, 'x'), QByteArray()}) {
+        QString error;
+        EXPECT_TRUE(WriteFileDurably(path, bytes, &error)) << error.toStdString();
+        EXPECT_EQ(Contents(path), bytes);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Quilvane.cfg"});
+        if (!first) {
+            EXPECT_EQ(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), 0) << "kept private";
+        }
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        first = false;
+    }
+}
+
+// A write that cannot be made says why and leaves what was there.
+TEST(DurableFile, AFailureLeavesTheOldFileAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Quilvane.cfg");
+    ASSERT_TRUE(WriteFileDurably(path, "old"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("folder")));
+    const QString blocked[] = {dir.filePath("folder"), dir.filePath("missing/Quilvane.cfg")};
+    for (const QString& target : blocked) {
+        QString error;
+        EXPECT_FALSE(WriteFileDurably(target, "new", &error)) << target.toStdString();
+        EXPECT_FALSE(error.isEmpty()) << target.toStdString();
+    }
+    EXPECT_EQ(Contents(path), "old");
+    EXPECT_TRUE(QFileInfo(dir.filePath("folder")).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Quilvane.cfg"});
+}
