@@ -41,30 +41,36 @@ void WriteFile(const CMainDlgHarness& h, const QByteArray& bytes)
     file.write(bytes);
 }
 
-// The window's size when started with a configuration of that panel width (and a height of 180).
+CUserButton* FirstButton(const CMainDlgHarness& h)
+{
+    const CIRDevice* device = h.dlg->GetDevice(0);
+    return device ? dynamic_cast<CUserButton*>(device->GetItemAt(0)) : nullptr;
+}
+
+// The window's size when started with a configuration of that panel width (and a height of 180) whose button
+// reaches two billion units beyond the panel each way.
 QSize WindowSizeWithPanelWidth(LONG cx)
 {
     CMainDlgHarness h;
     h.realStore = true;
     StoredHeader header;
     header.panelCx = cx;
-    WriteFile(h, OneDeviceFile(339, header));
+    StoredLook far;
+    far.rect = {-2000000000, -2000000000, 2000000000, 2000000000};
+    WriteFile(h, OneDeviceFile(339, header, {}, 0, {}, QStringLiteral("Play"), far));
     if (!h.Start())
         return {};
     EXPECT_EQ(g_nPanelCx, 400) << cx;
     EXPECT_EQ(g_nPanelCy, 180) << cx;
     const QSize size = h.dlg->GetWindow()->size();
+    const CUserButton* button = FirstButton(h);
+    EXPECT_TRUE(button && button->m_rcLayout == (RECT{0, 0, 40000, 18000})) << "the button covers the panel";
+    EXPECT_TRUE(button && button->m_rcWindow.right < size.width() && button->m_rcWindow.bottom < size.height());
     h.dlg->ExitProgram(false);
     QFile written(h.DataPath("\\Quilvane.cfg"));
     EXPECT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll().mid(80, 4), QByteArray::fromHex("90010000")) << "written back 400 wide";
     return size;
-}
-
-CUserButton* FirstButton(const CMainDlgHarness& h)
-{
-    const CIRDevice* device = h.dlg->GetDevice(0);
-    return device ? dynamic_cast<CUserButton*>(device->GetItemAt(0)) : nullptr;
 }
 
 } // namespace
@@ -132,7 +138,8 @@ TEST(ConfigurationStart, TheWindowGivesTheConfigurationsIcons)
     h.dlg->ExitProgram(false);
 }
 
-// A stored panel thirty million dialog units wide opens the window of the widest panel the shape dialog makes.
+// A stored panel thirty million dialog units wide opens the window of the widest panel the shape dialog makes,
+// with the button held to the panel.
 TEST(ConfigurationStart, OutsizedPanelOpensAtTheWidestShape)
 {
     const QSize widest = WindowSizeWithPanelWidth(400);
