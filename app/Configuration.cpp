@@ -45,6 +45,10 @@ public:
     {
         return m_config.IsButtonOwned(object, bCountClickDelay);
     }
+    // Buttons of older files take their key functions from their icons' names.
+    QString GetIconName(int iconCode) const override { return m_config.m_iconImages.GetIconName(iconCode); }
+    int GetIconCount() const override { return m_config.m_iconImages.GetIconCount(); }
+    int ImageIndexToIconCode(int index) const override { return m_config.m_iconImages.ImageIndexToIconCode(index); }
     bool IsLearnMode() const override { return g_bLearnMode != 0; }
     bool IsClickSinkWaiting() const override { return g_pClickSink != nullptr; }
     void NotifyClickSink(CQuilvaneButton* object, WORD code) override { CClickSink::NotifyClickSink(object, code); }

@@ -132,6 +132,12 @@ void CConfiguration::ReadHeader(CArchive& ar, int version)
         LONG cx = 0;
         LONG cy = 0;
         ar >> cx >> cy;
+        // No size (0) keeps the current one; a negative size is no panel at all, so the header is damaged.
+        if (cx < 0 || cy < 0)
+            throw CArchiveException(CArchiveException::badIndex,
+                                    QStringLiteral("a panel size of %1 x %2 dialog units").arg(cx).arg(cy));
+        if (cx > 0 && cy > 0)
+            LimitPanelSize(cx, cy);
         ApplyPanelSize(cx, cy);
     }
     g_bPanelScaleChanged = true;

@@ -38,6 +38,7 @@ void CButtonGroup::Serialize(CArchive& ar)
         m_strLabel.clear();
     if (version < 307)
         PixelsToPanelUnits(m_rcLayout);
+    LimitPanelRect(m_rcLayout);
     m_rcWindow = m_rcLayout;
     PanelUnitsToPixels(m_rcWindow);
     m_bLabelShown = !m_strLabel.isEmpty();

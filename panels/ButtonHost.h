@@ -67,8 +67,11 @@ public:
     virtual void UpdateTimeTrigger(CUserButton* button);
     // Re-arms the scheduler's timer for the earliest due time trigger or delayed click.
     virtual void ScheduleNextWakeup(BOOL bForce);
-    // The number of icon codes from 0 that GetIconName answers.
+    // The number of icon images; GetIconName names each through ImageIndexToIconCode.
     virtual int GetIconCount() const { return 0; }
+    // The icon code of image 0 .. GetIconCount() - 1: the program's own icons come first with their codes, the
+    // icon pack's after them.
+    virtual int ImageIndexToIconCode(int index) const { return index; }
     // Asks the user a yes/no question in a message box; true for Yes.
     virtual bool AskYesNo(const QString& text, const QString& caption);
     // The application's interface slot 0..kDongleSlotCount-1, read live.

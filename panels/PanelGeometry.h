@@ -19,6 +19,9 @@ extern int g_nDlu100X; // pixels of 100 horizontal dialog units at the resource 
 // The configuration being read was saved at other panel scale factors (or before files kept them).
 extern BOOL g_bPanelScaleChanged;
 
+// The conversions work in 64 bits and hold each result to the nearest value of 32 bits, so any rectangle a
+// file holds converts without overflow.
+//
 // Pixels to panel units in place; the width and height are scaled on their own, so the far edges do not
 // gather the rounding of the near ones.
 void PixelsToPanelUnits(RECT& rect);
@@ -31,3 +34,14 @@ void PanelPointToPixels(int& x, int& y);
 // Converting to pixels and back truncates, so a difference under two pixels is taken as rounding, not a
 // move, unless force says the user moved the object; force is cleared.
 void SyncPanelRect(const RECT& window, RECT& layout, BOOL& force);
+
+// Panel shapes (width x 100 / height) that the window shape dialog offers.
+constexpr int kPanelAspectMin = 40;
+constexpr int kPanelAspectMax = 250;
+// Holds a panel size read from a file to the sizes the window shape dialog makes from the template's own
+// size (g_nPanelDefaultCx x g_nPanelDefaultCy): each side between its least and greatest over the shapes
+// offered, 160 to 400 wide and 160 to 500 high for the 200 x 160 template.
+void LimitPanelSize(int& cx, int& cy);
+// Holds a rectangle in panel units read from a file to the current panel: edges put in order, the top-left
+// corner on the panel, the width and height at most the panel's.
+void LimitPanelRect(RECT& rect);

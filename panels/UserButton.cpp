@@ -198,6 +198,7 @@ void CUserButton::FinishLoad(int version)
         m_sigTrigger.ConvertOldTiming();
     if (version < 307)
         PixelsToPanelUnits(m_rcLayout);
+    LimitPanelRect(m_rcLayout);
     if (version < 319 && (m_dwStyle & BS_ICON)) {
         if (m_strLabel == QLatin1String("IDI_SCLOCK"))
             m_strLabel = QStringLiteral("IDI_CLOCK1_L");

@@ -48,8 +48,9 @@ void CUserButton::TakeFunctionIcon(int function)
     const CButtonHost& host = ButtonHost();
     const QString name = KeyFunctionLabel(function);
     for (int i = 0; i < host.GetIconCount(); ++i) {
-        if (host.GetIconName(i) == name) {
-            TakeIcon(i, m_nIconSize);
+        const int icon = host.ImageIndexToIconCode(i);
+        if (host.GetIconName(icon) == name) {
+            TakeIcon(icon, m_nIconSize);
             return;
         }
     }

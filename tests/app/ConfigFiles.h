@@ -64,17 +64,19 @@ inline void WriteMiddle(ButtonFile& f, quint32 delaySteps = 0, const std::functi
     }
 }
 
-// One device "TV" holding one button "Play", whose macro link block write writes (empty by default).
+// One device "TV" holding one button "Play" (or the label given), whose macro link block write writes (empty by
+// default).
 inline QByteArray OneDeviceFile(int version, const StoredHeader& h = {},
                                 const std::function<void(ButtonFile&)>& writeMacro = {}, quint32 delaySteps = 0,
-                                const std::function<void(ButtonFile&)>& writeSteps = {})
+                                const std::function<void(ButtonFile&)>& writeSteps = {},
+                                const QString& label = QStringLiteral("Play"), const StoredLook& look = {})
 {
     ButtonFile f(version);
     WriteHeader(f, h);
     f.Count(1);
     const int device = WriteDevice(f, StoredDevice{});
     f.Count(1);
-    WriteButton(f, QStringLiteral("Play"), device, device);
+    WriteButton(f, label, device, device, 0, "CUserButton", look);
     if (version < 318)
         f.Count(0); // the device's old key-trigger list
     WriteMiddle(f, delaySteps, [&] {

@@ -1,5 +1,7 @@
 #include "ConfigFiles.h"
 
+#include "panels/ButtonGroup.h"
+#include "panels/ButtonHost.h"
 #include "panels/DelayButtons.h"
 #include "panels/IRDevice.h"
 #include "panels/UserButton.h"
@@ -10,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <csignal>
+#include <limits>
 #include <sys/resource.h>
 
 namespace
@@ -103,6 +106,93 @@ TEST_F(ConfigFileTest, OtherStoredScaleMarksThePanelScaleChanged)
     header.scaleY = 1300;
     ASSERT_EQ(Load(OneDeviceFile(335, header)), 335);
     EXPECT_TRUE(g_bPanelScaleChanged);
+}
+
+struct StoredSizeCase {
+    LONG cx, cy;       // stored
+    int loaded;        // the version, -2 when refused
+    int heldCx, heldY; // the panel size after the load
+};
+
+// A stored panel size is held to the shapes the window shape dialog makes of the 200 x 160 template; no size
+// keeps the current one; a negative size is a damaged file.
+TEST_F(ConfigFileTest, StoredPanelSizeIsHeldToTheShapesOffered)
+{
+    constexpr LONG kMin = std::numeric_limits<LONG>::min();
+    const StoredSizeCase cases[] = {
+        {240, 180, 339, 240, 180},  {30000000, 180, 339, 400, 180}, {240, 30000000, 339, 240, 500},
+        {1, 1, 339, 160, 160},      {0, 0, 339, 200, 160},          {-1, 180, -2, 200, 160},
+        {kMin, kMin, -2, 200, 160},
+    };
+    for (const StoredSizeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cx << " x " << c.cy);
+        g_nPanelDefaultCx = g_nPanelCx = 200;
+        g_nPanelDefaultCy = g_nPanelCy = 160;
+        StoredHeader header;
+        header.panelCx = c.cx;
+        header.panelCy = c.cy;
+        EXPECT_EQ(Load(OneDeviceFile(339, header)), c.loaded);
+        EXPECT_EQ(config.GetDeviceCount(), c.loaded < 0 ? 0 : 1);
+        EXPECT_EQ(g_nPanelCx, c.heldCx);
+        EXPECT_EQ(g_nPanelCy, c.heldY);
+    }
+}
+
+// A button, a group and the group's button two billion units each way beyond a panel stored thirty million
+// dialog units wide: all three cover the 400 x 180 panel the size is held to, and are written back so.
+TEST_F(ConfigFileTest, StoredRectanglesAreHeldToThePanel)
+{
+    g_nPanelDefaultCx = 200;
+    g_nPanelDefaultCy = 160;
+    StoredHeader header;
+    header.panelCx = 30000000;
+    StoredLook far;
+    far.rect = {-2000000000, -2000000000, 2000000000, 2000000000};
+    ButtonFile f(339);
+    WriteHeader(f, header);
+    f.Count(1);
+    const int tv = WriteDevice(f, StoredDevice{});
+    f.Count(2);
+    WriteButton(f, QStringLiteral("Play"), tv, tv, 0, "CUserButton", far);
+    const auto child = [&](int group) { WriteButton(f, QStringLiteral("1"), group, tv, 0, "CUserButton", far); };
+    WriteGroup(f, QStringLiteral("Pad"), tv, tv, 1, child, 0x04800000, "CButtonGroup", far.rect);
+    WriteMiddle(f);
+    WriteButtonLinks(f);
+    WriteGroupLinks(f, 1);
+    WriteDeviceLinkTail(f);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "as stored" : "as written back");
+        ASSERT_EQ(Load(pass == 0 ? f.Data() : Read("\\Quilvane.cfg")), 339);
+        EXPECT_EQ(g_nPanelCx, 400);
+        EXPECT_EQ(g_nPanelCy, 180);
+        const CIRDevice* device = config.m_pDevices.value(0);
+        ASSERT_TRUE(device);
+        auto* button = dynamic_cast<CUserButton*>(device->GetItemAt(0));
+        auto* group = dynamic_cast<CButtonGroup*>(device->GetItemAt(1));
+        ASSERT_TRUE(button && group);
+        auto* inner = dynamic_cast<CUserButton*>(group->GetItemAt(0));
+        ASSERT_TRUE(inner);
+        for (const RECT& layout : {button->m_rcLayout, group->m_rcLayout, inner->m_rcLayout})
+            EXPECT_EQ(layout, (RECT{0, 0, 40000, 18000}));
+        for (CQuilvaneButton* item : std::initializer_list<CQuilvaneButton*>{button, group, inner})
+            EXPECT_EQ(item->GetLayoutRect(0), (RECT{0, 0, 600, 270})) << "pixels at 1.5 per dialog unit";
+        ASSERT_EQ(config.SaveConfiguration(true), -1);
+    }
+}
+
+// A new key function takes the first icon of its name, here the icon pack's first, by that icon's code.
+TEST_F(ConfigFileTest, NewFunctionTakesAPackIconByItsCode)
+{
+    ASSERT_TRUE(ParseIconMap(&g_pPackIconMap, &g_nPackIconCount,
+                             "<ol id=\"ResIconMap\"><li>Resource Name, Type Code</li><li>IDI_PACK_TIMER, 1</li></ol>"));
+    const int version = Load(OneDeviceFile(339));
+    ParseIconMap(&g_pPackIconMap, &g_nPackIconCount, {});
+    ASSERT_EQ(version, 339);
+    CUserButton* button = FirstButton(config);
+    ASSERT_EQ(ButtonHost().GetIconCount(), 5) << "four own icons and the pack's";
+    button->SetFunctionKey(1);
+    EXPECT_EQ(button->m_nIcon, -2) << "Timer";
 }
 
 // Newer formats and damaged files are refused whole: nothing stays loaded, the file goes aside as the BADcfg

@@ -60,10 +60,17 @@ inline int WriteDevice(ButtonFile& f, const StoredDevice& d)
     return index;
 }
 
-// A plain user button with parent and device references, in the style every loaded button gets; returns
-// its index.
+// A button's style, its rectangle (pixels before version 307, panel units after) and its icon (from 327 on).
+struct StoredLook {
+    DWORD style = 0x04000000;
+    RECT rect{30, 24, 60, 48};
+    LONG icon = -1;
+};
+
+// A plain user button with parent and device references, in the style every loaded button gets unless look
+// says otherwise; returns its index.
 inline int WriteButton(ButtonFile& f, const QString& label, int parent, int device, DWORD keyTrigger = 0,
-                       const QByteArray& className = "CUserButton")
+                       const QByteArray& className = "CUserButton", const StoredLook& look = {})
 {
     const int index = f.NewObject(className);
     const int v = f.Version();
@@ -72,7 +79,9 @@ inline int WriteButton(ButtonFile& f, const QString& label, int parent, int devi
         f.Signal("");
     else
         f.Bytes("");
-    f.Str(label).Dw(0x04000000).Rect(30, 24, 60, 48).Dw(DWORD(-1)).Ref(parent).Dw(0).Ref(device).Dw(keyTrigger);
+    const RECT& r = look.rect;
+    f.Str(label).Dw(look.style).Rect(r.left, r.top, r.right, r.bottom).Dw(DWORD(-1)).Ref(parent).Dw(0).Ref(device);
+    f.Dw(keyTrigger);
     if (v > 100 && v < 317)
         f.Str("");
     if (v > 225) {
@@ -87,7 +96,7 @@ inline int WriteButton(ButtonFile& f, const QString& label, int parent, int devi
     if (v > 318)
         f.Int64(0).Dw(0);
     if (v >= 327)
-        f.Dw(DWORD(-1));
+        f.Dw(DWORD(look.icon));
     if (v >= 328)
         f.Dw(DWORD(-1));
     if (v >= 329)
@@ -107,11 +116,11 @@ inline int WriteButton(ButtonFile& f, const QString& label, int parent, int devi
 // group's index) after their count.
 inline int WriteGroup(ButtonFile& f, const QString& label, int parent, int device, quint32 childCount,
                       const std::function<void(int group)>& children, DWORD style = 0x04800000,
-                      const QByteArray& className = "CButtonGroup")
+                      const QByteArray& className = "CButtonGroup", const RECT& rect = {20, 20, 200, 120})
 {
     const int index = f.NewObject(className);
     const int v = f.Version();
-    f.Str(label).Dw(style).Rect(20, 20, 200, 120).Ref(parent);
+    f.Str(label).Dw(style).Rect(rect.left, rect.top, rect.right, rect.bottom).Ref(parent);
     if (v > 227)
         f.Ref(device);
     if (v > 327)
