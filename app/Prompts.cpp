@@ -1,5 +1,7 @@
 #include "app/Prompts.h"
 
+#include "app/DesktopShell.h"
+#include "app/ProgramEnd.h"
 #include "platform/WindowMessages.h"
 
 #include <QApplication>
@@ -15,6 +17,11 @@ public:
     int MessageBox(const QString& text, const QString& caption, UINT type) override
     {
         const bool bYesNo = (type & 0x0F) == MB_YESNO;
+        const UINT icon = type & 0xF0;
+        if (!bYesNo && (icon == MB_ICONSTOP || icon == MB_ICONEXCLAMATION))
+            EchoFailureToStderr(text, caption);
+        if (IsProgramEnding())
+            return bYesNo ? IDNO : IDOK;
         QMessageBox box(BoxIcon(type & 0xF0), caption, text,
                         bYesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
         const int answer = box.exec();
@@ -22,7 +29,7 @@ public:
             return IDOK;
         return answer == QMessageBox::Yes ? IDYES : IDNO;
     }
-    int RunModal(QDialog& dialog) override { return dialog.exec(); }
+    int RunModal(QDialog& dialog) override { return IsProgramEnding() ? IDCANCEL : dialog.exec(); }
     void Beep() override { QApplication::beep(); }
 
 private:

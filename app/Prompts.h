@@ -1,6 +1,7 @@
 #pragma once
 // How the program asks the user: message boxes, modal dialogs and the refusal beep. The desktop's own are
-// installed by default; tests install prompts that answer at once, so nothing blocks.
+// installed by default; tests install prompts that answer at once, so nothing blocks. While the program is
+// ending (ProgramEnd.h) the desktop's answer at once as cancelled: No, OK, IDCANCEL.
 #include "platform/WinTypes.h"
 
 #include <QString>

@@ -4,8 +4,12 @@
 #include "app/Quilvane2App.h"
 #include "platform/Settings.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -113,14 +117,33 @@ bool SaveDongleSlot(CRegistryKey key, const DONGLE_SLOT& slot)
     return key.SetDword(kType, slot.Type) && key.SetDword(kRXMode, slot.RXMode) && key.SetString(kPort, slot.Port);
 }
 
+// Why the settings file cannot be read and written, as an errno value: the file's own access, else that of
+// the folder it would be made in.
+int SettingsFileError(const QString& file)
+{
+    const QFileInfo info(file);
+    const QByteArray path = QFile::encodeName(info.absoluteFilePath());
+    struct stat status = {};
+    if (::stat(path.constData(), &status) == 0) {
+        if (S_ISDIR(status.st_mode))
+            return EISDIR;
+        return ::access(path.constData(), R_OK | W_OK) == 0 ? EIO : errno;
+    }
+    if (errno != ENOENT)
+        return errno;
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    return ::access(folder.constData(), W_OK | X_OK) == 0 ? EIO : errno;
+}
+
 } // namespace
 
 BOOL CQuilvane2App::OpenRegistryKey()
 {
     CloseRegistryKey();
-    CRegistryKey key(CRegistryKey::DefaultFile());
+    const QString file = CRegistryKey::DefaultFile();
+    CRegistryKey key(file);
     if (!key.IsOpen()) {
-        errno = EACCES;
+        errno = SettingsFileError(file);
         return false;
     }
     m_hRegKey.emplace(std::move(key));

@@ -69,6 +69,7 @@ public:
     }
     void Restore() override { m_journal->append(QStringLiteral("restore")); }
     void DestroyWindow() override { m_journal->append(QStringLiteral("destroy main window")); }
+    void EndSession() override { m_journal->append(QStringLiteral("end session")); }
 
 private:
     QStringList* m_journal;

@@ -229,7 +229,10 @@ TEST(AppStart, RegistryThatCannotBeOpenedEndsTheStart)
     qputenv("QVN4_REGISTRY", h.Path("blocked/registry.ini").toUtf8());
     h.Start({});
     ASSERT_EQ(h.shell->boxes.size(), 1);
-    EXPECT_EQ(h.shell->boxes[0].text, "Problem accessing Registry!!\nPermission denied");
+    // The box names the file and the system's reason, and the process is to end with a failure.
+    EXPECT_EQ(h.shell->boxes[0].text,
+              "Problem accessing Registry!!\n" + h.Path("blocked/registry.ini") + ": Not a directory");
+    EXPECT_EQ(h.app.m_nExitCode, 1);
     EXPECT_EQ(h.shell->boxes[0].caption, "Quilvane2");
     EXPECT_EQ(h.shell->boxes[0].icon, MsgIcon::Stop);
     EXPECT_FALSE(h.journal.contains(kEndOfRun));
