@@ -14,6 +14,7 @@
 #include "support/QtPrinters.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -109,6 +110,40 @@ TEST(MainDlgExit, TerminationSignalRunsTheOrderedExit)
     ASSERT_EQ(raise(SIGTERM), 0);
     EXPECT_TRUE(WaitFor([&] { return h.dlg->IsEnded(); }));
     EXPECT_EQ(h.store->filesWritten - before, 1);
+}
+
+// Ctrl+C or SIGTERM while a modal dialog is open: the dialog ends as cancelled, the program ends in order with
+// the configuration saved, and the desktop's prompts answer at once as cancelled from then on. (Each wait has a
+// safety net that ends it as a failure rather than hanging the test.)
+TEST(MainDlgExit, SignalEndsTheOpenDialogAndTheProgram)
+{
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        CMainDlgHarness h;
+        ASSERT_TRUE(h.Start());
+        h.dlg->SetLearnMode(true);
+        const int before = h.store->filesWritten;
+        QDialog dialog(h.dlg->GetWindow());
+        QTimer::singleShot(0, [signalNumber] { raise(signalNumber); });
+        QTimer::singleShot(20000, &dialog, [&dialog] { dialog.done(-1); });
+        EXPECT_EQ(dialog.exec(), IDCANCEL);
+        EXPECT_TRUE(WaitFor([&h] { return h.dlg->IsEnded(); }));
+        EXPECT_EQ(h.store->filesWritten - before, 1);
+        EXPECT_EQ(g_bLearnMode, 0);
+
+        SetPrompts(nullptr);
+        QDialog later;
+        QTimer::singleShot(20000, &later, [&later] { later.done(-1); });
+        EXPECT_EQ(Prompts().RunModal(later), IDCANCEL);
+        QTimer safety;
+        QObject::connect(&safety, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                box->done(-1);
+        });
+        safety.start(20000);
+        EXPECT_EQ(Prompts().MessageBox("Sure?", "Quilvane2", MB_YESNO | MB_ICONQUESTION), IDNO);
+        SetPrompts(&h.prompts);
+    }
 }
 
 // The modal loop runs until the exit; Escape does not end it.
