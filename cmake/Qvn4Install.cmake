@@ -27,8 +27,24 @@ install(CODE "
 ")
 
 install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/quilvane2.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/IDI_AAMAINICON.svg
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME quilvane2.svg)
+set(qvn4_icon ${PROJECT_SOURCE_DIR}/resources/icons/IDI_AAMAINICON.svg)
+install(FILES ${qvn4_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME quilvane2.svg)
+
+# The icon theme wants bitmaps too, 48x48 at the least; they are drawn from the same SVG at build time.
+find_package(Qt6 REQUIRED COMPONENTS Svg)
+add_executable(qvn4_render_icon ${PROJECT_SOURCE_DIR}/resources/desktop/RenderIcon.cpp)
+target_link_libraries(qvn4_render_icon PRIVATE Qt6::Gui Qt6::Svg)
+set(qvn4_icon_sizes 16 24 32 48 64 128 256)
+set(qvn4_icon_pngs)
+foreach(size IN LISTS qvn4_icon_sizes)
+    list(APPEND qvn4_icon_pngs ${PROJECT_BINARY_DIR}/icons/${size}x${size}/quilvane2.png)
+    install(FILES ${PROJECT_BINARY_DIR}/icons/${size}x${size}/quilvane2.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+add_custom_command(OUTPUT ${qvn4_icon_pngs}
+                   COMMAND qvn4_render_icon ${qvn4_icon} ${PROJECT_BINARY_DIR}/icons ${qvn4_icon_sizes}
+                   DEPENDS qvn4_render_icon ${qvn4_icon} VERBATIM)
+add_custom_target(qvn4_program_icons ALL DEPENDS ${qvn4_icon_pngs})
 
 # The session bus service that starts the program for automation clients, once there is one to ship.
 set(qvn4_dbus_service ${PROJECT_SOURCE_DIR}/resources/dbus/Quilvane2.App.service.in)

@@ -15,7 +15,8 @@ if(NOT result EQUAL 0)
 endif()
 
 set(launcher ${PREFIX}/share/applications/quilvane2.desktop)
-foreach(file ${launcher} ${PREFIX}/share/icons/hicolor/scalable/apps/quilvane2.svg ${PREFIX}/bin/Quilvane2
+foreach(file ${launcher} ${PREFIX}/share/icons/hicolor/scalable/apps/quilvane2.svg
+        ${PREFIX}/share/icons/hicolor/48x48/apps/quilvane2.png ${PREFIX}/bin/Quilvane2
         ${PREFIX}/lib/quilvane2/Quilvane2 ${PREFIX}/lib/quilvane2/help/Quilvane2.html)
     if(NOT EXISTS ${file})
         message(FATAL_ERROR "not installed: ${file}")
