@@ -354,6 +354,8 @@ TEST_F(AppProcess, SignalDuringAnOpenBox)
         process.start(kProgram, {});
         ASSERT_TRUE(process.waitForStarted(kWaitMs));
         WaitForStderr(process, c.boxLine);
+        if (c.cfg == Cfg::Saved) // written at the start already: what is there at the end, the end wrote
+            QFile::remove(dir.filePath("data/Quilvane.cfg"));
         ::kill(pid_t(process.processId()), c.signalNumber);
         EXPECT_TRUE(process.waitForFinished(kWaitMs)) << "the box does not hold the end";
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
@@ -364,7 +366,7 @@ TEST_F(AppProcess, SignalDuringAnOpenBox)
         case Cfg::Untouched:
             EXPECT_EQ(bytes, EmptyConfiguration());
             break;
-        case Cfg::Saved: // written anew at the end: the same format, the panel size filled in
+        case Cfg::Saved: // the same format, the panel size filled in
             EXPECT_EQ(bytes.size(), EmptyConfiguration().size());
             EXPECT_EQ(bytes.left(4), EmptyConfiguration().left(4));
             break;
