@@ -2,6 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/AutomationService.h"
+#include "app/ProgramEnd.h"
 #include "platform/Settings.h"
 
 #include "support/QtPrinters.h"
@@ -10,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -194,6 +196,34 @@ TEST(AppStart, NoRelaunchUnlessAsked)
     CAppHarness h;
     h.Start({"/x"});
     EXPECT_TRUE(h.journal.filter("start ").isEmpty());
+}
+
+// Ctrl+C or SIGTERM during the start-up goes no further than the main window; during the main window's run it
+// asks the window to end its session. Either way the shutdown runs in order.
+TEST(AppStart, SignalEndsTheRunInOrder)
+{
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        for (bool bWhileRunning : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("signal %1 %2")
+                             .arg(signalNumber)
+                             .arg(bWhileRunning ? "while running" : "in the file prompt")
+                             .toStdString());
+            CAppHarness h;
+            const auto signal = [&h, signalNumber] {
+                raise(signalNumber);
+                const QDeadlineTimer deadline(10000);
+                while (!IsProgramEnding() && !deadline.hasExpired())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            };
+            (bWhileRunning ? h.whileRunning : h.shell->onPick) = signal;
+            h.Start({"/pickcfg"});
+            EXPECT_TRUE(IsProgramEnding());
+            EXPECT_EQ(h.journal.contains(kEndOfRun), bWhileRunning);
+            EXPECT_EQ(h.journal.contains("end session"), bWhileRunning);
+            EXPECT_EQ(h.journal.filter("key engine stop").size(), 1) << "the shutdown ran";
+            EXPECT_EQ(h.State(), "key library freed, icon pack freed, event source released, lock free");
+        }
+    }
 }
 
 // The first instance is running its main window when a second start comes.
