@@ -1,8 +1,10 @@
+#include "app/CommandLine.h"
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
 #include "remote/IRWebInterface.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -10,6 +12,20 @@ int main(int argc, char** argv)
     QStringList commandLine;
     for (int i = 0; i < argc; ++i)
         commandLine.append(QString::fromLocal8Bit(argv[i]));
+    // Answered without a display, before Qt's window system starts (it aborts the process without one).
+    for (const QString& argument : commandLine.mid(1)) {
+        if (const QString text = InfoSwitchText(argument); !text.isEmpty()) {
+            std::fputs(qUtf8Printable(text), stdout);
+            return 0;
+        }
+    }
+    if (const QString reason = MissingDisplayReason(commandLine); !reason.isEmpty()) {
+        std::fprintf(stderr,
+                     "Quilvane2: no display: %s. Start it in a desktop session, under xvfb-run, or with "
+                     "QT_QPA_PLATFORM=offscreen.\n",
+                     qUtf8Printable(reason));
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quilvane2"));
     commandLine[0] = QCoreApplication::applicationFilePath();
@@ -19,5 +35,5 @@ int main(int argc, char** argv)
         return dlg;
     });
     theApp.InitInstance(commandLine);
-    return 0;
+    return theApp.m_nExitCode;
 }

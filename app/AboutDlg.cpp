@@ -16,6 +16,11 @@ constexpr qsizetype kMaxVersionChars = 8;
 constexpr int kIconPixels = 32;
 } // namespace
 
+QString ProgramVersion()
+{
+    return QStringLiteral("%1.%2.%3").arg(kVersion[0]).arg(kVersion[1]).arg(kVersion[2]);
+}
+
 CAboutDlg::CAboutDlg(QWidget* pParent) : CRegisteredDialog(pParent)
 {
     setObjectName(QString::number(IDD));
@@ -24,8 +29,7 @@ CAboutDlg::CAboutDlg(QWidget* pParent) : CRegisteredDialog(pParent)
     icon->setPixmap(QIcon(QStringLiteral(":/icons/IDI_AAMAINICON.svg")).pixmap(kIconPixels));
     auto* version = new QLabel(this);
     version->setObjectName(QString::number(IDC_VERSION));
-    version->setText(
-        QStringLiteral("%1.%2.%3").arg(kVersion[0]).arg(kVersion[1]).arg(kVersion[2]).left(kMaxVersionChars));
+    version->setText(ProgramVersion().left(kMaxVersionChars));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QString::number(IDOK));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

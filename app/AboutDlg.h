@@ -4,6 +4,9 @@
 #include "app/RegisteredDialog.h"
 #include "platform/WinTypes.h"
 
+// The program's version, "7.0.7".
+QString ProgramVersion();
+
 class CAboutDlg : public CRegisteredDialog
 {
     Q_OBJECT

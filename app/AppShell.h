@@ -37,6 +37,8 @@ public:
     virtual void Restore() = 0;
     // Destroys the window itself; the object lives on.
     virtual void DestroyWindow() = 0;
+    // A signal ends the program: the window ends its run in order once the boxes closed for it have returned.
+    virtual void EndSession() = 0;
 };
 
 // The keystroke engine as the application starts and stops it.

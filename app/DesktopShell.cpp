@@ -1,11 +1,14 @@
 #include "app/DesktopShell.h"
 
+#include "app/ProgramEnd.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
+#include <cstdio>
 
 namespace
 {
@@ -25,8 +28,19 @@ QMessageBox::Icon BoxIcon(MsgIcon icon)
 
 } // namespace
 
+void EchoFailureToStderr(const QString& text, const QString& caption)
+{
+    const QString line = text.split('\n', Qt::SkipEmptyParts).join(' ').simplified();
+    std::fprintf(stderr, "Quilvane2: %s: %s\n", qUtf8Printable(caption), qUtf8Printable(line));
+    std::fflush(stderr);
+}
+
 void CDesktopShell::MessageBox(const QString& text, const QString& caption, MsgIcon icon, int autoCloseMs)
 {
+    if (icon != MsgIcon::Information)
+        EchoFailureToStderr(text, caption);
+    if (IsProgramEnding())
+        return;
     QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Ok);
     QTimer autoClose;
     autoClose.setSingleShot(true);
@@ -38,6 +52,8 @@ void CDesktopShell::MessageBox(const QString& text, const QString& caption, MsgI
 
 QString CDesktopShell::PickConfigFile(const QString& dataFolder)
 {
+    if (IsProgramEnding())
+        return {};
     QFileDialog dialog(nullptr, QString(), dataFolder, QStringLiteral("QVN4 Config (*.cfg)"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -1,7 +1,11 @@
 #pragma once
 // The application shell on the desktop: Qt message boxes and file dialog, the system beep, detached
-// processes.
+// processes. While the program is ending (ProgramEnd.h) no box or prompt is shown: each answers as cancelled.
 #include "app/AppShell.h"
+
+// A box that reports a failure says it on stderr too, for a program started from a terminal or a service:
+// one line, "Quilvane2: <caption>: <text>".
+void EchoFailureToStderr(const QString& text, const QString& caption);
 
 class CDesktopShell : public IAppShell
 {

@@ -1,5 +1,6 @@
 #include "app/DriverFactory.h"
 
+#include "app/SystemInfo.h"
 #include "drivers/AudioIROut_IO.h"
 #include "drivers/Base_IO.h"
 #include "drivers/GCITACH_IO.h"
@@ -14,6 +15,7 @@ constexpr UINT IDS_DONGLE_NOT_RECOGNISED = 2227;
 constexpr UINT IDS_DONGLE_INIT_FAILED = 2228;
 constexpr UINT IDS_DONGLE_PORT_OPEN_FAILED = 2229;
 constexpr UINT IDS_DONGLE_UNKNOWN_TYPE = 2230;
+constexpr DWORD kDriverStatusBase = 0x20000000; // below it a status is a system error code
 
 template <typename Driver> CBase_IO* Create()
 {
@@ -69,8 +71,9 @@ QString DongleSlotTitle(UINT stringId, int nSlot, DWORD type)
     return QStringLiteral("%1 %2 - %3").arg(LoadResString(stringId)).arg(nSlot).arg(name);
 }
 
-QString DongleFailureText(DWORD status)
+QString DongleFailureText(const DONGLE_SLOT& slot)
 {
+    const DWORD status = slot.dwStatus;
     UINT id = IDS_DONGLE_UNKNOWN_TYPE;
     if (status == IOSTATUS_NOT_RECOGNIZED)
         id = IDS_DONGLE_NOT_RECOGNISED;
@@ -78,5 +81,11 @@ QString DongleFailureText(DWORD status)
         id = IDS_DONGLE_INIT_FAILED;
     else if (status == IOSTATUS_PORT_OPEN_FAILED)
         id = IDS_DONGLE_PORT_OPEN_FAILED;
-    return LoadResString(id, LoadResString(IDS_HARDWARE_SKIPPED));
+    QString text = LoadResString(id);
+    if (status != DONGLE_UNKNOWN_TYPE) {
+        text += slot.Port.isEmpty() ? QStringLiteral("\nNo port set") : QStringLiteral("\nPort ") + slot.Port;
+        if (status < kDriverStatusBase) // the rest are the drivers' own codes, told by the text above
+            text += QStringLiteral(": ") + GetWin32ErrorText(status);
+    }
+    return text + LoadResString(IDS_HARDWARE_SKIPPED);
 }

@@ -26,5 +26,6 @@ CBase_IO* CreateDongleDriver(DWORD type);
 void ApplyReceivePresets(DONGLE_SLOT& slot);
 // "<string id's text> <slot> - <type name>", the name "?????" for a type above 15.
 QString DongleSlotTitle(UINT stringId, int nSlot, DWORD type);
-// What a failed open tells the user: the status's text and the note that the program goes on without it.
-QString DongleFailureText(DWORD status);
+// What a failed open tells the user: the status's text, the slot's port with the system's reason when the
+// status is a system error, and the note that the program goes on without it.
+QString DongleFailureText(const DONGLE_SLOT& slot);

@@ -1,6 +1,8 @@
 #include "app/Prompts.h"
 
 #include "app/Quilvane2App.h"
+#include "app/DesktopShell.h"
+#include "app/ProgramEnd.h"
 #include "platform/WindowMessages.h"
 
 #include <QApplication>
@@ -16,6 +18,11 @@ public:
     int MessageBox(const QString& text, const QString& caption, UINT type) override
     {
         const bool bYesNo = (type & 0x0F) == MB_YESNO;
+        const UINT icon = type & 0xF0;
+        if (!bYesNo && (icon == MB_ICONSTOP || icon == MB_ICONEXCLAMATION))
+            EchoFailureToStderr(text, caption);
+        if (IsProgramEnding())
+            return bYesNo ? IDNO : IDOK;
         QMessageBox box(BoxIcon(type & 0xF0), caption, text,
                         bYesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
         const int answer = box.exec();
@@ -23,7 +30,7 @@ public:
             return IDOK;
         return answer == QMessageBox::Yes ? IDYES : IDNO;
     }
-    int RunModal(QDialog& dialog) override { return dialog.exec(); }
+    int RunModal(QDialog& dialog) override { return IsProgramEnding() ? IDCANCEL : dialog.exec(); }
     void Beep() override { QApplication::beep(); }
     void Help(DWORD context) override { theApp.WinHelp(context, HELP_CONTEXT); }
 

@@ -1,7 +1,8 @@
 #pragma once
 // How the program asks the user: message boxes, modal dialogs (file, colour and printer prompts among them), the
 // refusal beep and the help page. The desktop's own are installed by default; tests install prompts that answer
-// at once, so nothing blocks.
+// at once, so nothing blocks. While the program is ending (ProgramEnd.h) the desktop's answer at once as
+// cancelled: No, OK, IDCANCEL.
 #include "platform/WinTypes.h"
 
 #include <QString>

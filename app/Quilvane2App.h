@@ -17,6 +17,7 @@
 #include <span>
 
 class CDynamicLibrary;
+class CSessionEndWatcher;
 class CSingleInstance;
 class CEventLog;
 class IDialogMetrics;
@@ -36,7 +37,12 @@ struct ACCEL {
     WORD cmd;
 };
 constexpr BYTE FVIRTKEY = 0x01;
+constexpr BYTE FSHIFT = 0x04;
+constexpr BYTE FCONTROL = 0x08;
 constexpr BYTE FALT = 0x10;
+
+// The main window's accelerator table (175): Alt+E the timer event schedule, Alt+L Learn Mode, Alt+X Exit.
+std::span<const ACCEL> LoadAccelerators();
 
 class CQuilvane2App
 {
@@ -53,6 +59,7 @@ public:
     // configuration file's name, libraries, the main window run modally, then the shutdown and, when a
     // command asked for it, a new start with the same command line. commandLine[0] is the program's path.
     // Always FALSE.
+    // Start-up failures that end the program leave m_nExitCode at 1; so does a damaged configuration.
     BOOL InitInstance(const QStringList& commandLine);
     // g_strConfigFile = "\\Quilvane.cfg".
     void GetDefaultConfigName();
@@ -125,11 +132,14 @@ public:
     QString m_strTitle = QStringLiteral("Quilvane");  // the main window's title, the key of the one-instance test
     std::unique_ptr<CDynamicLibrary> m_hKeyRecordLib; // null when the key-recording library is missing
     BOOL m_bRestart = false;                          // start the program again after the shutdown
+    int m_nExitCode = 0;                              // the process's status: 1 after a failure that ended it
     IMainWindow* m_pMainWnd = nullptr;                // the running main window, null before and after it
 
 private:
     void ReportDongleFailure(int nSlot);
-    void StartupMessage(const QString& text, MsgIcon icon);
+    // The box of a failure that ends the start; the process then ends with status 1.
+    void StartupFailure(const QString& text);
+    void WatchSessionEnd(CSessionEndWatcher& watcher);
     void SettleDataFolder();
     bool ClaimSingleInstance();
     void ChooseConfigFile(bool bPick);

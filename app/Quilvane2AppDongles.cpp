@@ -51,7 +51,7 @@ void CQuilvane2App::ReportDongleFailure(int nSlot)
 {
     DONGLE_SLOT& slot = m_aDongleSlots[nSlot];
     delete std::exchange(slot.pDriver, nullptr);
-    m_pShell->MessageBox(DongleFailureText(slot.dwStatus), DongleSlotTitle(IDS_DONGLE_ERROR, nSlot, slot.Type),
+    m_pShell->MessageBox(DongleFailureText(slot), DongleSlotTitle(IDS_DONGLE_ERROR, nSlot, slot.Type),
                          MsgIcon::Exclamation, kFailureBoxMs);
 }
 

@@ -6,7 +6,6 @@
 
 #include <QStringList>
 #include <cerrno>
-#include <cstdio>
 
 namespace
 {
@@ -116,14 +115,12 @@ bool SaveDongleSlot(CRegistryKey key, const DONGLE_SLOT& slot)
 
 } // namespace
 
-// A settings file that cannot be used is named on stderr with the reason; the reason is left in errno for
-// the caller's message.
+// The reason a settings file cannot be used is left in errno for the caller's message.
 BOOL CQuilvane2App::OpenRegistryKey()
 {
     CloseRegistryKey();
     CRegistryKey key(CRegistryKey::DefaultFile());
     if (!key.IsOpen()) {
-        std::fprintf(stderr, "Quilvane2: cannot use the settings file %s\n", qPrintable(key.ErrorText()));
         errno = key.Error();
         return false;
     }

@@ -1,12 +1,15 @@
 // The start-up and shutdown of CQuilvane2App: everything from the command line to the main window's end.
 #include "app/AppGlobals.h"
 #include "app/AutomationService.h"
+#include "app/ProgramEnd.h"
 #include "app/Quilvane2App.h"
 #include "app/SingleInstance.h"
 #include "app/SystemInfo.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/Folders.h"
+#include "platform/RegistryStore.h"
 #include "platform/ResString.h"
+#include "platform/SessionEnd.h"
 #include "platform/Settings.h"
 
 #include <QApplication>
@@ -32,7 +35,6 @@ constexpr WORD EVENT_CATEGORY_STOP = 2;
 constexpr DWORD EVENT_ID_START = 0x100;
 constexpr DWORD EVENT_ID_STOP = 0x101;
 
-// Accelerator table 175: the timer event schedule, Learn Mode and Exit.
 constexpr ACCEL kAccelerators[] = {
     {FVIRTKEY | FALT, 'E', 32790},
     {FVIRTKEY | FALT, 'L', 32},
@@ -46,6 +48,11 @@ QString FolderOfPath(const QString& path)
 }
 
 } // namespace
+
+std::span<const ACCEL> LoadAccelerators()
+{
+    return kAccelerators;
+}
 
 void CQuilvane2App::SetMainWindowFactory(std::function<std::unique_ptr<IMainWindow>()> factory)
 {
@@ -70,16 +77,20 @@ BOOL CQuilvane2App::InitInstance(const QStringList& commandLine)
     }
     // Windows come and go before the main window and hide in the tray later; none of that ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    CSessionEndWatcher sessionEnd; // for the whole run
+    WatchSessionEnd(sessionEnd);
     g_strProgramFolder = FolderOfPath(commandLine.value(0));
     if (!LoadBuiltInIconMap(kProgramResources) || !LoadTypeCodeTable(kProgramResources)) {
-        StartupMessage(QStringLiteral("Problem loading html resources!!\n"), MsgIcon::Stop);
+        StartupFailure(QStringLiteral("Problem loading html resources!!\n") + kProgramResources +
+                       QStringLiteral("html/182.html: ") + GetSystemErrorText(ENOENT));
         return false;
     }
     if (const QString warning = LoadIconPack(); !warning.isEmpty())
         m_pShell->MessageBox(warning, kBoxCaption, MsgIcon::Exclamation);
     SettleDataFolder();
     if (!OpenRegistryKey()) {
-        StartupMessage(QStringLiteral("Problem accessing Registry!!\n"), MsgIcon::Stop);
+        StartupFailure(QStringLiteral("Problem accessing Registry!!\n") + CRegistryKey::DefaultFile() +
+                       QStringLiteral(": ") + GetSystemErrorText(DWORD(errno)));
         return false;
     }
     LoadSettings();
@@ -90,7 +101,7 @@ BOOL CQuilvane2App::InitInstance(const QStringList& commandLine)
     if (!ClaimSingleInstance())
         return false;
     ChooseConfigFile(argument == kPickCfg);
-    m_hAccel = kAccelerators;
+    m_hAccel = LoadAccelerators();
     RegisterAppEventSource();
     ReportAppEvent(EVENT_CATEGORY_START, EVENT_ID_START, QString());
     ShowWaitMessage(LoadResString(IDS_INITIALIZING_HARDWARE));
@@ -99,11 +110,22 @@ BOOL CQuilvane2App::InitInstance(const QStringList& commandLine)
     return false;
 }
 
-// The text followed by the system's text for the last error.
-void CQuilvane2App::StartupMessage(const QString& text, MsgIcon icon)
+void CQuilvane2App::StartupFailure(const QString& text)
 {
-    const DWORD error = DWORD(errno);
-    m_pShell->MessageBox(text + GetSystemErrorText(error), kBoxCaption, icon);
+    m_nExitCode = 1;
+    m_pShell->MessageBox(text, kBoxCaption, MsgIcon::Stop);
+}
+
+// A signal closes the boxes open and whatever runs ends in order: the start-up goes no further than the main
+// window, which ends as at the end of the session.
+void CQuilvane2App::WatchSessionEnd(CSessionEndWatcher& watcher)
+{
+    ResetProgramEnd();
+    QObject::connect(&watcher, &CSessionEndWatcher::Ending, &watcher, [this] {
+        BeginProgramEnd();
+        if (m_pMainWnd)
+            m_pMainWnd->EndSession();
+    });
 }
 
 void CQuilvane2App::SettleDataFolder()
@@ -174,7 +196,8 @@ void CQuilvane2App::StartKeyEngine()
 
 void CQuilvane2App::RunMainWindowAndShutdown(const QStringList& commandLine)
 {
-    const std::unique_ptr<IMainWindow> mainWindow = m_mainWindowFactory ? m_mainWindowFactory() : nullptr;
+    const std::unique_ptr<IMainWindow> mainWindow =
+        m_mainWindowFactory && !IsProgramEnding() ? m_mainWindowFactory() : nullptr;
     m_pMainWnd = mainWindow.get();
     if (m_pMainWnd) {
         m_pMainWnd->DoModal();

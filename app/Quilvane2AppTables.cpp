@@ -2,14 +2,12 @@
 // own HTML resource; the pack is a shared library whose Qt resource carries its icons and its icon map.
 #include "app/AppGlobals.h"
 #include "app/Quilvane2App.h"
-#include "app/SystemInfo.h"
 #include "drivers/ConstantTables.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/Folders.h"
 
 #include <QDir>
 #include <QFile>
-#include <cerrno>
 #include <exception>
 #include <optional>
 
@@ -57,16 +55,17 @@ BOOL CQuilvane2App::LoadPackIconMap(const CDynamicLibrary& pack)
 
 QString CQuilvane2App::LoadIconPack()
 {
+    const QString path = JoinPath(g_strProgramFolder, kPackLibrary);
     try {
         auto pack = std::make_unique<CDynamicLibrary>();
-        if (!pack->Load(JoinPath(g_strProgramFolder, kPackLibrary)))
+        if (!pack->Load(path))
             return {};
         m_iconPack = std::move(pack);
         g_hIconPack = m_iconPack.get();
         LoadPackIconMap(*g_hIconPack);
-    } catch (const std::exception&) {
-        return QStringLiteral("Problem loading add-on resources!!\nProgram will continue without it.\n") +
-               GetSystemErrorText(DWORD(errno));
+    } catch (const std::exception& error) {
+        return QStringLiteral("Problem loading add-on resources!!\nProgram will continue without it.\n") + path +
+               QStringLiteral(": ") + QString::fromUtf8(error.what());
     }
     return {};
 }

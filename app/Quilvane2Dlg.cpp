@@ -7,6 +7,7 @@
 #include "app/GetPasswordDialog.h"
 #include "app/MainDialogWindow.h"
 #include "app/MainDlgIds.h"
+#include "app/ProgramEnd.h"
 #include "app/Prompts.h"
 #include "app/Quilvane2App.h"
 #include "app/QuilvaneSETDialog.h"
@@ -106,9 +107,13 @@ BOOL CQuilvane2Dlg::Create()
     CTabCtrlDyn* tabs = m_pWnd->Tabs();
     QObject::connect(tabs, &QTabWidget::currentChanged, m_pWnd.get(), [this] { OnTabSelChange(); });
     tabs->onContextMenu = [this](QPoint at) { ShowDeviceTabMenu(at); };
+    // The application watches the signals for its whole run; a window started without it watches them itself.
     m_pSessionEnd = std::make_unique<CSessionEndWatcher>();
-    QObject::connect(m_pSessionEnd.get(), &CSessionEndWatcher::Ending, m_pWnd.get(),
-                     [this] { OnMessage(WM_ENDSESSION, true, 0); });
+    QObject::connect(m_pSessionEnd.get(), &CSessionEndWatcher::Ending, m_pWnd.get(), [this] {
+        BeginProgramEnd();
+        EndSession();
+    });
+    InstallAccelerators();
     WatchPowerAndClock();
     // The desktop's session manager asks before a log-out; Learn Mode refuses it when the manager lets us.
     QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, m_pWnd.get(), [this](QSessionManager& manager) {
@@ -117,7 +122,11 @@ BOOL CQuilvane2Dlg::Create()
             manager.release();
         }
     });
+    m_bStarting = true;
     OnInitDialog();
+    m_bStarting = false;
+    if (m_bEndRequested && !m_bEnded)
+        ExitProgram(true);
     return !m_bEnded;
 }
 
@@ -145,6 +154,17 @@ void CQuilvane2Dlg::Restore()
     OnMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
     m_pWnd->raise();
     m_pWnd->activateWindow();
+}
+
+void CQuilvane2Dlg::EndSession()
+{
+    if (m_bEnded)
+        return;
+    m_bEndRequested = true;
+    if (m_pLoop)
+        m_pLoop->exit();
+    else if (!m_bStarting)
+        ExitProgram(true);
 }
 
 void CQuilvane2Dlg::DestroyWindow()
@@ -268,9 +288,9 @@ bool CQuilvane2Dlg::LoadConfigurationFile()
     }
     try {
         m_pStore->LoadConfiguration(file);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         file.close();
-        ReportDamagedConfiguration();
+        ReportDamagedConfiguration(file.fileName() + QStringLiteral(": ") + QString::fromUtf8(error.what()));
         return false;
     }
     file.close();
@@ -297,14 +317,16 @@ bool CQuilvane2Dlg::OpenConfigurationFile(QFile& file)
 }
 
 // The file goes aside as the BADcfg copy, nothing is saved, and the program ends; the next start finds the
-// SAVcfg copy.
-void CQuilvane2Dlg::ReportDamagedConfiguration()
+// SAVcfg copy. Nothing may be saved from the moment the box is up: a signal may end the program under it.
+void CQuilvane2Dlg::ReportDamagedConfiguration(const QString& reason)
 {
     g_nConfigVersion = -1;
+    g_bNoSave = true;
+    theApp.m_nExitCode = 1;
     m_pStore->RenameConfiguration();
     theApp.ResetWaitMessage();
-    Prompts().MessageBox(LoadResString(IDS_CONFIG_CORRUPTED), theApp.m_strTitle, MB_OK | MB_ICONSTOP);
-    g_bNoSave = true;
+    Prompts().MessageBox(LoadResString(IDS_CONFIG_CORRUPTED) + QStringLiteral("\n\n") + reason, theApp.m_strTitle,
+                         MB_OK | MB_ICONSTOP);
     ExitProgram(true);
 }
 

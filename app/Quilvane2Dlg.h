@@ -71,6 +71,9 @@ public:
     void DoModal() override;
     void Restore() override;
     void DestroyWindow() override;
+    // Ends the modal loop, after which the exit runs as at the end of the session; during the window's start
+    // the exit follows the start, and outside both it runs at once.
+    void EndSession() override;
     // The window while it exists, else null; its message target likewise.
     QDialog* GetWindow() const;
     CMessageTarget* MessageTarget() const;
@@ -99,6 +102,10 @@ public:
     LRESULT OnSelectTab(int nIndexOrStep, BOOL bRelative);
     // The help text of a menu item in the status line (none: the state text); flags 0xFFFF: the menu closed.
     void ShowMenuHelp(UINT id, UINT flags);
+    // An accelerator's command, as the system hands it on: an item of the system menu as WM_SYSCOMMAND, any
+    // other as WM_COMMAND; nothing for a greyed item, nor for a command outside the system menu while the
+    // window is minimised.
+    void TranslateAccelerator(UINT command);
     // Enables the menu items by mode and current device.
     void UpdateMenuState();
 
@@ -192,12 +199,14 @@ private:
 
     bool LoadConfigurationFile();
     bool OpenConfigurationFile(QFile& file);
-    void ReportDamagedConfiguration();
+    // reason: the file and what is wrong with it.
+    void ReportDamagedConfiguration(const QString& reason);
     void OpenDongleSlots();
     void ApplyWindowOptions();
     void StartWebServer();
     void StopWebServer();
     void EndModalLoop();
+    void InstallAccelerators();
     void EnterLearnMode();
     void LeaveLearnMode();
     void SetLearnModeCheck(bool bChecked);
@@ -256,6 +265,8 @@ private:
     QPointer<QWidget> m_pHiddenTabsNotice; // shown in the tab area while no tab is
     std::array<QPointer<QWidget>, kRegisteredDialogSlots> m_apRegisteredDialogs;
     bool m_bEnded = false;
+    bool m_bStarting = false;     // OnInitDialog runs
+    bool m_bEndRequested = false; // a signal asked for the end
     std::function<std::unique_ptr<IWebInterface>(CQuilvane2Dlg&)> m_webFactory;
     std::unique_ptr<IWebInterface> m_pWebInterface;
 };

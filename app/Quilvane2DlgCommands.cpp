@@ -18,6 +18,7 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QUrl>
@@ -49,6 +50,19 @@ QString NextCopyName(const QString& name)
     for (qsizetype i = cut; i < name.size(); ++i)
         number = number * 10 + quint32(name.at(i).unicode() - '0');
     return name.left(cut) + QString::number(number + 1);
+}
+
+// Virtual keys of letters and digits are their characters, as Qt's key codes are.
+QKeySequence AcceleratorKeys(const ACCEL& accel)
+{
+    QKeyCombination keys(Qt::Key(accel.key));
+    if (accel.fVirt & FALT)
+        keys = keys.keyboardModifiers() | Qt::AltModifier | keys.key();
+    if (accel.fVirt & FCONTROL)
+        keys = keys.keyboardModifiers() | Qt::ControlModifier | keys.key();
+    if (accel.fVirt & FSHIFT)
+        keys = keys.keyboardModifiers() | Qt::ShiftModifier | keys.key();
+    return QKeySequence(keys);
 }
 
 void EnableAt(const QWidget* menu, int position, bool bEnable)
@@ -100,6 +114,33 @@ BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM)
     if (m_pWnd)
         m_pWnd->Tabs()->tabBar()->update();
     return true;
+}
+
+// The application's accelerators act from any of the program's windows, unless a modal dialog holds the input.
+void CQuilvane2Dlg::InstallAccelerators()
+{
+    for (const ACCEL& accel : theApp.m_hAccel) {
+        auto* shortcut = new QShortcut(AcceleratorKeys(accel), m_pWnd.get());
+        shortcut->setContext(Qt::ApplicationShortcut);
+        const UINT command = accel.cmd;
+        QObject::connect(shortcut, &QShortcut::activated, m_pWnd.get(),
+                         [this, command] { TranslateAccelerator(command); });
+    }
+}
+
+void CQuilvane2Dlg::TranslateAccelerator(UINT command)
+{
+    if (!m_pWnd)
+        return;
+    if (const QAction* item = FindCommand(m_pWnd->SystemMenu(), command)) {
+        if (item->isEnabled())
+            OnMessage(WM_SYSCOMMAND, command, 0);
+        return;
+    }
+    const QAction* item = FindCommand(m_pWnd->MenuBar(), command);
+    if ((item && !item->isEnabled()) || m_pWnd->isMinimized())
+        return;
+    OnMessage(WM_COMMAND, command, 0);
 }
 
 LRESULT CQuilvane2Dlg::OnSelectTab(int nIndexOrStep, BOOL bRelative)

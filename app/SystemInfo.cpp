@@ -1,6 +1,9 @@
 #include "app/SystemInfo.h"
 
+#include "platform/WinError.h"
+
 #include <QStringList>
+#include <cerrno>
 #include <cstring>
 #include <sys/utsname.h>
 
@@ -11,6 +14,23 @@ QString GetSystemErrorText(DWORD code)
         return {};
     char buffer[256];
     return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
+}
+
+QString GetWin32ErrorText(DWORD code)
+{
+    struct Counterpart {
+        DWORD win32;
+        int error;
+    };
+    static constexpr Counterpart kCounterparts[] = {
+        {ERROR_FILE_NOT_FOUND, ENOENT}, {ERROR_ACCESS_DENIED, EACCES},     {ERROR_INVALID_HANDLE, EBADF},
+        {ERROR_GEN_FAILURE, EIO},       {ERROR_INVALID_PARAMETER, EINVAL},
+    };
+    for (const Counterpart& c : kCounterparts) {
+        if (c.win32 == code)
+            return GetSystemErrorText(DWORD(c.error));
+    }
+    return QStringLiteral("Unknown error %1").arg(code);
 }
 
 BOOL GetOSVersion(OS_VERSION_INFO* pInfo)

@@ -11,7 +11,7 @@
 namespace
 {
 
-constexpr std::array kSignals = {SIGTERM, SIGHUP};
+constexpr std::array kSignals = {SIGTERM, SIGHUP, SIGINT};
 
 // Written by the handler, read on the watcher's thread. -1 while no watcher lives.
 int g_aSignalPipe[2] = {-1, -1};

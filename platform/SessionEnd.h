@@ -1,8 +1,9 @@
 #pragma once
 // The end of the user's session as the program sees it on Linux: the desktop or the service manager ends a
-// process with SIGTERM at log-out and shut-down, and a closed terminal session sends SIGHUP. While a watcher
-// lives, either signal is turned into its Ending signal on the watcher's thread instead of ending the process,
-// so the program can close in order. One watcher at a time; destroying it puts back the handlers it found.
+// process with SIGTERM at log-out and shut-down, a closed terminal session sends SIGHUP and Ctrl+C in the
+// terminal SIGINT. While a watcher lives, each of them is turned into its Ending signal on the watcher's thread
+// instead of ending the process, so the program can close in order. One watcher at a time; destroying it puts back the
+// handlers it found.
 #include <QObject>
 #include <memory>
 
@@ -19,7 +20,7 @@ public:
     bool IsWatching() const { return m_notifier != nullptr; }
 
 signals:
-    // The signal's number (SIGTERM or SIGHUP).
+    // The signal's number (SIGTERM, SIGHUP or SIGINT).
     void Ending(int signalNumber);
 
 private:

@@ -34,6 +34,8 @@ public:
     QString PickConfigFile(const QString& dataFolder) override
     {
         m_journal->append(QStringLiteral("pick in ") + dataFolder);
+        if (onPick)
+            onPick();
         return pickAnswer;
     }
     void Beep() override { m_journal->append(QStringLiteral("beep")); }
@@ -46,7 +48,8 @@ public:
     }
 
     QList<BoxShown> boxes;
-    QString pickAnswer; // what the file prompt gives: a path, or empty for Cancel
+    QString pickAnswer;           // what the file prompt gives: a path, or empty for Cancel
+    std::function<void()> onPick; // what happens while the file prompt is open
     std::function<void()> onStart;
 
 private:
@@ -69,6 +72,7 @@ public:
     }
     void Restore() override { m_journal->append(QStringLiteral("restore")); }
     void DestroyWindow() override { m_journal->append(QStringLiteral("destroy main window")); }
+    void EndSession() override { m_journal->append(QStringLiteral("end session")); }
 
 private:
     QStringList* m_journal;

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
@@ -70,6 +71,50 @@ protected:
         return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
     }
 
+    struct Output {
+        int status = -1; // -1: did not end, or ended by a signal
+        QString out;
+        QString err;
+    };
+
+    // Runs the program to its end with its output kept.
+    Output RunKeepingOutput(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(m_env);
+        process.start(program, arguments);
+        Output output;
+        if (process.waitForStarted(kWaitMs) && process.waitForFinished(kWaitMs) &&
+            process.exitStatus() == QProcess::NormalExit)
+            output.status = process.exitCode();
+        output.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        output.err = QString::fromLocal8Bit(process.readAllStandardError());
+        return output;
+    }
+
+    // Waits until the process has written a line that starts with prefix on stderr; all it wrote so far.
+    static QString WaitForStderr(QProcess& process, const QString& prefix)
+    {
+        QString err;
+        const QDeadlineTimer deadline(kWaitMs);
+        while (!deadline.hasExpired() && process.state() == QProcess::Running) {
+            process.waitForReadyRead(100);
+            err += QString::fromLocal8Bit(process.readAllStandardError());
+            if (err.startsWith(prefix) || err.contains('\n' + prefix))
+                return err;
+        }
+        ADD_FAILURE() << "no line " << prefix.toStdString() << " in " << err.toStdString();
+        return err;
+    }
+
+    void WriteData(const QString& name, const QByteArray& bytes)
+    {
+        ASSERT_TRUE(QDir().mkpath(Path("data")));
+        QFile file(Path("data/" + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
     QStringList Journal() const
     {
         QFile file(Path("journal"));
@@ -110,6 +155,16 @@ protected:
 
 const QString kHost = QStringLiteral(QVN4_TEST_APPHOST);
 const QString kProgram = QStringLiteral(QVN4_PROGRAM);
+
+// A configuration of the current format with no devices, and one of a newer format that cannot be loaded.
+QByteArray EmptyConfiguration()
+{
+    QByteArray empty(102, '\0');
+    empty[0] = char(0x53);
+    empty[1] = char(0x01);
+    return empty;
+}
+const QByteArray kNewerFormat = QByteArray::fromHex("5401000000000000");
 
 } // namespace
 
@@ -198,14 +253,8 @@ TEST_F(AppProcess, ProgramCommandLines)
 // the configuration anew, and the end of the session writes it once more.
 TEST_F(AppProcess, ProgramKeepsItsConfigurationFile)
 {
-    QByteArray empty(102, '\0');
-    empty[0] = char(0x53);
-    empty[1] = char(0x01);
-    ASSERT_TRUE(QDir().mkpath(Path("data")));
-    QFile file(Path("data/Quilvane.cfg"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(empty);
-    file.close();
+    const QByteArray empty = EmptyConfiguration();
+    WriteData("Quilvane.cfg", empty);
 
     auto running = Start(kProgram, {});
     const QDeadlineTimer deadline(kWaitMs);
@@ -224,4 +273,112 @@ TEST_F(AppProcess, ProgramKeepsItsConfigurationFile)
     const QByteArray bytes = written.readAll();
     EXPECT_EQ(bytes.size(), 102);
     EXPECT_EQ(bytes.left(4), empty.left(4));
+}
+
+// --help, -h and --version are answered without a display and without touching any file; a start without a
+// display says so and fails instead of aborting.
+TEST_F(AppProcess, ProgramWithoutADisplay)
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        m_env.remove(name);
+    for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"-h"}, QStringList{"/pickcfg", "--help"}}) {
+        const Output help = RunKeepingOutput(kProgram, arguments);
+        EXPECT_EQ(help.status, 0) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(help.out.startsWith("Usage: Quilvane2")) << help.out.toStdString();
+        EXPECT_TRUE(help.out.contains("/unregserver"));
+        EXPECT_EQ(help.err, "");
+    }
+    const Output version = RunKeepingOutput(kProgram, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "Quilvane2 7.0.7\n");
+
+    const Output start = RunKeepingOutput(kProgram, {});
+    EXPECT_EQ(start.status, 1);
+    EXPECT_TRUE(start.err.startsWith("Quilvane2: no display: WAYLAND_DISPLAY is not set and DISPLAY is not set."))
+        << start.err.toStdString();
+    EXPECT_EQ(RunKeepingOutput(kProgram, {"-platform", "offscreen", "--version"}).status, 0);
+    EXPECT_FALSE(QFile::exists(Path("registry.ini"))) << "nothing started";
+}
+
+enum class Cfg { Untouched, Saved, None };
+
+struct SignalCase {
+    const char* what;
+    int signalNumber;
+    QString boxLine;    // how the open box shows on stderr
+    int status;         // the program's exit status
+    Cfg cfg;            // what became of Quilvane.cfg
+    QByteArray damaged; // the file loaded at the start, and Quilvane.BADcfg afterwards when not empty
+};
+
+// Ctrl+C and SIGTERM while a box is open close it and end the program in order: a start-up failure still
+// fails, the configuration is saved, and a configuration that failed to load is kept aside, never replaced.
+TEST_F(AppProcess, SignalDuringAnOpenBox)
+{
+    QTcpServer taken; // the web server's port
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost));
+    const QString registryFailure =
+        "Quilvane2: Quilvane2: Problem accessing Registry!! " + Path("blocked/registry.ini") + ": Not a directory";
+    const QString damagedFile = "Quilvane2: Quilvane: The configuration file is corrupted";
+    const QString webFailure = "Quilvane2: QVN4Web: ";
+    const SignalCase cases[] = {
+        {"Ctrl+C in a start-up failure", SIGINT, registryFailure, 1, Cfg::Untouched, {}},
+        {"SIGTERM in a start-up failure", SIGTERM, registryFailure, 1, Cfg::Untouched, {}},
+        {"Ctrl+C over a damaged configuration", SIGINT, damagedFile, 1, Cfg::None, kNewerFormat},
+        {"SIGTERM over a damaged configuration", SIGTERM, damagedFile, 1, Cfg::None, kNewerFormat},
+        {"Ctrl+C while the program runs", SIGINT, webFailure, 0, Cfg::Saved, {}},
+        {"SIGTERM while the program runs", SIGTERM, webFailure, 0, Cfg::Saved, {}},
+    };
+    for (const SignalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        m_env.insert("QVN4_DATA", dir.filePath("data"));
+        m_env.insert("QVN4_REGISTRY", dir.filePath("registry.ini"));
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("data")));
+        if (c.boxLine == registryFailure) {
+            QFile(Path("blocked")).open(QIODevice::WriteOnly);
+            m_env.insert("QVN4_REGISTRY", Path("blocked/registry.ini"));
+        }
+        QFile cfg(dir.filePath("data/Quilvane.cfg"));
+        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+        cfg.write(c.damaged.isEmpty() ? EmptyConfiguration() : c.damaged);
+        cfg.close();
+        QSettings settings(dir.filePath("registry.ini"), QSettings::IniFormat);
+        settings.setValue("Option", "dword:00000200");
+        settings.setValue("WebPort", QStringLiteral("dword:%1").arg(taken.serverPort(), 8, 16, QLatin1Char('0')));
+        settings.setValue("WebBindAddress", "sz:127.0.0.1");
+        settings.sync();
+
+        QProcess process;
+        process.setProcessEnvironment(m_env);
+        process.start(kProgram, {});
+        ASSERT_TRUE(process.waitForStarted(kWaitMs));
+        WaitForStderr(process, c.boxLine);
+        if (c.cfg == Cfg::Saved) // written at the start already: what is there at the end, the end wrote
+            QFile::remove(dir.filePath("data/Quilvane.cfg"));
+        ::kill(pid_t(process.processId()), c.signalNumber);
+        EXPECT_TRUE(process.waitForFinished(kWaitMs)) << "the box does not hold the end";
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), c.status);
+        QFile written(dir.filePath("data/Quilvane.cfg"));
+        const QByteArray bytes = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+        switch (c.cfg) {
+        case Cfg::Untouched:
+            EXPECT_EQ(bytes, EmptyConfiguration());
+            break;
+        case Cfg::Saved: // the same format, the panel size filled in
+            EXPECT_EQ(bytes.size(), EmptyConfiguration().size());
+            EXPECT_EQ(bytes.left(4), EmptyConfiguration().left(4));
+            break;
+        case Cfg::None:
+            EXPECT_FALSE(written.exists()) << "no empty configuration in place of the damaged one";
+            break;
+        }
+        QFile damaged(dir.filePath("data/Quilvane.BADcfg"));
+        EXPECT_EQ(damaged.open(QIODevice::ReadOnly) ? damaged.readAll() : QByteArray(), c.damaged);
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(kWaitMs);
+        }
+    }
 }

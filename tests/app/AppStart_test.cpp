@@ -3,6 +3,7 @@
 #include "app/AppGlobals.h"
 #include "app/AutomationService.h"
 #include "app/DriverFactory.h"
+#include "app/ProgramEnd.h"
 #include "platform/Settings.h"
 
 #include "support/PtyPeer.h"
@@ -12,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -198,6 +200,34 @@ TEST(AppStart, NoRelaunchUnlessAsked)
     EXPECT_TRUE(h.journal.filter("start ").isEmpty());
 }
 
+// Ctrl+C or SIGTERM during the start-up goes no further than the main window; during the main window's run it
+// asks the window to end its session. Either way the shutdown runs in order.
+TEST(AppStart, SignalEndsTheRunInOrder)
+{
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        for (bool bWhileRunning : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("signal %1 %2")
+                             .arg(signalNumber)
+                             .arg(bWhileRunning ? "while running" : "in the file prompt")
+                             .toStdString());
+            CAppHarness h;
+            const auto signal = [&h, signalNumber] {
+                raise(signalNumber);
+                const QDeadlineTimer deadline(10000);
+                while (!IsProgramEnding() && !deadline.hasExpired())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            };
+            (bWhileRunning ? h.whileRunning : h.shell->onPick) = signal;
+            h.Start({"/pickcfg"});
+            EXPECT_TRUE(IsProgramEnding());
+            EXPECT_EQ(h.journal.contains(kEndOfRun), bWhileRunning);
+            EXPECT_EQ(h.journal.contains("end session"), bWhileRunning);
+            EXPECT_EQ(h.journal.filter("key engine stop").size(), 1) << "the shutdown ran";
+            EXPECT_EQ(h.State(), "key library freed, icon pack freed, event source released, lock free");
+        }
+    }
+}
+
 // The first instance is running its main window when a second start comes.
 TEST(AppStart, SecondStartRestoresTheFirstAndEnds)
 {
@@ -229,12 +259,12 @@ TEST(AppStart, RegistryThatCannotBeOpenedEndsTheStart)
     CAppHarness h;
     WriteFile(h.Path("blocked"));
     qputenv("QVN4_REGISTRY", h.Path("blocked/registry.ini").toUtf8());
-    testing::internal::CaptureStderr();
     h.Start({});
-    const QString stderrText = QString::fromStdString(testing::internal::GetCapturedStderr());
-    EXPECT_TRUE(stderrText.contains(h.Path("blocked/registry.ini") + ": Not a directory")) << stderrText.toStdString();
     ASSERT_EQ(h.shell->boxes.size(), 1);
-    EXPECT_EQ(h.shell->boxes[0].text, "Problem accessing Registry!!\nNot a directory");
+    // The box names the file and the system's reason, and the process is to end with a failure.
+    EXPECT_EQ(h.shell->boxes[0].text,
+              "Problem accessing Registry!!\n" + h.Path("blocked/registry.ini") + ": Not a directory");
+    EXPECT_EQ(h.app.m_nExitCode, 1);
     EXPECT_EQ(h.shell->boxes[0].caption, "Quilvane2");
     EXPECT_EQ(h.shell->boxes[0].icon, MsgIcon::Stop);
     EXPECT_FALSE(h.journal.contains(kEndOfRun));

@@ -23,11 +23,13 @@ namespace
 const QByteArray kNewerFormat = QByteArray::fromHex("5401000000000000");
 
 // A start that ended on a damaged file: reported, nothing written, and the next process may save again.
-void ExpectDamagedStart(CMainDlgHarness& h)
+void ExpectDamagedStart(CMainDlgHarness& h, const QString& damaged)
 {
     EXPECT_FALSE(h.Start());
     ASSERT_EQ(h.prompts.boxes.size(), 1);
-    EXPECT_EQ(h.prompts.boxes[0].text, LoadResString(2002));
+    // The box names the file and what is wrong with it.
+    EXPECT_EQ(h.prompts.boxes[0].text,
+              LoadResString(2002) + "\n\n" + h.DataPath(damaged) + ": a configuration of a newer format");
     EXPECT_EQ(h.ReadConfig("\\Quilvane.BADcfg").toLatin1(), kNewerFormat);
     EXPECT_FALSE(h.Exists("\\Quilvane.cfg"));
     h.prompts.boxes.clear();
@@ -103,7 +105,7 @@ TEST(ConfigurationStart, DamagedFileGoesAsideAndTheNextStartTakesTheSavedCopy)
     ASSERT_TRUE(h.Exists("\\Quilvane.SAVcfg"));
 
     h.WriteConfig("\\Quilvane.cfg", QString::fromLatin1(kNewerFormat));
-    ExpectDamagedStart(h);
+    ExpectDamagedStart(h, "\\Quilvane.cfg");
     ASSERT_TRUE(h.Start());
     EXPECT_EQ(h.TabTexts(), QStringList{"*New"});
     EXPECT_TRUE(h.Exists("\\Quilvane.cfg"));
@@ -116,7 +118,7 @@ TEST(ConfigurationStart, DamagedSavedCopyGoesAsideAndTheNextStartBeginsAnew)
     CMainDlgHarness h;
     h.realStore = true;
     h.WriteConfig("\\Quilvane.SAVcfg", QString::fromLatin1(kNewerFormat));
-    ExpectDamagedStart(h);
+    ExpectDamagedStart(h, "\\Quilvane.SAVcfg");
     EXPECT_FALSE(h.Exists("\\Quilvane.SAVcfg"));
     ASSERT_TRUE(h.Start());
     EXPECT_EQ(h.TabTexts(), QStringList{"*New"});

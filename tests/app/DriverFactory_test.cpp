@@ -2,6 +2,7 @@
 
 #include "app/DriverFactory.h"
 #include "drivers/DongleTypes.h"
+#include "platform/WinError.h"
 
 #include "support/QtPrinters.h"
 
@@ -23,6 +24,7 @@ struct FactoryRow {
     LONG prePad;
     const char* name;
     const char* failure; // empty: no box
+    const char* detail;  // the line after it: the port and the system's reason
 };
 
 // A slot of the type, fresh from construction (Debloom 13, PrePad 18, RXStop 0).
@@ -44,24 +46,26 @@ TEST(DriverFactory, EveryTypeCode)
 {
     constexpr DWORD kNotBuilt = IOSTATUS_NOT_RECOGNIZED;
     const char* const notRecognised = "Dongle not recognized.";
+    const char* const noPort = "No port set";
     const FactoryRow rows[] = {
-        {0, 0, 0, 13, 18, "[None]", ""},
-        {1, DWORD(ENOENT), 1000, 13, 18, "Norv-IR Special", "Unknown dongle type."}, // no such port
-        {2, kNotBuilt, 600, 0, 0, "Actisys IR200L", notRecognised},
-        {3, kNotBuilt, 0, 13, 18, "X10 CM11A", notRecognised},
-        {4, kNotBuilt, 5, 0, 0, "Tira2", notRecognised},
-        {5, kNotBuilt, 3, 0, 0, "MyBlaster", notRecognised},
-        {6, kNotBuilt, 5, 0, 0, "UIRT", notRecognised},
-        {7, kNotBuilt, 3, 0, 0, "Firefly RF", notRecognised},
-        {8, kNotBuilt, 5, 0, 0, "ADS IR Blaster", notRecognised},
-        {9, kNotBuilt, 0, 13, 18, "X10 2414U", notRecognised},
-        {10, kNotBuilt, 0, 13, 18, "X10 CM15A", notRecognised},
-        {11, kNotBuilt, 0, 13, 18, "X10 CM19A", notRecognised},
-        {12, kNotBuilt, 5, 0, 0, "IguanaWorks", notRecognised},
-        {13, IOSTATUS_PORT_OPEN_FAILED, 5, 0, 0, "GC iTach", "Dongle port open failed."}, // no address
-        {14, 0, 5, 0, 0, "Zephtone", ""},
-        {15, kNotBuilt, 0, 0, 0, "Win MCE", notRecognised},
-        {16, DONGLE_UNKNOWN_TYPE, 0, 13, 18, "?????", "Unknown dongle type."},
+        {0, 0, 0, 13, 18, "[None]", "", ""},
+        {1, ERROR_FILE_NOT_FOUND, 1000, 13, 18, "Norv-IR Special", "Unknown dongle type.",
+         "No port set: No such file or directory"},
+        {2, kNotBuilt, 600, 0, 0, "Actisys IR200L", notRecognised, noPort},
+        {3, kNotBuilt, 0, 13, 18, "X10 CM11A", notRecognised, noPort},
+        {4, kNotBuilt, 5, 0, 0, "Tira2", notRecognised, noPort},
+        {5, kNotBuilt, 3, 0, 0, "MyBlaster", notRecognised, noPort},
+        {6, kNotBuilt, 5, 0, 0, "UIRT", notRecognised, noPort},
+        {7, kNotBuilt, 3, 0, 0, "Firefly RF", notRecognised, noPort},
+        {8, kNotBuilt, 5, 0, 0, "ADS IR Blaster", notRecognised, noPort},
+        {9, kNotBuilt, 0, 13, 18, "X10 2414U", notRecognised, noPort},
+        {10, kNotBuilt, 0, 13, 18, "X10 CM15A", notRecognised, noPort},
+        {11, kNotBuilt, 0, 13, 18, "X10 CM19A", notRecognised, noPort},
+        {12, kNotBuilt, 5, 0, 0, "IguanaWorks", notRecognised, noPort},
+        {13, IOSTATUS_PORT_OPEN_FAILED, 5, 0, 0, "GC iTach", "Dongle port open failed.", noPort}, // no address
+        {14, 0, 5, 0, 0, "Zephtone", "", ""},
+        {15, kNotBuilt, 0, 0, 0, "Win MCE", notRecognised, noPort},
+        {16, DONGLE_UNKNOWN_TYPE, 0, 13, 18, "?????", "Unknown dongle type.", ""}, // no port to speak of
     };
     for (const FactoryRow& row : rows) {
         CAppHarness h;
@@ -80,8 +84,9 @@ TEST(DriverFactory, EveryTypeCode)
         EXPECT_EQ(h.app.m_nWaitDepth, 0) << row.type;
         const QString title = QStringLiteral("%1 - %2").arg(nSlot).arg(row.name);
         if (!*row.failure) {
-            if (!opened)
+            if (!opened) {
                 EXPECT_TRUE(h.journal.isEmpty()) << row.type << ": no wait text for an empty slot";
+            }
             EXPECT_TRUE(h.shell->boxes.isEmpty()) << row.type;
             h.app.CloseDongleSlot(nSlot, false);
             continue;
@@ -90,14 +95,15 @@ TEST(DriverFactory, EveryTypeCode)
                                           "wait box closed"}))
             << row.type;
         ASSERT_EQ(h.shell->boxes.size(), 1) << row.type;
-        EXPECT_EQ(h.shell->boxes[0].text, row.failure + kGoesOn) << row.type;
+        const QString detail = *row.detail ? QStringLiteral("\n") + row.detail : QString();
+        EXPECT_EQ(h.shell->boxes[0].text, row.failure + detail + kGoesOn) << row.type;
         EXPECT_EQ(h.shell->boxes[0].icon, MsgIcon::Exclamation) << row.type;
         EXPECT_EQ(h.shell->boxes[0].autoCloseMs, 5000) << row.type << ": the box closes itself after 5 s";
     }
 }
 
 // Whatever the driver's open answers: the presets are written, a failed driver is destroyed unclosed, and the
-// box names the failure.
+// box names the failure, the port and, for a system error, the system's reason instead of a bare code.
 TEST(DriverFactory, OpenResults)
 {
     struct Case {
@@ -105,10 +111,17 @@ TEST(DriverFactory, OpenResults)
         const char* failure;
     };
     for (const Case& c :
-         {Case{0, ""}, Case{IOSTATUS_NOT_RECOGNIZED, "Dongle not recognized."},
-          Case{IOSTATUS_INIT_FAILED, "Dongle init failed!"},
-          Case{IOSTATUS_PORT_OPEN_FAILED, "Dongle port open failed."}, Case{DWORD(ENOENT), "Unknown dongle type."},
-          Case{0x20000004, "Unknown dongle type."}, Case{DONGLE_UNKNOWN_TYPE, "Unknown dongle type."}}) {
+         {Case{0, ""}, Case{IOSTATUS_NOT_RECOGNIZED, "Dongle not recognized.\nPort 192.168.1.70"},
+          Case{IOSTATUS_INIT_FAILED, "Dongle init failed!\nPort 192.168.1.70"},
+          Case{IOSTATUS_PORT_OPEN_FAILED, "Dongle port open failed.\nPort 192.168.1.70"},
+          Case{ERROR_FILE_NOT_FOUND, "Unknown dongle type.\nPort 192.168.1.70: No such file or directory"},
+          Case{ERROR_ACCESS_DENIED, "Unknown dongle type.\nPort 192.168.1.70: Permission denied"},
+          Case{ERROR_INVALID_HANDLE, "Unknown dongle type.\nPort 192.168.1.70: Bad file descriptor"},
+          Case{ERROR_GEN_FAILURE, "Unknown dongle type.\nPort 192.168.1.70: Input/output error"},
+          Case{ERROR_INVALID_PARAMETER, "Unknown dongle type.\nPort 192.168.1.70: Invalid argument"},
+          Case{1234, "Unknown dongle type.\nPort 192.168.1.70: Unknown error 1234"},
+          Case{0x20000004, "Unknown dongle type.\nPort 192.168.1.70"},
+          Case{DONGLE_UNKNOWN_TYPE, "Unknown dongle type."}}) {
         CAppHarness h;
         h.SetDriverStatuses({{DWORD(DTYPE_ITACH), c.status}});
         DONGLE_SLOT& slot = FreshSlot(h, 2, DTYPE_ITACH, "192.168.1.70");

@@ -14,9 +14,11 @@
 #include "support/QtPrinters.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -108,6 +110,40 @@ TEST(MainDlgExit, TerminationSignalRunsTheOrderedExit)
     ASSERT_EQ(raise(SIGTERM), 0);
     EXPECT_TRUE(WaitFor([&] { return h.dlg->IsEnded(); }));
     EXPECT_EQ(h.store->filesWritten - before, 1);
+}
+
+// Ctrl+C or SIGTERM while a modal dialog is open: the dialog ends as cancelled, the program ends in order with
+// the configuration saved, and the desktop's prompts answer at once as cancelled from then on. (Each wait has a
+// safety net that ends it as a failure rather than hanging the test.)
+TEST(MainDlgExit, SignalEndsTheOpenDialogAndTheProgram)
+{
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        CMainDlgHarness h;
+        ASSERT_TRUE(h.Start());
+        h.dlg->SetLearnMode(true);
+        const int before = h.store->filesWritten;
+        QDialog dialog(h.dlg->GetWindow());
+        QTimer::singleShot(0, [signalNumber] { raise(signalNumber); });
+        QTimer::singleShot(20000, &dialog, [&dialog] { dialog.done(-1); });
+        EXPECT_EQ(dialog.exec(), IDCANCEL);
+        EXPECT_TRUE(WaitFor([&h] { return h.dlg->IsEnded(); }));
+        EXPECT_EQ(h.store->filesWritten - before, 1);
+        EXPECT_EQ(g_bLearnMode, 0);
+
+        SetPrompts(nullptr);
+        QDialog later;
+        QTimer::singleShot(20000, &later, [&later] { later.done(-1); });
+        EXPECT_EQ(Prompts().RunModal(later), IDCANCEL);
+        QTimer safety;
+        QObject::connect(&safety, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                box->done(-1);
+        });
+        safety.start(20000);
+        EXPECT_EQ(Prompts().MessageBox("Sure?", "Quilvane2", MB_YESNO | MB_ICONQUESTION), IDNO);
+        SetPrompts(&h.prompts);
+    }
 }
 
 // The modal loop runs until the exit; Escape does not end it.
@@ -250,4 +286,70 @@ TEST(MainDlgExit, SystemMenuHasLearnModeBeforeClose)
     EXPECT_EQ(items[2]->text(), "Close");
     items[2]->trigger();
     EXPECT_TRUE(h.dlg->IsEnded());
+}
+
+struct AcceleratorCase {
+    const char* what;
+    QList<QKeyCombination> keys;
+    QString password; // set for Learn Mode; empty: none
+    QString typed;    // into the password prompt
+    bool minimized;
+    bool learnMode; // afterwards
+    bool ended;
+    int prompts; // password prompts shown
+};
+
+// The accelerator table through real key events on the main window: Alt+L is the system menu's Learn Mode
+// with its password, Alt+X the menu's Exit, Alt+E the timer event schedule, whose item stays greyed until the
+// schedule is built. As the system translates them, a greyed item takes no key, and only a system menu
+// command acts on a minimised window.
+TEST(MainDlgExit, AcceleratorsThroughKeyEvents)
+{
+    const QKeyCombination altL(Qt::AltModifier, Qt::Key_L);
+    const QKeyCombination altX(Qt::AltModifier, Qt::Key_X);
+    const QKeyCombination altE(Qt::AltModifier, Qt::Key_E);
+    const AcceleratorCase cases[] = {
+        {"Alt+L turns Learn Mode on", {altL}, "", "", false, true, false, 0},
+        {"Alt+L twice turns it off again", {altL, altL}, "", "", false, false, false, 0},
+        {"Alt+L with the right password", {altL}, "Secret", "Secret", false, true, false, 1},
+        {"Alt+L with a wrong password", {altL}, "Secret", "secret", false, false, false, 1},
+        {"Alt+L while minimised: the item is greyed", {altL}, "", "", true, false, false, 0},
+        {"Alt+X exits", {altX}, "", "", false, false, true, 0},
+        {"Alt+X in Learn Mode exits and leaves it", {altL, altX}, "", "", false, false, true, 0},
+        {"Alt+X while minimised: no menu command then", {altX}, "", "", true, false, false, 0},
+        {"Alt+E: the greyed schedule item takes no key", {altE}, "", "", false, false, false, 0},
+        {"X without Alt is no accelerator", {QKeyCombination(Qt::Key_X)}, "", "", false, false, false, 0},
+    };
+    theApp.m_hAccel = LoadAccelerators();
+    for (const AcceleratorCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMainDlgHarness h;
+        if (!c.password.isEmpty())
+            theApp.m_learnModePassword.TakeStored(c.password);
+        ASSERT_TRUE(h.Start());
+        QDialog* window = h.dlg->GetWindow();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        int prompts = 0;
+        h.prompts.answerDialog = [&c, &prompts](QDialog& dialog) {
+            ++prompts;
+            dialog.findChild<QLineEdit*>("1242")->setText(c.typed);
+            dialog.accept();
+            return dialog.result();
+        };
+        if (c.minimized)
+            h.dlg->OnMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        const int saved = h.store->filesWritten;
+        for (const QKeyCombination& key : c.keys)
+            QTest::keyClick(window, key.key(), key.keyboardModifiers());
+        EXPECT_EQ(g_bLearnMode, c.learnMode ? 1 : 0);
+        EXPECT_EQ(LearnModeItem(h)->isChecked(), c.learnMode);
+        EXPECT_EQ(h.dlg->IsEnded(), c.ended);
+        EXPECT_EQ(prompts, c.prompts);
+        EXPECT_EQ(h.store->filesWritten - saved, c.ended || c.keys.size() == 2 ? 1 : 0) << "saved on the way out";
+        EXPECT_TRUE(h.prompts.boxes.isEmpty());
+        h.dlg->SetLearnMode(false);
+        theApp.m_learnModePassword.Clear();
+    }
+    theApp.m_hAccel = {};
 }

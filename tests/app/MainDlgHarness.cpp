@@ -4,6 +4,7 @@
 #include "app/DesktopShell.h"
 #include "app/DriverFactory.h"
 #include "app/MainDlgIds.h"
+#include "app/ProgramEnd.h"
 #include "app/Quilvane2App.h"
 #include "panels/IRDevice.h"
 #include "panels/UserButton.h"
@@ -168,6 +169,7 @@ CMainDlgHarness::~CMainDlgHarness()
     g_dwOptions = 0;
     qunsetenv("QVN4_REGISTRY");
     theApp.SetShell(std::make_unique<CDesktopShell>());
+    ResetProgramEnd(); // a signal a test raised ended that program only
 }
 
 CQuilvane2Dlg& CMainDlgHarness::NewWindow()

@@ -51,7 +51,7 @@ TEST(MainDlgStart, DamagedFileGoesAsideAndTheNextStartTakesTheSavedCopy)
     EXPECT_FALSE(h.Start());
     EXPECT_TRUE(h.dlg->IsEnded());
     ASSERT_EQ(h.prompts.boxes.size(), 1);
-    EXPECT_EQ(h.prompts.boxes[0].text, LoadResString(2002));
+    EXPECT_EQ(h.prompts.boxes[0].text, LoadResString(2002) + "\n\n" + h.DataPath("\\Quilvane.cfg") + ": damaged");
     EXPECT_EQ(h.prompts.boxes[0].type, MB_OK | MB_ICONSTOP);
     EXPECT_TRUE(g_bNoSave);
     EXPECT_EQ(h.ReadConfig("\\Quilvane.BADcfg"), "damaged");

@@ -78,5 +78,5 @@ int main(int argc, char** argv)
     const QStringList arguments = commandLine.mid(1);
     theApp.SetMainWindowFactory([arguments] { return std::make_unique<CJournalledWindow>(arguments); });
     theApp.InitInstance(commandLine);
-    return 0;
+    return theApp.m_nExitCode;
 }

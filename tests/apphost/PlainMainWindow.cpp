@@ -33,3 +33,9 @@ void CPlainMainWindow::DestroyWindow()
 {
     m_window.reset();
 }
+
+void CPlainMainWindow::EndSession()
+{
+    if (m_window)
+        m_window->reject();
+}

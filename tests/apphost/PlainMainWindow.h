@@ -15,6 +15,7 @@ public:
     void DoModal() override;
     void Restore() override;
     void DestroyWindow() override;
+    void EndSession() override;
     QDialog* Window() const { return m_window.get(); }
 
 private:

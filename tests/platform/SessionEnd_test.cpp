@@ -21,7 +21,7 @@ bool WaitFor(const QList<int>& received, int count)
 
 } // namespace
 
-// SIGTERM and SIGHUP arrive as the watcher's signal on its thread, and the process goes on.
+// SIGTERM, SIGHUP and SIGINT arrive as the watcher's signal on its thread, and the process goes on.
 TEST(SessionEnd, SignalsArriveOnTheWatchersThread)
 {
     CSessionEndWatcher watcher;
@@ -33,8 +33,9 @@ TEST(SessionEnd, SignalsArriveOnTheWatchersThread)
     });
     ASSERT_EQ(raise(SIGTERM), 0);
     ASSERT_EQ(raise(SIGHUP), 0);
-    ASSERT_TRUE(WaitFor(received, 2));
-    EXPECT_EQ(received, (QList<int>{SIGTERM, SIGHUP}));
+    ASSERT_EQ(raise(SIGINT), 0);
+    ASSERT_TRUE(WaitFor(received, 3));
+    EXPECT_EQ(received, (QList<int>{SIGTERM, SIGHUP, SIGINT}));
 }
 
 TEST(SessionEnd, OneWatcherAtATimeAndTheOldHandlersComeBack)
