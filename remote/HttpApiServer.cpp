@@ -156,7 +156,7 @@ void CHttpApiServer::SetGuards(HTTP_SERVER_GUARDS guards)
 BOOL CHttpApiServer::Open(const QString& strHost, const QString& strPort, const QString& strPath)
 {
     if (m_pDaemon)
-        return FailOpen(HttpResult::AlreadyExists);
+        return FailOpen(HttpResult::AlreadyExists, QStringLiteral("The server is already open"));
     bool bPortOk = false;
     const uint nPort = strPort.toUInt(&bPortOk);
     sockaddr_storage address;
@@ -164,7 +164,7 @@ BOOL CHttpApiServer::Open(const QString& strHost, const QString& strPort, const 
     const QString strUrl = QStringLiteral("%1:%2/%3").arg(strHost, strPort, strPath);
     if (!bPortOk || nPort > 0xFFFF || strUrl.size() > 255 ||
         !ParseHttpHost(strHost, WORD(nPort), &address, &bAnyAddress))
-        return FailOpen(HttpResult::InvalidParameter);
+        return FailOpen(HttpResult::InvalidParameter, QStringLiteral("Not a valid address or port: %1").arg(strUrl));
 
     // Set before the library's thread starts reading it; matched without regard to case, as the platform
     // matched prefixes; "" serves every path.
@@ -175,8 +175,10 @@ BOOL CHttpApiServer::Open(const QString& strHost, const QString& strPort, const 
     const HTTP_SERVER_GUARDS guards = m_guards;
     lock.unlock();
     MHD_Daemon* pDaemon = Callbacks::Start(this, &address, bAnyAddress, guards);
-    if (!pDaemon)
-        return FailOpen(OpenErrorOf(errno));
+    if (!pDaemon) {
+        const int nErrno = errno;
+        return FailOpen(OpenErrorOf(nErrno), qt_error_string(nErrno));
+    }
 
     lock.lock();
     m_pDaemon = pDaemon;
@@ -184,12 +186,14 @@ BOOL CHttpApiServer::Open(const QString& strHost, const QString& strPort, const 
     m_strUrl = strUrl;
     m_wPort = MHD_get_daemon_info(pDaemon, MHD_DAEMON_INFO_BIND_PORT)->port;
     m_dwLastOpenError = 0;
+    m_strLastOpenErrorText.clear();
     return true;
 }
 
-BOOL CHttpApiServer::FailOpen(DWORD dwError)
+BOOL CHttpApiServer::FailOpen(DWORD dwError, QString strReason)
 {
     m_dwLastOpenError = dwError;
+    m_strLastOpenErrorText = std::move(strReason);
     return false;
 }
 

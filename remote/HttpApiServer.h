@@ -117,6 +117,8 @@ public:
     // tells it). FALSE on failure with LastOpenError() set and nothing left open.
     BOOL Open(const QString& strHost, const QString& strPort, const QString& strPath);
     DWORD LastOpenError() const { return m_dwLastOpenError; }
+    // The system's reason for the last failed Open ("Address already in use"); empty after a good one.
+    QString LastOpenErrorText() const { return m_strLastOpenErrorText; }
     WORD Port() const { return m_wPort; }
     QString Url() const { return m_strUrl; }
 
@@ -166,7 +168,7 @@ private:
     void ResumeUnlocked(std::unique_lock<std::mutex>& lock, const std::vector<MHD_Connection*>& connections);
     void Forget(Exchange* pExchange);
     bool UnderPrefix(const char* pszPath) const;
-    BOOL FailOpen(DWORD dwError);
+    BOOL FailOpen(DWORD dwError, QString strReason);
 
     std::mutex m_mutex;
     std::condition_variable m_wake;    // receivers: a request queued, a cancel, closing
@@ -184,4 +186,5 @@ private:
     QByteArray m_abPath; // "/path" in lower case, compared with the decoded request path
     WORD m_wPort = 0;
     DWORD m_dwLastOpenError = 0;
+    QString m_strLastOpenErrorText;
 };

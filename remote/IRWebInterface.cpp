@@ -69,6 +69,11 @@ DWORD CIRWebInterface::Start(const QString& strHost, const QString& strPort, con
     return 0;
 }
 
+QString CIRWebInterface::StartErrorText() const
+{
+    return m_server.LastOpenErrorText();
+}
+
 // A click the user-interface thread has not run yet is withdrawn, so stopping never waits for that thread.
 DWORD CIRWebInterface::Stop()
 {

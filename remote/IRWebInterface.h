@@ -45,6 +45,7 @@ public:
 
     // Takes the main window's message target, so the window must outlive the server's run.
     DWORD Start(const QString& strHost, const QString& strPort, const QString& strPath) override;
+    QString StartErrorText() const override;
     DWORD Stop() override;
     int NotifyStateChange(CQuilvaneButton* object, BOOL bState) override;
     // The port listened on while running (the one taken when "0" was asked for).
