@@ -313,7 +313,11 @@ BOOL CWebPageBuilder::BuildDevicePage(IWebPageModel& model, WORD nDevice, QByteA
     const RECT panel = GetPanelRect();
     const UINT hh = UINT(MulDiv(int(m_nClientHeight), 50, 1000));
     m_nWebScale = ComputePageScale(UINT(panel.right), UINT(panel.bottom), hh);
-    const UINT pw = UINT(Scaled(panel.right + 1));
+    // The width scale leaves the panel's extra pixel a pixel past the window: held to the window, a phone
+    // never scrolls sideways.
+    UINT pw = UINT(Scaled(panel.right + 1));
+    if (m_nClientWidth > 0)
+        pw = std::min(pw, m_nClientWidth);
     const UINT ph = UINT(Scaled(panel.bottom + 1));
 
     if (page.size() >= kLastLineLength) {
