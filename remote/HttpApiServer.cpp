@@ -4,6 +4,7 @@
 
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -39,6 +40,14 @@ struct CHttpApiServer::Exchange {
     unsigned nStatus = 0;
 };
 
+// One connection as the limits see it.
+struct CHttpApiServer::Link {
+    int fd = -1;
+    Clock::time_point tAwaitingSince; // when it opened, or when its last request ended
+    bool bAwaitingHeaders = true;     // no whole request line and headers since then
+    bool bEnded = false;              // shut down; the library closes it
+};
+
 // The library's callbacks, all on its polling thread.
 struct CHttpApiServer::Callbacks {
     static void* OnUri(void* pServer, const char* pszUri, MHD_Connection* pConnection)
@@ -63,6 +72,7 @@ struct CHttpApiServer::Callbacks {
         case Stage::Reading:
             if (!pExchange->bHeadersSeen) {
                 pExchange->bHeadersSeen = true;
+                pSelf->SetAwaitingHeaders(pConnection, false);
                 return MHD_YES;
             }
             return Admit(pSelf, pExchange, pszPath, pszMethod, pszVersion);
@@ -112,9 +122,11 @@ struct CHttpApiServer::Callbacks {
             return MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_AUTO | flags,
                                     0, nullptr, nullptr, &OnRequest, pSelf, MHD_OPTION_SOCK_ADDR, pAddress,
                                     MHD_OPTION_URI_LOG_CALLBACK, &OnUri, pSelf, MHD_OPTION_NOTIFY_COMPLETED,
-                                    &OnCompleted, pSelf, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-                                    guards.nConnectionsPerAddress, MHD_OPTION_CONNECTION_TIMEOUT,
-                                    guards.nIdleConnectionSeconds, MHD_OPTION_END);
+                                    &OnCompleted, pSelf, MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, pSelf,
+                                    MHD_OPTION_PER_IP_CONNECTION_LIMIT, guards.nConnectionsPerAddress,
+                                    MHD_OPTION_CONNECTION_TIMEOUT, guards.nIdleConnectionSeconds,
+                                    // One past the limit, so that a newcomer can make room.
+                                    MHD_OPTION_CONNECTION_LIMIT, pSelf->m_nConnectionLimit + 1, MHD_OPTION_END);
         };
         if (pAddress->ss_family == AF_INET)
             return start(0);
@@ -130,17 +142,31 @@ struct CHttpApiServer::Callbacks {
         return start(0);
     }
 
-    static void OnCompleted(void* pServer, MHD_Connection*, void** ppContext, MHD_RequestTerminationCode)
+    static void OnConnection(void* pServer, MHD_Connection* pConnection, void** ppLink,
+                             MHD_ConnectionNotificationCode code)
+    {
+        auto* pSelf = static_cast<CHttpApiServer*>(pServer);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED)
+            pSelf->AddLink(pConnection, ppLink);
+        else
+            pSelf->RemoveLink(ppLink);
+    }
+
+    static void OnCompleted(void* pServer, MHD_Connection* pConnection, void** ppContext, MHD_RequestTerminationCode)
     {
         auto* pExchange = static_cast<Exchange*>(*ppContext);
         if (!pExchange)
             return;
+        // A kept-alive connection waits for its next request's headers from now on.
+        static_cast<CHttpApiServer*>(pServer)->SetAwaitingHeaders(pConnection, true);
         static_cast<CHttpApiServer*>(pServer)->Forget(pExchange);
         if (pExchange->pResponse)
             MHD_destroy_response(pExchange->pResponse);
         delete pExchange;
     }
 };
+
+CHttpApiServer::CHttpApiServer() = default;
 
 CHttpApiServer::~CHttpApiServer()
 {
@@ -174,6 +200,8 @@ BOOL CHttpApiServer::Open(const QString& strHost, const QString& strPort, const 
     std::unique_lock lock(m_mutex);
     const HTTP_SERVER_GUARDS guards = m_guards;
     lock.unlock();
+    m_nConnectionLimit = std::max(guards.nConnections, 1u);
+    m_headerTimeLimit = guards.headerTimeLimit;
     MHD_Daemon* pDaemon = Callbacks::Start(this, &address, bAnyAddress, guards);
     if (!pDaemon) {
         const int nErrno = errno;
@@ -357,6 +385,59 @@ void CHttpApiServer::Forget(Exchange* pExchange)
     const auto it = m_waiting.find(pExchange->request.RequestId);
     if (it != m_waiting.end() && it->second == pExchange)
         Settle(pExchange, Stage::Dropped, nullptr, 0);
+}
+
+// On the library's thread, as a connection opens: connections that have waited too long for their headers
+// are ended, and then, past the limit, the one that has waited longest, or this one when none waits. Ending
+// is a shutdown of the socket, which the library sees as the client leaving; only the library closes it, so
+// the descriptor cannot be another connection's yet.
+void CHttpApiServer::AddLink(MHD_Connection* pConnection, void** ppLink)
+{
+    const MHD_ConnectionInfo* pInfo = MHD_get_connection_info(pConnection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    std::lock_guard lock(m_linkLock);
+    const Clock::time_point tNow = Clock::now();
+    Link& link = m_links.emplace_back();
+    link.fd = pInfo ? pInfo->connect_fd : -1;
+    link.tAwaitingSince = tNow;
+    *ppLink = &link;
+    const auto end = [](Link& other) {
+        other.bEnded = true;
+        if (other.fd >= 0)
+            shutdown(other.fd, SHUT_RDWR);
+    };
+    const auto waits = [&](const Link& other) { return &other != &link && !other.bEnded && other.bAwaitingHeaders; };
+    std::size_t nOpen = 0;
+    for (Link& other : m_links) {
+        if (waits(other) && tNow - other.tAwaitingSince >= m_headerTimeLimit)
+            end(other);
+        nOpen += other.bEnded ? 0 : 1;
+    }
+    for (; nOpen > m_nConnectionLimit; --nOpen) {
+        auto longest = m_links.end();
+        for (auto it = m_links.begin(); it != m_links.end(); ++it) {
+            if (waits(*it) && (longest == m_links.end() || it->tAwaitingSince < longest->tAwaitingSince))
+                longest = it;
+        }
+        end(longest != m_links.end() ? *longest : link);
+    }
+}
+
+void CHttpApiServer::RemoveLink(void** ppLink)
+{
+    std::lock_guard lock(m_linkLock);
+    std::erase_if(m_links, [&](const Link& link) { return &link == *ppLink; });
+    *ppLink = nullptr;
+}
+
+void CHttpApiServer::SetAwaitingHeaders(MHD_Connection* pConnection, bool bAwaiting)
+{
+    const MHD_ConnectionInfo* pInfo = MHD_get_connection_info(pConnection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    std::lock_guard lock(m_linkLock);
+    if (!pInfo || !pInfo->socket_context)
+        return;
+    Link& link = *static_cast<Link*>(pInfo->socket_context);
+    link.bAwaitingHeaders = bAwaiting;
+    link.tAwaitingSince = Clock::now();
 }
 
 bool CHttpApiServer::UnderPrefix(const char* pszPath) const

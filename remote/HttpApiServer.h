@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -95,6 +96,12 @@ struct HTTP_SERVER_GUARDS {
     std::chrono::milliseconds idleAnswer = std::chrono::seconds(60);
     // A kept-alive connection with nothing to do is closed after this many seconds.
     unsigned nIdleConnectionSeconds = 120;
+    // Connections in all (at least 1). One more makes room by ending the connection that has waited longest
+    // for a request's headers, or is ended itself when none waits; parked and busy requests are never ended.
+    unsigned nConnections = 256;
+    // A connection that has not sent a whole request line and headers this long after it opened or after
+    // its last answer is ended as soon as another connects: a client that trickles its headers makes way.
+    std::chrono::milliseconds headerTimeLimit = std::chrono::seconds(10);
 };
 
 class CHttpApiServer
@@ -105,7 +112,7 @@ public:
     // its connection is closed.
     static constexpr DWORD kRequestBufferSize = 4568;
 
-    CHttpApiServer() = default;
+    CHttpApiServer();
     ~CHttpApiServer();
     CHttpApiServer(const CHttpApiServer&) = delete;
     CHttpApiServer& operator=(const CHttpApiServer&) = delete;
@@ -149,6 +156,7 @@ public:
 
 private:
     struct Exchange;
+    struct Link;
     struct Callbacks;
     using Clock = std::chrono::steady_clock;
     enum class Stage {
@@ -167,6 +175,9 @@ private:
     DWORD SettleById(quint64 qwRequestId, Stage stage, MHD_Response* pResponse, unsigned nStatus);
     void ResumeUnlocked(std::unique_lock<std::mutex>& lock, const std::vector<MHD_Connection*>& connections);
     void Forget(Exchange* pExchange);
+    void AddLink(MHD_Connection* pConnection, void** ppLink);
+    void RemoveLink(void** ppLink);
+    void SetAwaitingHeaders(MHD_Connection* pConnection, bool bAwaiting);
     bool UnderPrefix(const char* pszPath) const;
     BOOL FailOpen(DWORD dwError, QString strReason);
 
@@ -182,6 +193,10 @@ private:
     std::unordered_map<quint64, Exchange*> m_waiting; // queued and handed-out requests by id
     HTTP_REQUEST m_request;                           // the request last handed out
     HTTP_SERVER_GUARDS m_guards;
+    std::mutex m_linkLock;           // guards m_links and every link; taken alone, never with m_mutex
+    std::list<Link> m_links;         // every connection
+    unsigned m_nConnectionLimit = 1; // the guards' limits while open
+    std::chrono::milliseconds m_headerTimeLimit{0};
     QString m_strUrl;
     QByteArray m_abPath; // "/path" in lower case, compared with the decoded request path
     WORD m_wPort = 0;

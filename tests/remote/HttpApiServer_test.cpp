@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -386,6 +390,154 @@ TEST_F(HttpApiServerTest, ConnectionsPerAddressAreLimited)
     EXPECT_EQ(third.get().nStatus, 200);
     m_server.Close();
     second.get();
+}
+
+// Clients that open connections and send a request's first lines but never its end.
+class SlowClients
+{
+public:
+    explicit SlowClients(WORD wPort) : m_wPort(wPort) {}
+    ~SlowClients()
+    {
+        for (int fd : m_fds)
+            ::close(fd);
+    }
+    SlowClients(const SlowClients&) = delete;
+    SlowClients& operator=(const SlowClients&) = delete;
+
+    // One more from the loopback address 127.0.0.nHost; false when it could not connect.
+    bool Open(int nHost)
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0)
+            return false;
+        m_fds.push_back(fd);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + uint32_t(nHost) - 1);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(m_wPort);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof(from)) != 0 ||
+            ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0)
+            return false;
+        Trickle(fd, "GET /QVN4Web HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+        return true;
+    }
+    // A further header line on every connection.
+    void TrickleAll()
+    {
+        for (int fd : m_fds)
+            Trickle(fd, "X-Slow: 1\r\n");
+    }
+    // Whether the server has closed connection i, within the generous wait.
+    bool ClosedByServer(size_t i) const
+    {
+        pollfd entry{m_fds.at(i), POLLIN, 0};
+        char ch = 0;
+        return ::poll(&entry, 1, int(kWaitMs)) == 1 && ::recv(m_fds[i], &ch, 1, MSG_DONTWAIT) <= 0;
+    }
+
+private:
+    static void Trickle(int fd, const char* pszText)
+    {
+        ::send(fd, pszText, std::strlen(pszText), MSG_NOSIGNAL); // one the server ended may fail
+    }
+
+    WORD m_wPort;
+    std::vector<int> m_fds;
+};
+
+// Room for this many more descriptors than the test's own; false when the system allows no more.
+bool RaiseFileLimit(rlim_t nNeeded)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    if (limit.rlim_cur >= nNeeded)
+        return true;
+    if (limit.rlim_max < nNeeded)
+        return false;
+    limit.rlim_cur = nNeeded;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+// 1,050 connections from 70 addresses send their headers slowly (more than the library's own default
+// limit would let in): a newcomer ends the one waiting longest, so an ordinary request is still served,
+// and a parked poll is never the one ended.
+TEST_F(HttpApiServerTest, SlowClientsAtTheLimitDoNotKeepOutAnOrdinaryRequest)
+{
+    if (!RaiseFileLimit(4096))
+        GTEST_SKIP() << "the system allows fewer than 4096 open files";
+    HTTP_SERVER_GUARDS guards;
+    guards.nConnections = 64;
+    guards.headerTimeLimit = std::chrono::hours(1); // only the connection limit is at work here
+    Open(guards);
+    auto poll = Post("/QVN4Web?ButtonState=0");
+    const quint64 qwPoll = Receive().RequestId;
+
+    SlowClients slow(m_server.Port());
+    for (int nHost = 2; nHost < 72; ++nHost)
+        for (int i = 0; i < 15; ++i)
+            ASSERT_TRUE(slow.Open(nHost)) << "127.0.0." << nHost;
+    slow.TrickleAll();
+    auto reply = Get("/QVN4Web/ordinary");
+    const HTTP_REQUEST request = Receive();
+    EXPECT_EQ(request.RawUrl, "/QVN4Web/ordinary");
+    Answer(request.RequestId);
+    EXPECT_EQ(reply.get().nStatus, 200);
+    EXPECT_TRUE(slow.ClosedByServer(0)) << "the first slow client made room";
+
+    EXPECT_EQ(Answer(qwPoll), HttpResult::Ok);
+    EXPECT_EQ(poll.get().nStatus, 200);
+}
+
+// A client that keeps trickling header lines is ended once its time is up and another connects; a parked
+// poll, whose headers are complete, stays.
+TEST_F(HttpApiServerTest, HeaderTimeLimitEndsATricklingClientButNotAParkedPoll)
+{
+    HTTP_SERVER_GUARDS guards;
+    guards.headerTimeLimit = 0ms; // up at once: the next connection ends it
+    Open(guards);
+    auto poll = Post("/QVN4Web?ButtonState=0");
+    const quint64 qwPoll = Receive().RequestId;
+    SlowClients slow(m_server.Port());
+    ASSERT_TRUE(slow.Open(2));
+    slow.TrickleAll();
+
+    auto reply = Get("/QVN4Web");
+    Answer(Receive().RequestId);
+    EXPECT_EQ(reply.get().nStatus, 200);
+    EXPECT_TRUE(slow.ClosedByServer(0));
+    EXPECT_TRUE(NothingReceived()) << "the ended client's request never reaches the server";
+
+    const QByteArray abState = "{00000000-0000-0000-0000-000000000002}:1";
+    const HTTP_RESPONSE_OPTIONS options = BodyOptions(abState);
+    EXPECT_EQ(Answer(qwPoll, 200, &options), HttpResult::Ok);
+    EXPECT_EQ(poll.get().abBody, abState);
+}
+
+// At the limit with no connection waiting for headers, the newcomer is the one ended.
+TEST_F(HttpApiServerTest, AtTheLimitWithOnlyParkedPollsTheNewcomerIsEnded)
+{
+    HTTP_SERVER_GUARDS guards;
+    guards.nConnections = 2;
+    Open(guards);
+    auto first = Post("/QVN4Web?ButtonState=0");
+    const quint64 qwFirst = Receive().RequestId;
+    auto second = HttpRequestAsync({"POST", Url("/QVN4Web?ButtonState=0", "127.0.0.2")});
+    const quint64 qwSecond = Receive().RequestId;
+
+    const HttpReply refused = HttpRequest({"GET", Url("/QVN4Web", "127.0.0.3")});
+    EXPECT_EQ(refused.nStatus, 0);
+    EXPECT_NE(refused.nCurlCode, 0);
+    EXPECT_TRUE(NothingReceived());
+
+    EXPECT_EQ(Answer(qwFirst), HttpResult::Ok);
+    EXPECT_EQ(Answer(qwSecond), HttpResult::Ok);
+    EXPECT_EQ(first.get().nStatus, 200);
+    EXPECT_EQ(second.get().nStatus, 200);
 }
 
 TEST_F(HttpApiServerTest, RefusedSourceGets403AndIsNeverHandedOut)
