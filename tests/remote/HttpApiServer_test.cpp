@@ -366,17 +366,46 @@ TEST_F(HttpApiServerTest, RequestAnsweredBeforeTheLimitIsLeftAloneWhenTheLimitPa
     EXPECT_EQ(poll.get().abBody, abState);
 }
 
-TEST_F(HttpApiServerTest, ConnectionsPerAddressAreLimited)
-{
-    HTTP_SERVER_GUARDS guards;
-    guards.nConnectionsPerAddress = 2;
-    Open(guards);
-    auto first = Post("/QVN4Web?ButtonState=0");
-    const quint64 qwFirst = Receive().RequestId;
-    auto second = Post("/QVN4Web?ButtonState=0");
-    Receive();
+struct LimitCase {
+    const char* pszName;
+    unsigned nPerAddress;
+    unsigned nInAll;
+    QByteArray abSecondFrom; // where the second poll comes from; the first comes from 127.0.0.1
+    QByteArray abThirdFrom;  // where the connection past the limit comes from
+};
 
-    const HttpReply refused = HttpRequest({"POST", Url("/QVN4Web?ButtonState=0")});
+void PrintTo(const LimitCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
+
+class HttpLimitTest : public HttpApiServerTest, public ::testing::WithParamInterface<LimitCase>
+{
+protected:
+    std::future<HttpReply> PollFrom(const QByteArray& abFrom)
+    {
+        HttpCall call("POST", Url("/QVN4Web?ButtonState=0"));
+        call.abLocalAddress = abFrom;
+        return HttpRequestAsync(call);
+    }
+};
+
+// Two parked polls fill the limit: a further connection is refused, and never at a poll's cost.
+TEST_P(HttpLimitTest, AConnectionPastTheLimitIsRefusedWhilePollsAreParked)
+{
+    const LimitCase& c = GetParam();
+    HTTP_SERVER_GUARDS guards;
+    guards.nConnectionsPerAddress = c.nPerAddress;
+    guards.nConnections = c.nInAll;
+    Open(guards);
+    auto first = PollFrom("127.0.0.1");
+    const quint64 qwFirst = Receive().RequestId;
+    auto second = PollFrom(c.abSecondFrom);
+    const quint64 qwSecond = Receive().RequestId;
+
+    HttpCall refusedCall("POST", Url("/QVN4Web?ButtonState=0"));
+    refusedCall.abLocalAddress = c.abThirdFrom;
+    const HttpReply refused = HttpRequest(refusedCall);
     EXPECT_EQ(refused.nStatus, 0);
     EXPECT_NE(refused.nCurlCode, 0);
     EXPECT_TRUE(NothingReceived());
@@ -384,13 +413,18 @@ TEST_F(HttpApiServerTest, ConnectionsPerAddressAreLimited)
     // Dropping a poll frees its connection for the next one.
     m_server.DropRequest(qwFirst);
     first.get();
-    auto third = Post("/QVN4Web?ButtonState=0");
+    auto third = PollFrom(c.abThirdFrom);
     const quint64 qwThird = Receive().RequestId;
     Answer(qwThird);
     EXPECT_EQ(third.get().nStatus, 200);
-    m_server.Close();
-    second.get();
+    EXPECT_EQ(Answer(qwSecond), HttpResult::Ok) << "the parked poll was never ended";
+    EXPECT_EQ(second.get().nStatus, 200);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, HttpLimitTest,
+                         ::testing::Values(LimitCase{"PerAddress", 2, 256, "127.0.0.1", "127.0.0.1"},
+                                           LimitCase{"InAll", 16, 2, "127.0.0.2", "127.0.0.3"}),
+                         [](const auto& info) { return std::string(info.param.pszName); });
 
 // Clients that open connections and send a request's first lines but never its end.
 class SlowClients
@@ -516,28 +550,6 @@ TEST_F(HttpApiServerTest, HeaderTimeLimitEndsATricklingClientButNotAParkedPoll)
     const HTTP_RESPONSE_OPTIONS options = BodyOptions(abState);
     EXPECT_EQ(Answer(qwPoll, 200, &options), HttpResult::Ok);
     EXPECT_EQ(poll.get().abBody, abState);
-}
-
-// At the limit with no connection waiting for headers, the newcomer is the one ended.
-TEST_F(HttpApiServerTest, AtTheLimitWithOnlyParkedPollsTheNewcomerIsEnded)
-{
-    HTTP_SERVER_GUARDS guards;
-    guards.nConnections = 2;
-    Open(guards);
-    auto first = Post("/QVN4Web?ButtonState=0");
-    const quint64 qwFirst = Receive().RequestId;
-    auto second = HttpRequestAsync({"POST", Url("/QVN4Web?ButtonState=0", "127.0.0.2")});
-    const quint64 qwSecond = Receive().RequestId;
-
-    const HttpReply refused = HttpRequest({"GET", Url("/QVN4Web", "127.0.0.3")});
-    EXPECT_EQ(refused.nStatus, 0);
-    EXPECT_NE(refused.nCurlCode, 0);
-    EXPECT_TRUE(NothingReceived());
-
-    EXPECT_EQ(Answer(qwFirst), HttpResult::Ok);
-    EXPECT_EQ(Answer(qwSecond), HttpResult::Ok);
-    EXPECT_EQ(first.get().nStatus, 200);
-    EXPECT_EQ(second.get().nStatus, 200);
 }
 
 TEST_F(HttpApiServerTest, RefusedSourceGets403AndIsNeverHandedOut)
