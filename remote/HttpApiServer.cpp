@@ -4,6 +4,7 @@
 
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -27,6 +28,22 @@ DWORD OpenErrorOf(int nErrno)
     }
 }
 
+// The connection limit within the files the process may open, beside the files the rest of the program
+// keeps. The soft limit is raised towards the hard one when it is too low: nothing here waits with select().
+unsigned ConnectionLimitWithinFiles(unsigned nWanted)
+{
+    constexpr rlim_t kOtherFiles = 128;
+    const rlim_t nNeeded = rlim_t(nWanted) + kOtherFiles;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= nNeeded)
+        return nWanted;
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? nNeeded : std::min(nNeeded, limit.rlim_max);
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+        limit = raised;
+    return unsigned(std::clamp<rlim_t>(limit.rlim_cur, kOtherFiles + 1, nNeeded) - kOtherFiles);
+}
+
 } // namespace
 
 struct CHttpApiServer::Exchange {
@@ -35,7 +52,6 @@ struct CHttpApiServer::Exchange {
     MHD_Connection* pConnection = nullptr;
     HTTP_REQUEST request;
     DWORD cbHeaders = 0;
-    Clock::time_point tHandedOut;
     MHD_Response* pResponse = nullptr;
     unsigned nStatus = 0;
 };
@@ -200,7 +216,7 @@ BOOL CHttpApiServer::Open(const QString& strHost, const QString& strPort, const 
     std::unique_lock lock(m_mutex);
     const HTTP_SERVER_GUARDS guards = m_guards;
     lock.unlock();
-    m_nConnectionLimit = std::max(guards.nConnections, 1u);
+    m_nConnectionLimit = ConnectionLimitWithinFiles(std::max(guards.nConnections, 1u));
     m_headerTimeLimit = guards.headerTimeLimit;
     MHD_Daemon* pDaemon = Callbacks::Start(this, &address, bAnyAddress, guards);
     if (!pDaemon) {
@@ -263,7 +279,7 @@ DWORD CHttpApiServer::HandOut(const HTTP_REQUEST** ppRequest, DWORD* pcbReceived
     Exchange* pExchange = m_queue.front();
     m_queue.pop_front();
     pExchange->stage = Stage::HandedOut;
-    pExchange->tHandedOut = Clock::now();
+    m_handedOut.emplace_back(pExchange->request.RequestId, Clock::now());
     m_request = pExchange->request;
     if (ppRequest)
         *ppRequest = &m_request;
@@ -272,21 +288,33 @@ DWORD CHttpApiServer::HandOut(const HTTP_REQUEST** ppRequest, DWORD* pcbReceived
     return HttpResult::Ok;
 }
 
+// Under the lock: empty answers for the oldest requests that have waited their time, a few at a time and a
+// moment apart. The polls of many browsers come to their time together, and each one answered is posted
+// again at once: spread out, they leave room for a click that comes meanwhile.
 std::vector<MHD_Connection*> CHttpApiServer::SettleIdle(Clock::time_point tNow, Clock::time_point* ptNext)
 {
-    std::vector<Exchange*> expired;
-    for (const auto& [id, pExchange] : m_waiting) {
-        if (pExchange->stage != Stage::HandedOut)
-            continue;
-        const Clock::time_point tDue = pExchange->tHandedOut + m_guards.idleAnswer;
-        if (tDue <= tNow)
-            expired.push_back(pExchange);
-        else
-            *ptNext = std::min(*ptNext, tDue);
-    }
     std::vector<MHD_Connection*> connections;
-    for (Exchange* pExchange : expired)
-        connections.push_back(Settle(pExchange, Stage::Answered, BuildHttpResponse(nullptr), MHD_HTTP_OK));
+    if (tNow < m_tNextIdleBatch) {
+        *ptNext = m_tNextIdleBatch;
+        return connections;
+    }
+    while (!m_handedOut.empty() && connections.size() < kIdleAnswerBatch) {
+        const auto [qwId, tHandedOut] = m_handedOut.front();
+        const auto it = m_waiting.find(qwId);
+        if (it == m_waiting.end()) { // answered or dropped meanwhile
+            m_handedOut.pop_front();
+            continue;
+        }
+        const Clock::time_point tDue = tHandedOut + m_guards.idleAnswer;
+        if (tDue > tNow) {
+            *ptNext = tDue;
+            break;
+        }
+        m_handedOut.pop_front();
+        connections.push_back(Settle(it->second, Stage::Answered, BuildHttpResponse(nullptr), MHD_HTTP_OK));
+    }
+    if (!connections.empty())
+        m_tNextIdleBatch = tNow + kIdleAnswerGap;
     return connections;
 }
 
@@ -455,6 +483,7 @@ DWORD CHttpApiServer::Close()
     std::vector<MHD_Connection*> connections;
     while (!m_waiting.empty())
         connections.push_back(Settle(m_waiting.begin()->second, Stage::Dropped, nullptr, 0));
+    m_handedOut.clear();
     m_wake.notify_all();
     m_resumed.wait(lock, [this] { return m_nResuming == 0; });
     MHD_Daemon* pDaemon = m_pDaemon;

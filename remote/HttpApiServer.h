@@ -98,7 +98,8 @@ struct HTTP_SERVER_GUARDS {
     unsigned nIdleConnectionSeconds = 120;
     // Connections in all (at least 1). One more makes room by ending the connection that has waited longest
     // for a request's headers, or is ended itself when none waits; parked and busy requests are never ended.
-    unsigned nConnections = 256;
+    // Held below the process's open-file limit, which Open raises as far as the system lets it for this.
+    unsigned nConnections = 1000;
     // A connection that has not sent a whole request line and headers this long after it opened or after
     // its last answer is ended as soon as another connects: a client that trickles its headers makes way.
     std::chrono::milliseconds headerTimeLimit = std::chrono::seconds(10);
@@ -111,6 +112,9 @@ public:
     // A request whose request line and headers take more bytes than this is never handed out or answered:
     // its connection is closed.
     static constexpr DWORD kRequestBufferSize = 4568;
+    // Requests that have waited their time are answered empty this many at a time, a gap apart.
+    static constexpr size_t kIdleAnswerBatch = 16;
+    static constexpr std::chrono::microseconds kIdleAnswerGap{1000};
 
     CHttpApiServer();
     ~CHttpApiServer();
@@ -191,7 +195,11 @@ private:
     quint64 m_qwNextRequestId = 1;
     std::deque<Exchange*> m_queue;                    // complete requests not handed out yet, oldest first
     std::unordered_map<quint64, Exchange*> m_waiting; // queued and handed-out requests by id
-    HTTP_REQUEST m_request;                           // the request last handed out
+    // Handed-out requests by id with the time they were handed out, oldest first; answered ones are passed
+    // over when they come to the front.
+    std::deque<std::pair<quint64, Clock::time_point>> m_handedOut;
+    Clock::time_point m_tNextIdleBatch; // no empty answers before this
+    HTTP_REQUEST m_request;             // the request last handed out
     HTTP_SERVER_GUARDS m_guards;
     std::mutex m_linkLock;           // guards m_links and every link; taken alone, never with m_mutex
     std::list<Link> m_links;         // every connection

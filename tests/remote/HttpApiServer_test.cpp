@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -354,6 +355,42 @@ TEST_F(HttpApiServerTest, IdlePollIsAnsweredEmptyAfterTheLimit)
     EXPECT_EQ(reply.nStatus, 200);
     EXPECT_TRUE(reply.abBody.isEmpty());
     EXPECT_EQ(Answer(qwId), HttpResult::ConnectionInvalid);
+}
+
+// More polls than one round of empty answers takes, some of them answered or dropped before their time:
+// every one left gets its empty answer, and none is answered twice.
+TEST_F(HttpApiServerTest, ManyIdlePollsAreAllAnsweredEmptyInTurn)
+{
+    HTTP_SERVER_GUARDS guards;
+    guards.idleAnswer = 300ms;
+    guards.nConnectionsPerAddress = 64;
+    Open(guards);
+    constexpr int kPolls = 3 * int(CHttpApiServer::kIdleAnswerBatch) + 2;
+    const QByteArray abState = "{00000000-0000-0000-0000-000000000002}:1";
+    const HTTP_RESPONSE_OPTIONS options = BodyOptions(abState);
+    std::vector<std::future<HttpReply>> polls;
+    std::vector<quint64> ids;
+    for (int i = 0; i < kPolls; ++i) {
+        polls.push_back(Post("/QVN4Web?ButtonState=0"));
+        ids.push_back(Receive().RequestId);
+        if (i == 0) // answered and dropped at once, well before their time
+            EXPECT_EQ(Answer(ids[0], 200, &options), HttpResult::Ok);
+        if (i == 5)
+            EXPECT_EQ(m_server.DropRequest(ids[5]), HttpResult::Ok);
+    }
+    const auto allReady = [&] {
+        return std::all_of(polls.begin(), polls.end(), [](const std::future<HttpReply>& poll) {
+            return poll.wait_for(0ms) == std::future_status::ready;
+        });
+    };
+    while (!allReady())
+        ASSERT_TRUE(NothingReceived(100));
+    for (int i = 0; i < kPolls; ++i) {
+        const HttpReply reply = polls[size_t(i)].get();
+        EXPECT_EQ(reply.nStatus, i == 5 ? 0 : 200) << i;
+        EXPECT_EQ(reply.abBody, i == 0 ? abState : QByteArray()) << i;
+        EXPECT_EQ(Answer(ids[size_t(i)]), HttpResult::ConnectionInvalid) << i;
+    }
 }
 
 TEST_F(HttpApiServerTest, RequestAnsweredBeforeTheLimitIsLeftAloneWhenTheLimitPasses)
