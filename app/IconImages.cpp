@@ -98,9 +98,9 @@ int IconCodeToImageIndex(int nCode, int nResIconCount, int nPackIconCount)
 {
     if (nCode >= 0 && nCode < nResIconCount)
         return nCode;
-    const int k = -2 - nCode;
-    if (nCode <= -2 && k < nPackIconCount)
-        return nResIconCount + k;
+    // -2 - nCode is taken only for pack codes: for the largest codes it would not fit an int.
+    if (nCode <= -2 && -2 - nCode < nPackIconCount)
+        return nResIconCount + (-2 - nCode);
     return kMainIconImage;
 }
 

@@ -142,7 +142,7 @@ BOOL CQuilvane2App::LoadSettings()
     CRegistryKey& key = *m_hRegKey;
     g_nZoneDelay = 250;
     TakeAbsolute(key, kZoneDelay, &g_nZoneDelay);
-    g_nWebPort = 80;
+    g_nWebPort = kDefaultWebPort;
     TakeAbsolute(key, kWebPort, &g_nWebPort);
     LoadWebAccess(key);
     g_nFuzz = 8;

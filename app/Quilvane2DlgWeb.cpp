@@ -6,6 +6,8 @@
 #include "platform/ResString.h"
 #include "platform/Settings.h"
 
+#include <QDebug>
+
 namespace
 {
 
@@ -18,8 +20,8 @@ void CQuilvane2Dlg::SetWebInterfaceFactory(std::function<std::unique_ptr<IWebInt
     m_webFactory = std::move(factory);
 }
 
-// A server that does not start (the port taken, a port below 1024 without the right) is reported and the
-// program goes on without it.
+// A server that does not start (the port taken, a port below 1024 without the right) is reported with the
+// port and the system's reason, also on stderr, and the program goes on without it.
 void CQuilvane2Dlg::StartWebServer()
 {
     if (!(g_dwOptions & OPT_WEB_SERVER) || !m_webFactory || m_pWebInterface)
@@ -27,10 +29,13 @@ void CQuilvane2Dlg::StartWebServer()
     m_pWebInterface = m_webFactory(*this);
     const DWORD dwError = m_pWebInterface->Start(QStringLiteral("http://") + g_strWebBindAddress,
                                                  QString::number(uint(g_nWebPort)), QStringLiteral("QVN4Web"));
-    if (dwError != 0)
-        Prompts().MessageBox(
-            LoadResString(IDS_WEB_SERVER_FAILED).replace(QLatin1String("%d"), QString::number(int(dwError))),
-            QStringLiteral("QVN4Web"), MB_OK | MB_ICONSTOP);
+    if (dwError == 0)
+        return;
+    const QString text = LoadResString(IDS_WEB_SERVER_FAILED)
+                             .replace(QLatin1String("%u"), QString::number(uint(g_nWebPort)))
+                             .replace(QLatin1String("%s"), m_pWebInterface->StartErrorText());
+    qWarning().noquote() << text;
+    Prompts().MessageBox(text, QStringLiteral("QVN4Web"), MB_OK | MB_ICONSTOP);
 }
 
 void CQuilvane2Dlg::StopWebServer()

@@ -1,7 +1,8 @@
 // The web server with a real main window: one click from the browser's POST to its answer, the click run on
 // the user-interface thread and handed to a recording driver; and 500 browsers each holding a parked
-// "?ButtonState" poll, answered by one state change. The user-interface thread runs the program's event loop
-// while the benchmarks run on a thread of their own.
+// "?ButtonState" poll, answered by one state change; and a click while those polls get their empty answers
+// and post again. The user-interface thread runs the program's event loop while the benchmarks run on a
+// thread of their own.
 #include "LoopbackClient.h"
 #include "app/AppGlobals.h"
 #include "app/Quilvane2Dlg.h"
@@ -19,12 +20,18 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
 #include <thread>
 
 namespace
 {
 
 constexpr int kParkedPolls = 500;
+// How long a parked poll waits for its empty answer here; 60 s in use.
+constexpr std::chrono::milliseconds kBenchIdleAnswer{300};
 
 // Every device sends through slot 0, where the recording driver sits.
 class BenchButtonHost : public CButtonHost
@@ -91,7 +98,12 @@ void BM_WebClickRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_WebClickRoundTrip)->UseRealTime();
 
-// Each browser polls from an address of its own (127.0.x.y), as browsers behind different addresses do.
+// Browser i's address of its own (127.0.x.y), as browsers behind different addresses have.
+in_addr_t BrowserAddress(int i)
+{
+    return htonl(0x7F000000u | uint((i / 250 + 1) << 8) | uint(i % 250 + 1));
+}
+
 void BM_WebParkedPolls(benchmark::State& state)
 {
     const int nThreadsIdle = ThreadCount();
@@ -99,8 +111,7 @@ void BM_WebParkedPolls(benchmark::State& state)
     for (auto _ : state) {
         std::vector<int> fds;
         for (int i = 0; i < kParkedPolls; ++i) {
-            const int fd =
-                ConnectLoopback(g_bench.web->Port(), htonl(0x7F000000u | uint((i / 250 + 1) << 8) | uint(i % 250 + 1)));
+            const int fd = ConnectLoopback(g_bench.web->Port(), BrowserAddress(i));
             if (fd < 0 || !Post(fd, "?ButtonState=0"))
                 break;
             fds.push_back(fd);
@@ -120,8 +131,7 @@ void BM_WebParkedPolls(benchmark::State& state)
         }
         // The answered browsers leave, so the next round's change is not held up waiting for them.
         for (int i = 0; i < kParkedPolls; ++i) {
-            const int fd =
-                ConnectLoopback(g_bench.web->Port(), htonl(0x7F000000u | uint((i / 250 + 1) << 8) | uint(i % 250 + 1)));
+            const int fd = ConnectLoopback(g_bench.web->Port(), BrowserAddress(i));
             Post(fd, "?ButtonState=Quit");
             ReadOk(fd);
             close(fd);
@@ -131,6 +141,121 @@ void BM_WebParkedPolls(benchmark::State& state)
     state.counters["threads_500_parked"] = nThreadsParked;
 }
 BENCHMARK(BM_WebParkedPolls)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Browsers that poll again as soon as an answer comes, as the page's script does; on a thread of their own.
+class RepostingBrowsers
+{
+public:
+    ~RepostingBrowsers()
+    {
+        m_bStop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        for (const pollfd& entry : m_fds)
+            close(entry.fd);
+    }
+
+    bool Start(WORD wPort, int nBrowsers)
+    {
+        for (int i = 0; i < nBrowsers; ++i) {
+            const int fd = ConnectLoopback(wPort, BrowserAddress(i));
+            if (fd < 0)
+                return false;
+            m_fds.push_back({fd, POLLIN, 0});
+            if (!Post(fd, "?ButtonState=0"))
+                return false;
+        }
+        m_thread = std::thread([this] { Run(); });
+        return true;
+    }
+
+    std::atomic_int m_nAnswers{0};
+    std::atomic_bool m_bFailed{false};
+
+private:
+    void Run()
+    {
+        while (!m_bStop) {
+            if (poll(m_fds.data(), m_fds.size(), 50) <= 0)
+                continue;
+            for (pollfd& entry : m_fds) {
+                if (!(entry.revents & POLLIN))
+                    continue;
+                if (!ReadOk(entry.fd) || !Post(entry.fd, "?ButtonState=0")) {
+                    m_bFailed = true;
+                    return;
+                }
+                ++m_nAnswers;
+            }
+        }
+    }
+
+    std::vector<pollfd> m_fds;
+    std::atomic_bool m_bStop{false};
+    std::thread m_thread;
+};
+
+void RestartWebServer(std::chrono::milliseconds idleAnswer)
+{
+    QMetaObject::invokeMethod(
+        qApp,
+        [idleAnswer] {
+            g_bench.web->Stop();
+            g_bench.web->SetIdleAnswer(idleAnswer);
+            g_bench.web->Start(QStringLiteral("http://127.0.0.1"), QStringLiteral("0"), QStringLiteral("QVN4Web"));
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+// 500 browsers' parked polls all come to their empty answer at once (every 300 ms here, every 60 s in use)
+// and are posted again at once; a click that comes as the first answer goes out must not wait for them all.
+void BM_WebClickDuringIdleRepost(benchmark::State& state)
+{
+    RestartWebServer(kBenchIdleAnswer);
+    RepostingBrowsers browsers;
+    const int fd = ConnectLoopback(g_bench.web->Port());
+    if (fd < 0 || !browsers.Start(g_bench.web->Port(), kParkedPolls)) {
+        state.SkipWithError("the browsers did not connect");
+        return;
+    }
+    const QByteArray abClick = "?Click=" + GuidToText(g_bench.button->m_aGuid).toLatin1();
+    // A state change answers every poll at once, so all are posted again together and come to their empty
+    // answers together, as they do in use.
+    while (g_bench.web->ParkedPollCount() < kParkedPolls && !browsers.m_bFailed)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QMetaObject::invokeMethod(qApp, [] { g_bench.web->NotifyStateChange(g_bench.state, 1); });
+    int nRound = 1;
+    std::vector<double> times;
+    double repostedBefore = 0; // polls answered in the round before the click's answer came, summed
+    for (auto _ : state) {
+        // The last round's re-post has ended; the first answer of this round starts the next.
+        while (browsers.m_nAnswers < nRound * kParkedPolls && !browsers.m_bFailed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (browsers.m_nAnswers == nRound * kParkedPolls && !browsers.m_bFailed)
+            std::this_thread::yield();
+        const auto tStart = std::chrono::steady_clock::now();
+        if (browsers.m_bFailed || !Post(fd, abClick) || !ReadOk(fd)) {
+            state.SkipWithError("a poll or the click failed");
+            break;
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+        repostedBefore += browsers.m_nAnswers - nRound * kParkedPolls;
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000);
+        ++nRound;
+    }
+    close(fd);
+    // The median and the tail besides the mean: a loaded machine's scheduling makes single clicks late.
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) {
+        state.counters["median_ms"] = times[times.size() / 2];
+        state.counters["p90_ms"] = times[times.size() * 9 / 10];
+        state.counters["slowest_ms"] = times.back();
+    }
+    state.counters["reposted_before_answer"] = repostedBefore / std::max<double>(double(times.size()), 1);
+    RestartWebServer(HTTP_SERVER_GUARDS().idleAnswer);
+}
+BENCHMARK(BM_WebClickDuringIdleRepost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void SetUp(const QString& strDataFolder)
 {

@@ -1,7 +1,7 @@
 #include "platform/Settings.h"
 
 int g_nZoneDelay = 250;
-int g_nWebPort = 80;
+int g_nWebPort = kDefaultWebPort;
 QString g_strWebBindAddress = QStringLiteral("+");
 BOOL g_bWebAnySource = 0;
 QString g_strWebHostNames;

@@ -15,6 +15,9 @@ extern DWORD g_dwOptions;          // OPT_... bits
 extern BOOL g_bNoGDIPlusRendering; // draw button icons without the image conversion
 extern QString g_strCfgOverride;   // configuration file name instead of the default, "\\name.cfg"
 
+// The web server's port without a stored one: a desktop user may not listen below 1024.
+constexpr int kDefaultWebPort = 8080;
+
 constexpr DWORD OPT_TRAY_ICON = 0x1;
 constexpr DWORD OPT_ALLOW_TRIGGER_TOGGLE = 0x2;
 constexpr DWORD OPT_ALLOW_EVENT_CANCEL = 0x4;

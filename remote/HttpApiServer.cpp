@@ -4,6 +4,8 @@
 
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +28,22 @@ DWORD OpenErrorOf(int nErrno)
     }
 }
 
+// The connection limit within the files the process may open, beside the files the rest of the program
+// keeps. The soft limit is raised towards the hard one when it is too low: nothing here waits with select().
+unsigned ConnectionLimitWithinFiles(unsigned nWanted)
+{
+    constexpr rlim_t kOtherFiles = 128;
+    const rlim_t nNeeded = rlim_t(nWanted) + kOtherFiles;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= nNeeded)
+        return nWanted;
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? nNeeded : std::min(nNeeded, limit.rlim_max);
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+        limit = raised;
+    return unsigned(std::clamp<rlim_t>(limit.rlim_cur, kOtherFiles + 1, nNeeded) - kOtherFiles);
+}
+
 } // namespace
 
 struct CHttpApiServer::Exchange {
@@ -34,9 +52,16 @@ struct CHttpApiServer::Exchange {
     MHD_Connection* pConnection = nullptr;
     HTTP_REQUEST request;
     DWORD cbHeaders = 0;
-    Clock::time_point tHandedOut;
     MHD_Response* pResponse = nullptr;
     unsigned nStatus = 0;
+};
+
+// One connection as the limits see it.
+struct CHttpApiServer::Link {
+    int fd = -1;
+    Clock::time_point tAwaitingSince; // when it opened, or when its last request ended
+    bool bAwaitingHeaders = true;     // no whole request line and headers since then
+    bool bEnded = false;              // shut down; the library closes it
 };
 
 // The library's callbacks, all on its polling thread.
@@ -63,6 +88,7 @@ struct CHttpApiServer::Callbacks {
         case Stage::Reading:
             if (!pExchange->bHeadersSeen) {
                 pExchange->bHeadersSeen = true;
+                pSelf->SetAwaitingHeaders(pConnection, false);
                 return MHD_YES;
             }
             return Admit(pSelf, pExchange, pszPath, pszMethod, pszVersion);
@@ -112,9 +138,11 @@ struct CHttpApiServer::Callbacks {
             return MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_AUTO | flags,
                                     0, nullptr, nullptr, &OnRequest, pSelf, MHD_OPTION_SOCK_ADDR, pAddress,
                                     MHD_OPTION_URI_LOG_CALLBACK, &OnUri, pSelf, MHD_OPTION_NOTIFY_COMPLETED,
-                                    &OnCompleted, pSelf, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-                                    guards.nConnectionsPerAddress, MHD_OPTION_CONNECTION_TIMEOUT,
-                                    guards.nIdleConnectionSeconds, MHD_OPTION_END);
+                                    &OnCompleted, pSelf, MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, pSelf,
+                                    MHD_OPTION_PER_IP_CONNECTION_LIMIT, guards.nConnectionsPerAddress,
+                                    MHD_OPTION_CONNECTION_TIMEOUT, guards.nIdleConnectionSeconds,
+                                    // One past the limit, so that a newcomer can make room.
+                                    MHD_OPTION_CONNECTION_LIMIT, pSelf->m_nConnectionLimit + 1, MHD_OPTION_END);
         };
         if (pAddress->ss_family == AF_INET)
             return start(0);
@@ -130,17 +158,31 @@ struct CHttpApiServer::Callbacks {
         return start(0);
     }
 
-    static void OnCompleted(void* pServer, MHD_Connection*, void** ppContext, MHD_RequestTerminationCode)
+    static void OnConnection(void* pServer, MHD_Connection* pConnection, void** ppLink,
+                             MHD_ConnectionNotificationCode code)
+    {
+        auto* pSelf = static_cast<CHttpApiServer*>(pServer);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED)
+            pSelf->AddLink(pConnection, ppLink);
+        else
+            pSelf->RemoveLink(ppLink);
+    }
+
+    static void OnCompleted(void* pServer, MHD_Connection* pConnection, void** ppContext, MHD_RequestTerminationCode)
     {
         auto* pExchange = static_cast<Exchange*>(*ppContext);
         if (!pExchange)
             return;
+        // A kept-alive connection waits for its next request's headers from now on.
+        static_cast<CHttpApiServer*>(pServer)->SetAwaitingHeaders(pConnection, true);
         static_cast<CHttpApiServer*>(pServer)->Forget(pExchange);
         if (pExchange->pResponse)
             MHD_destroy_response(pExchange->pResponse);
         delete pExchange;
     }
 };
+
+CHttpApiServer::CHttpApiServer() = default;
 
 CHttpApiServer::~CHttpApiServer()
 {
@@ -156,7 +198,7 @@ void CHttpApiServer::SetGuards(HTTP_SERVER_GUARDS guards)
 BOOL CHttpApiServer::Open(const QString& strHost, const QString& strPort, const QString& strPath)
 {
     if (m_pDaemon)
-        return FailOpen(HttpResult::AlreadyExists);
+        return FailOpen(HttpResult::AlreadyExists, QStringLiteral("The server is already open"));
     bool bPortOk = false;
     const uint nPort = strPort.toUInt(&bPortOk);
     sockaddr_storage address;
@@ -164,7 +206,7 @@ BOOL CHttpApiServer::Open(const QString& strHost, const QString& strPort, const 
     const QString strUrl = QStringLiteral("%1:%2/%3").arg(strHost, strPort, strPath);
     if (!bPortOk || nPort > 0xFFFF || strUrl.size() > 255 ||
         !ParseHttpHost(strHost, WORD(nPort), &address, &bAnyAddress))
-        return FailOpen(HttpResult::InvalidParameter);
+        return FailOpen(HttpResult::InvalidParameter, QStringLiteral("Not a valid address or port: %1").arg(strUrl));
 
     // Set before the library's thread starts reading it; matched without regard to case, as the platform
     // matched prefixes; "" serves every path.
@@ -174,9 +216,13 @@ BOOL CHttpApiServer::Open(const QString& strHost, const QString& strPort, const 
     std::unique_lock lock(m_mutex);
     const HTTP_SERVER_GUARDS guards = m_guards;
     lock.unlock();
+    m_nConnectionLimit = ConnectionLimitWithinFiles(std::max(guards.nConnections, 1u));
+    m_headerTimeLimit = guards.headerTimeLimit;
     MHD_Daemon* pDaemon = Callbacks::Start(this, &address, bAnyAddress, guards);
-    if (!pDaemon)
-        return FailOpen(OpenErrorOf(errno));
+    if (!pDaemon) {
+        const int nErrno = errno;
+        return FailOpen(OpenErrorOf(nErrno), qt_error_string(nErrno));
+    }
 
     lock.lock();
     m_pDaemon = pDaemon;
@@ -184,12 +230,14 @@ BOOL CHttpApiServer::Open(const QString& strHost, const QString& strPort, const 
     m_strUrl = strUrl;
     m_wPort = MHD_get_daemon_info(pDaemon, MHD_DAEMON_INFO_BIND_PORT)->port;
     m_dwLastOpenError = 0;
+    m_strLastOpenErrorText.clear();
     return true;
 }
 
-BOOL CHttpApiServer::FailOpen(DWORD dwError)
+BOOL CHttpApiServer::FailOpen(DWORD dwError, QString strReason)
 {
     m_dwLastOpenError = dwError;
+    m_strLastOpenErrorText = std::move(strReason);
     return false;
 }
 
@@ -231,7 +279,7 @@ DWORD CHttpApiServer::HandOut(const HTTP_REQUEST** ppRequest, DWORD* pcbReceived
     Exchange* pExchange = m_queue.front();
     m_queue.pop_front();
     pExchange->stage = Stage::HandedOut;
-    pExchange->tHandedOut = Clock::now();
+    m_handedOut.emplace_back(pExchange->request.RequestId, Clock::now());
     m_request = pExchange->request;
     if (ppRequest)
         *ppRequest = &m_request;
@@ -240,21 +288,33 @@ DWORD CHttpApiServer::HandOut(const HTTP_REQUEST** ppRequest, DWORD* pcbReceived
     return HttpResult::Ok;
 }
 
+// Under the lock: empty answers for the oldest requests that have waited their time, a few at a time and a
+// moment apart. The polls of many browsers come to their time together, and each one answered is posted
+// again at once: spread out, they leave room for a click that comes meanwhile.
 std::vector<MHD_Connection*> CHttpApiServer::SettleIdle(Clock::time_point tNow, Clock::time_point* ptNext)
 {
-    std::vector<Exchange*> expired;
-    for (const auto& [id, pExchange] : m_waiting) {
-        if (pExchange->stage != Stage::HandedOut)
-            continue;
-        const Clock::time_point tDue = pExchange->tHandedOut + m_guards.idleAnswer;
-        if (tDue <= tNow)
-            expired.push_back(pExchange);
-        else
-            *ptNext = std::min(*ptNext, tDue);
-    }
     std::vector<MHD_Connection*> connections;
-    for (Exchange* pExchange : expired)
-        connections.push_back(Settle(pExchange, Stage::Answered, BuildHttpResponse(nullptr), MHD_HTTP_OK));
+    if (tNow < m_tNextIdleBatch) {
+        *ptNext = m_tNextIdleBatch;
+        return connections;
+    }
+    while (!m_handedOut.empty() && connections.size() < kIdleAnswerBatch) {
+        const auto [qwId, tHandedOut] = m_handedOut.front();
+        const auto it = m_waiting.find(qwId);
+        if (it == m_waiting.end()) { // answered or dropped meanwhile
+            m_handedOut.pop_front();
+            continue;
+        }
+        const Clock::time_point tDue = tHandedOut + m_guards.idleAnswer;
+        if (tDue > tNow) {
+            *ptNext = tDue;
+            break;
+        }
+        m_handedOut.pop_front();
+        connections.push_back(Settle(it->second, Stage::Answered, BuildHttpResponse(nullptr), MHD_HTTP_OK));
+    }
+    if (!connections.empty())
+        m_tNextIdleBatch = tNow + kIdleAnswerGap;
     return connections;
 }
 
@@ -355,6 +415,59 @@ void CHttpApiServer::Forget(Exchange* pExchange)
         Settle(pExchange, Stage::Dropped, nullptr, 0);
 }
 
+// On the library's thread, as a connection opens: connections that have waited too long for their headers
+// are ended, and then, past the limit, the one that has waited longest, or this one when none waits. Ending
+// is a shutdown of the socket, which the library sees as the client leaving; only the library closes it, so
+// the descriptor cannot be another connection's yet.
+void CHttpApiServer::AddLink(MHD_Connection* pConnection, void** ppLink)
+{
+    const MHD_ConnectionInfo* pInfo = MHD_get_connection_info(pConnection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    std::lock_guard lock(m_linkLock);
+    const Clock::time_point tNow = Clock::now();
+    Link& link = m_links.emplace_back();
+    link.fd = pInfo ? pInfo->connect_fd : -1;
+    link.tAwaitingSince = tNow;
+    *ppLink = &link;
+    const auto end = [](Link& other) {
+        other.bEnded = true;
+        if (other.fd >= 0)
+            shutdown(other.fd, SHUT_RDWR);
+    };
+    const auto waits = [&](const Link& other) { return &other != &link && !other.bEnded && other.bAwaitingHeaders; };
+    std::size_t nOpen = 0;
+    for (Link& other : m_links) {
+        if (waits(other) && tNow - other.tAwaitingSince >= m_headerTimeLimit)
+            end(other);
+        nOpen += other.bEnded ? 0 : 1;
+    }
+    for (; nOpen > m_nConnectionLimit; --nOpen) {
+        auto longest = m_links.end();
+        for (auto it = m_links.begin(); it != m_links.end(); ++it) {
+            if (waits(*it) && (longest == m_links.end() || it->tAwaitingSince < longest->tAwaitingSince))
+                longest = it;
+        }
+        end(longest != m_links.end() ? *longest : link);
+    }
+}
+
+void CHttpApiServer::RemoveLink(void** ppLink)
+{
+    std::lock_guard lock(m_linkLock);
+    std::erase_if(m_links, [&](const Link& link) { return &link == *ppLink; });
+    *ppLink = nullptr;
+}
+
+void CHttpApiServer::SetAwaitingHeaders(MHD_Connection* pConnection, bool bAwaiting)
+{
+    const MHD_ConnectionInfo* pInfo = MHD_get_connection_info(pConnection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    std::lock_guard lock(m_linkLock);
+    if (!pInfo || !pInfo->socket_context)
+        return;
+    Link& link = *static_cast<Link*>(pInfo->socket_context);
+    link.bAwaitingHeaders = bAwaiting;
+    link.tAwaitingSince = Clock::now();
+}
+
 bool CHttpApiServer::UnderPrefix(const char* pszPath) const
 {
     const QByteArray abPath = QByteArray(pszPath).toLower();
@@ -370,6 +483,7 @@ DWORD CHttpApiServer::Close()
     std::vector<MHD_Connection*> connections;
     while (!m_waiting.empty())
         connections.push_back(Settle(m_waiting.begin()->second, Stage::Dropped, nullptr, 0));
+    m_handedOut.clear();
     m_wake.notify_all();
     m_resumed.wait(lock, [this] { return m_nResuming == 0; });
     MHD_Daemon* pDaemon = m_pDaemon;

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -95,6 +96,13 @@ struct HTTP_SERVER_GUARDS {
     std::chrono::milliseconds idleAnswer = std::chrono::seconds(60);
     // A kept-alive connection with nothing to do is closed after this many seconds.
     unsigned nIdleConnectionSeconds = 120;
+    // Connections in all (at least 1). One more makes room by ending the connection that has waited longest
+    // for a request's headers, or is ended itself when none waits; parked and busy requests are never ended.
+    // Held below the process's open-file limit, which Open raises as far as the system lets it for this.
+    unsigned nConnections = 1000;
+    // A connection that has not sent a whole request line and headers this long after it opened or after
+    // its last answer is ended as soon as another connects: a client that trickles its headers makes way.
+    std::chrono::milliseconds headerTimeLimit = std::chrono::seconds(10);
 };
 
 class CHttpApiServer
@@ -104,8 +112,11 @@ public:
     // A request whose request line and headers take more bytes than this is never handed out or answered:
     // its connection is closed.
     static constexpr DWORD kRequestBufferSize = 4568;
+    // Requests that have waited their time are answered empty this many at a time, a gap apart.
+    static constexpr size_t kIdleAnswerBatch = 16;
+    static constexpr std::chrono::microseconds kIdleAnswerGap{1000};
 
-    CHttpApiServer() = default;
+    CHttpApiServer();
     ~CHttpApiServer();
     CHttpApiServer(const CHttpApiServer&) = delete;
     CHttpApiServer& operator=(const CHttpApiServer&) = delete;
@@ -117,6 +128,8 @@ public:
     // tells it). FALSE on failure with LastOpenError() set and nothing left open.
     BOOL Open(const QString& strHost, const QString& strPort, const QString& strPath);
     DWORD LastOpenError() const { return m_dwLastOpenError; }
+    // The system's reason for the last failed Open ("Address already in use"); empty after a good one.
+    QString LastOpenErrorText() const { return m_strLastOpenErrorText; }
     WORD Port() const { return m_wPort; }
     QString Url() const { return m_strUrl; }
 
@@ -147,6 +160,7 @@ public:
 
 private:
     struct Exchange;
+    struct Link;
     struct Callbacks;
     using Clock = std::chrono::steady_clock;
     enum class Stage {
@@ -165,8 +179,11 @@ private:
     DWORD SettleById(quint64 qwRequestId, Stage stage, MHD_Response* pResponse, unsigned nStatus);
     void ResumeUnlocked(std::unique_lock<std::mutex>& lock, const std::vector<MHD_Connection*>& connections);
     void Forget(Exchange* pExchange);
+    void AddLink(MHD_Connection* pConnection, void** ppLink);
+    void RemoveLink(void** ppLink);
+    void SetAwaitingHeaders(MHD_Connection* pConnection, bool bAwaiting);
     bool UnderPrefix(const char* pszPath) const;
-    BOOL FailOpen(DWORD dwError);
+    BOOL FailOpen(DWORD dwError, QString strReason);
 
     std::mutex m_mutex;
     std::condition_variable m_wake;    // receivers: a request queued, a cancel, closing
@@ -178,10 +195,19 @@ private:
     quint64 m_qwNextRequestId = 1;
     std::deque<Exchange*> m_queue;                    // complete requests not handed out yet, oldest first
     std::unordered_map<quint64, Exchange*> m_waiting; // queued and handed-out requests by id
-    HTTP_REQUEST m_request;                           // the request last handed out
+    // Handed-out requests by id with the time they were handed out, oldest first; answered ones are passed
+    // over when they come to the front.
+    std::deque<std::pair<quint64, Clock::time_point>> m_handedOut;
+    Clock::time_point m_tNextIdleBatch; // no empty answers before this
+    HTTP_REQUEST m_request;             // the request last handed out
     HTTP_SERVER_GUARDS m_guards;
+    std::mutex m_linkLock;           // guards m_links and every link; taken alone, never with m_mutex
+    std::list<Link> m_links;         // every connection
+    unsigned m_nConnectionLimit = 1; // the guards' limits while open
+    std::chrono::milliseconds m_headerTimeLimit{0};
     QString m_strUrl;
     QByteArray m_abPath; // "/path" in lower case, compared with the decoded request path
     WORD m_wPort = 0;
     DWORD m_dwLastOpenError = 0;
+    QString m_strLastOpenErrorText;
 };

@@ -61,12 +61,19 @@ DWORD CIRWebInterface::Start(const QString& strHost, const QString& strPort, con
     m_pTarget = m_dlg.MessageTarget();
     m_strMachineName = QHostInfo::localHostName();
     m_hostNames = SplitHostNames(g_strWebHostNames);
-    m_server.SetGuards(WebServerGuards(g_bWebAnySource));
+    HTTP_SERVER_GUARDS guards = WebServerGuards(g_bWebAnySource);
+    guards.idleAnswer = m_idleAnswer;
+    m_server.SetGuards(std::move(guards));
     if (!m_server.Open(strHost, strPort, strPath))
         return m_server.LastOpenError();
     m_pPushThread = std::make_unique<std::thread>(&CIRWebInterface::PushThreadProc, this);
     m_pRequestThread = std::make_unique<std::thread>(&CIRWebInterface::RequestThreadProc, this);
     return 0;
+}
+
+QString CIRWebInterface::StartErrorText() const
+{
+    return m_server.LastOpenErrorText();
 }
 
 // A click the user-interface thread has not run yet is withdrawn, so stopping never waits for that thread.
@@ -243,7 +250,9 @@ void CIRWebInterface::PushThreadProc()
                 return;
             lock.lock();
         }
-        AnswerClients(change);
+        const std::vector<quint64> answered = TakeClients(change);
+        lock.unlock();
+        AnswerClients(change, answered);
     }
 }
 
@@ -291,18 +300,28 @@ bool CIRWebInterface::SettleClients()
     return bAllClear;
 }
 
-// Under m_mutex. An answer that cannot be sent is not retried; the browser polls anew or is dropped.
-void CIRWebInterface::AnswerClients(const STATE_CHANGE& change)
+// Under m_mutex: the parked polls that the change goes to, their records reset as answered.
+std::vector<quint64> CIRWebInterface::TakeClients(const STATE_CHANGE& change)
+{
+    std::vector<quint64> answered;
+    const SteadyClock::time_point tNow = SteadyClock::now();
+    for (CONNECTION& client : m_mapClients) {
+        if (!client.m_qwRequestId || (client.m_nDevice != 0 && client.m_nDevice != change.nDevice))
+            continue;
+        answered.push_back(client.m_qwRequestId);
+        client = {0, tNow, 0};
+    }
+    return answered;
+}
+
+// Without m_mutex, so that polls and leaving browsers are recorded meanwhile. An answer that cannot be sent
+// is not retried; the browser polls anew or is dropped.
+void CIRWebInterface::AnswerClients(const STATE_CHANGE& change, const std::vector<quint64>& answered)
 {
     HTTP_RESPONSE_OPTIONS options;
     options.pszContentType = "text/html";
     options.pBody = reinterpret_cast<const BYTE*>(change.abText.constData());
     options.cbBody = DWORD(change.abText.size());
-    const SteadyClock::time_point tNow = SteadyClock::now();
-    for (CONNECTION& client : m_mapClients) {
-        if (!client.m_qwRequestId || (client.m_nDevice != 0 && client.m_nDevice != change.nDevice))
-            continue;
-        m_server.SendResponse(client.m_qwRequestId, 200, "OK", &options);
-        client = {0, tNow, 0};
-    }
+    for (const quint64 qwRequestId : answered)
+        m_server.SendResponse(qwRequestId, 200, "OK", &options);
 }

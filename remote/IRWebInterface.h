@@ -45,12 +45,15 @@ public:
 
     // Takes the main window's message target, so the window must outlive the server's run.
     DWORD Start(const QString& strHost, const QString& strPort, const QString& strPath) override;
+    QString StartErrorText() const override;
     DWORD Stop() override;
     int NotifyStateChange(CQuilvaneButton* object, BOOL bState) override;
     // The port listened on while running (the one taken when "0" was asked for).
     WORD Port() const { return m_server.Port(); }
     // How many browsers have a "?ButtonState" poll parked.
     int ParkedPollCount();
+    // How long a parked poll waits before it is answered empty (60 seconds); set before Start.
+    void SetIdleAnswer(std::chrono::milliseconds idleAnswer) { m_idleAnswer = idleAnswer; }
 
     // The pages, on the request thread; the device page is built on the user-interface thread, which owns
     // the devices, while the request thread waits.
@@ -85,7 +88,8 @@ private:
     bool WaitForPush(STATE_CHANGE* pChange);
     bool SleepUnlessStopped(std::chrono::milliseconds wait);
     bool SettleClients();
-    void AnswerClients(const STATE_CHANGE& change);
+    std::vector<quint64> TakeClients(const STATE_CHANGE& change);
+    void AnswerClients(const STATE_CHANGE& change, const std::vector<quint64>& answered);
 
     CQuilvane2Dlg& m_dlg;
     std::unique_ptr<std::thread> m_pRequestThread;
@@ -99,6 +103,7 @@ private:
     QHash<CAddressIP, CONNECTION> m_mapClients;
 
     CMessageTarget* m_pTarget = nullptr; // the main window's, while running
+    std::chrono::milliseconds m_idleAnswer = HTTP_SERVER_GUARDS().idleAnswer;
     QString m_strMachineName;
     QStringList m_hostNames; // further accepted Host names
     std::mutex m_pushLock;   // guards m_pushQueue

@@ -26,6 +26,8 @@ constexpr char kLastLine[] = "No Devices!</body></html>";
 constexpr qsizetype kLastLineLength = sizeof(kLastLine) - 1;
 constexpr qsizetype kReportMaxChars = 259;
 constexpr int kResourceMaxChars = 1000;
+// Icon codes of picture names are held to 16 bits either way, far past any icon table.
+constexpr qint64 kMaxIconCode = 0xFFFF;
 
 // printf into a byte array as long as the text needs: a fragment is never cut short.
 __attribute__((format(printf, 1, 2))) QByteArray Format(const char* pszFormat, ...)
@@ -66,17 +68,17 @@ int HexDigit(char c)
     return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
 }
 
-// Hexadecimal digits at pos, held within 32 bits.
-DWORD ReadHex(const QByteArray& text, qsizetype pos)
+// Hexadecimal digits at pos; a value past 32 bits reads as 2^32.
+quint64 ReadHex(const QByteArray& text, qsizetype pos)
 {
     quint64 value = 0;
     for (; pos < text.size(); ++pos) {
         const int digit = HexDigit(text[pos]);
         if (digit < 0)
             break;
-        value = std::min<quint64>(value * 16 + uint(digit), 0xFFFFFFFF);
+        value = std::min<quint64>(value * 16 + uint(digit), 0x100000000);
     }
-    return DWORD(value);
+    return value;
 }
 
 UINT ClampPixels(qint64 value)
@@ -311,7 +313,11 @@ BOOL CWebPageBuilder::BuildDevicePage(IWebPageModel& model, WORD nDevice, QByteA
     const RECT panel = GetPanelRect();
     const UINT hh = UINT(MulDiv(int(m_nClientHeight), 50, 1000));
     m_nWebScale = ComputePageScale(UINT(panel.right), UINT(panel.bottom), hh);
-    const UINT pw = UINT(Scaled(panel.right + 1));
+    // The width scale leaves the panel's extra pixel a pixel past the window: held to the window, a phone
+    // never scrolls sideways.
+    UINT pw = UINT(Scaled(panel.right + 1));
+    if (m_nClientWidth > 0)
+        pw = std::min(pw, m_nClientWidth);
     const UINT ph = UINT(Scaled(panel.bottom + 1));
 
     if (page.size() >= kLastLineLength) {
@@ -462,25 +468,27 @@ int CWebPageBuilder::GetItemKind(CObject* item)
 BOOL CWebPageBuilder::RenderIconPng(IWebPageModel& model, const QByteArray& url, QByteArray& png)
 {
     png.clear();
-    int icon = 0;
-    WORD size = 0;
-    COLORREF color = 0;
+    qint64 icon = 0;
+    qint64 size = 0;
+    quint64 color = 0;
     const qsizetype start = url.indexOf("IMG_");
     if (start >= 0) {
-        icon = int(std::clamp<qint64>(ReadDecimal(url, start + 4), std::numeric_limits<int>::min(),
-                                      std::numeric_limits<int>::max()));
+        icon = ReadDecimal(url, start + 4);
         const qsizetype sizePart = url.indexOf('_', start + 4);
         if (sizePart >= 0) {
-            size = WORD(std::clamp<qint64>(ReadDecimal(url, sizePart + 1), 0, 0xFFFF));
+            size = ReadDecimal(url, sizePart + 1);
             const qsizetype colorPart = url.indexOf('_', sizePart + 1);
             if (colorPart >= 0)
                 color = ReadHex(url, colorPart + 1);
         }
     }
+    // A number past its range names no picture; it is never passed on.
+    if (icon < -kMaxIconCode || icon > kMaxIconCode || size < 0 || size > 0xFFFF || color > 0xFFFFFFFF)
+        return false;
     QByteArray format;
     QImage picture;
     if (GetEncoderClsid(QStringLiteral("image/png"), &format) < 0 ||
-        !IconToArgbBitmap(model.GetIcon(icon, size), color, &picture))
+        !IconToArgbBitmap(model.GetIcon(int(icon), int(size)), COLORREF(color), &picture))
         return false;
     QBuffer stream(&png);
     stream.open(QIODevice::WriteOnly);

@@ -103,7 +103,8 @@ public:
     static int GetItemKind(CObject* item);
 
     // The PNG of a picture URL ".../IMG_<icon>_<size index>_<colour in hex>...", the icon tinted with the
-    // colour; FALSE, with png empty, when no picture can be made.
+    // colour; FALSE, with png empty, when no picture can be made or a number is out of range (an icon code
+    // beyond +-65535, a size index beyond 16 bits, a colour beyond 32 bits).
     static BOOL RenderIconPng(IWebPageModel& model, const QByteArray& url, QByteArray& png);
 
     UINT m_nClientWidth = 0;

@@ -324,7 +324,7 @@ const RES_STRING g_aStringTable[] = {
     {2372, u"Macro End"},
     {2373, u"[No Hold]"},
     {2374, u"Modifier"},
-    {2377, u"\"Web server failed to start\nError code was: %d\""},
+    {2377, u"\"Web server failed to start on port %u:\n%s\""},
     {2390, u"Interface not responding -- Command Dropped!"},
     {32780, u"Exit the program"},
     {32781, u"Program Information"},

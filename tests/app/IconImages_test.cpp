@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <limits>
 #include <thread>
 
 namespace
@@ -138,12 +139,14 @@ TEST(IconCodes, CodeToImageIndex)
     struct Case {
         int nCode, nOwn, nPack, nIndex;
     };
+    constexpr int kTop = std::numeric_limits<int>::max();
+    constexpr int kBottom = std::numeric_limits<int>::min();
     const Case cases[] = {
-        {-1, 31, 10, 4},                                         // none
-        {0, 31, 10, 0},     {30, 31, 10, 30},  {31, 31, 10, 4},  // stock past the table
-        {-2, 31, 0, 4},                                          // pack code without a pack
-        {-2, 31, 10, 31},   {-11, 31, 10, 40}, {-12, 31, 10, 4}, // pack past the pack
-        {-1000, 31, 10, 4}, {1000, 31, 10, 4},
+        {-1, 31, 10, 4},                                                                // none
+        {0, 31, 10, 0},     {30, 31, 10, 30},  {31, 31, 10, 4},                         // stock past the table
+        {-2, 31, 0, 4},                                                                 // pack code without a pack
+        {-2, 31, 10, 31},   {-11, 31, 10, 40}, {-12, 31, 10, 4},                        // pack past the pack
+        {-1000, 31, 10, 4}, {1000, 31, 10, 4}, {kTop, 31, 10, 4}, {kBottom, 31, 10, 4}, // the ends of the int
     };
     for (const Case& c : cases)
         EXPECT_EQ(IconCodeToImageIndex(c.nCode, c.nOwn, c.nPack), c.nIndex) << "code " << c.nCode;

@@ -22,6 +22,7 @@ public:
         m_journal->append(QStringLiteral("web start %1 %2 %3").arg(strHost, strPort, strPath));
         return m_dwStartResult;
     }
+    QString StartErrorText() const override { return QStringLiteral("Address already in use"); }
     DWORD Stop() override
     {
         m_journal->append(QStringLiteral("web stop"));
@@ -50,7 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        g_nWebPort = 80;
+        g_nWebPort = kDefaultWebPort;
         g_dwOptions = 0;
     }
     // Starts a window whose factory makes a fake answering the start with dwStartResult.
@@ -93,7 +94,7 @@ TEST_F(MainDlgWeb, FailedStartIsReportedAndTheStartGoesOn)
 {
     ASSERT_TRUE(Start(OPT_WEB_SERVER, 32));
     ASSERT_EQ(h.prompts.boxes.size(), 1);
-    EXPECT_EQ(h.prompts.boxes[0].text, "\"Web server failed to start\nError code was: 32\"");
+    EXPECT_EQ(h.prompts.boxes[0].text, "\"Web server failed to start on port 8080:\nAddress already in use\"");
     EXPECT_EQ(h.prompts.boxes[0].caption, "QVN4Web");
     EXPECT_EQ(h.prompts.boxes[0].type, MB_OK | MB_ICONSTOP);
     EXPECT_FALSE(h.dlg->IsEnded());

@@ -99,7 +99,7 @@ void ExpectSlot(const DONGLE_SLOT& slot, const SlotSettings& expected)
 void ExpectDefaultsLoaded(const CQuilvane2App& app)
 {
     EXPECT_EQ(g_nZoneDelay, 250);
-    EXPECT_EQ(g_nWebPort, 80);
+    EXPECT_EQ(g_nWebPort, 8080);
     EXPECT_EQ(g_nFuzz, 8);
     EXPECT_EQ(g_nMinSleep, 60);
     EXPECT_EQ(g_dwOptions, 0u);
@@ -186,7 +186,7 @@ TEST_F(Settings, EdgeCasesOfTheStoredValues)
         {"positive numbers are taken",
          [](CRegistryKey& key) {
              key.SetDword("ZoneDelay", 400);
-             key.SetDword("WebPort", 8080);
+             key.SetDword("WebPort", 80);
              key.SetDword("Fuzz", 0xFFFFFFFFu);
              key.SetDword("MinSleep", 0);
              key.SetDword("NoGDIPlusRendering", 2);
@@ -194,7 +194,7 @@ TEST_F(Settings, EdgeCasesOfTheStoredValues)
          },
          [](const CQuilvane2App&) {
              EXPECT_EQ(g_nZoneDelay, 400);
-             EXPECT_EQ(g_nWebPort, 8080);
+             EXPECT_EQ(g_nWebPort, 80) << "a stored port is taken as it is, also one below 1024";
              EXPECT_EQ(g_nFuzz, -1);
              EXPECT_EQ(g_nMinSleep, 0);
              EXPECT_EQ(g_bNoGDIPlusRendering, 2);
@@ -317,7 +317,7 @@ TEST_F(Settings, MalformedStoredValuesKeepTheirDefaults)
     app.m_aDongleSlots[0].Type = 9; // a slot keeps Type and RXMode that do not read
     EXPECT_TRUE(Start(app));
     EXPECT_EQ(g_nZoneDelay, 250);
-    EXPECT_EQ(g_nWebPort, 80);
+    EXPECT_EQ(g_nWebPort, 8080);
     EXPECT_EQ(app.m_nFontScale, 0u);
     EXPECT_EQ(app.m_aDongleSlots[0].Type, 9u);
     EXPECT_EQ(app.m_aDongleSlots[0].TXLoBand, 206u);

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -352,6 +357,42 @@ TEST_F(HttpApiServerTest, IdlePollIsAnsweredEmptyAfterTheLimit)
     EXPECT_EQ(Answer(qwId), HttpResult::ConnectionInvalid);
 }
 
+// More polls than one round of empty answers takes, some of them answered or dropped before their time:
+// every one left gets its empty answer, and none is answered twice.
+TEST_F(HttpApiServerTest, ManyIdlePollsAreAllAnsweredEmptyInTurn)
+{
+    HTTP_SERVER_GUARDS guards;
+    guards.idleAnswer = 300ms;
+    guards.nConnectionsPerAddress = 64;
+    Open(guards);
+    constexpr int kPolls = 3 * int(CHttpApiServer::kIdleAnswerBatch) + 2;
+    const QByteArray abState = "{00000000-0000-0000-0000-000000000002}:1";
+    const HTTP_RESPONSE_OPTIONS options = BodyOptions(abState);
+    std::vector<std::future<HttpReply>> polls;
+    std::vector<quint64> ids;
+    for (int i = 0; i < kPolls; ++i) {
+        polls.push_back(Post("/QVN4Web?ButtonState=0"));
+        ids.push_back(Receive().RequestId);
+        if (i == 0) // answered and dropped at once, well before their time
+            EXPECT_EQ(Answer(ids[0], 200, &options), HttpResult::Ok);
+        if (i == 5)
+            EXPECT_EQ(m_server.DropRequest(ids[5]), HttpResult::Ok);
+    }
+    const auto allReady = [&] {
+        return std::all_of(polls.begin(), polls.end(), [](const std::future<HttpReply>& poll) {
+            return poll.wait_for(0ms) == std::future_status::ready;
+        });
+    };
+    while (!allReady())
+        ASSERT_TRUE(NothingReceived(100));
+    for (int i = 0; i < kPolls; ++i) {
+        const HttpReply reply = polls[size_t(i)].get();
+        EXPECT_EQ(reply.nStatus, i == 5 ? 0 : 200) << i;
+        EXPECT_EQ(reply.abBody, i == 0 ? abState : QByteArray()) << i;
+        EXPECT_EQ(Answer(ids[size_t(i)]), HttpResult::ConnectionInvalid) << i;
+    }
+}
+
 TEST_F(HttpApiServerTest, RequestAnsweredBeforeTheLimitIsLeftAloneWhenTheLimitPasses)
 {
     auto poll = OpenAndPollWithIdleAnswer(200ms);
@@ -362,17 +403,46 @@ TEST_F(HttpApiServerTest, RequestAnsweredBeforeTheLimitIsLeftAloneWhenTheLimitPa
     EXPECT_EQ(poll.get().abBody, abState);
 }
 
-TEST_F(HttpApiServerTest, ConnectionsPerAddressAreLimited)
-{
-    HTTP_SERVER_GUARDS guards;
-    guards.nConnectionsPerAddress = 2;
-    Open(guards);
-    auto first = Post("/QVN4Web?ButtonState=0");
-    const quint64 qwFirst = Receive().RequestId;
-    auto second = Post("/QVN4Web?ButtonState=0");
-    Receive();
+struct LimitCase {
+    const char* pszName;
+    unsigned nPerAddress;
+    unsigned nInAll;
+    QByteArray abSecondFrom; // where the second poll comes from; the first comes from 127.0.0.1
+    QByteArray abThirdFrom;  // where the connection past the limit comes from
+};
 
-    const HttpReply refused = HttpRequest({"POST", Url("/QVN4Web?ButtonState=0")});
+void PrintTo(const LimitCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
+}
+
+class HttpLimitTest : public HttpApiServerTest, public ::testing::WithParamInterface<LimitCase>
+{
+protected:
+    std::future<HttpReply> PollFrom(const QByteArray& abFrom)
+    {
+        HttpCall call("POST", Url("/QVN4Web?ButtonState=0"));
+        call.abLocalAddress = abFrom;
+        return HttpRequestAsync(call);
+    }
+};
+
+// Two parked polls fill the limit: a further connection is refused, and never at a poll's cost.
+TEST_P(HttpLimitTest, AConnectionPastTheLimitIsRefusedWhilePollsAreParked)
+{
+    const LimitCase& c = GetParam();
+    HTTP_SERVER_GUARDS guards;
+    guards.nConnectionsPerAddress = c.nPerAddress;
+    guards.nConnections = c.nInAll;
+    Open(guards);
+    auto first = PollFrom("127.0.0.1");
+    const quint64 qwFirst = Receive().RequestId;
+    auto second = PollFrom(c.abSecondFrom);
+    const quint64 qwSecond = Receive().RequestId;
+
+    HttpCall refusedCall("POST", Url("/QVN4Web?ButtonState=0"));
+    refusedCall.abLocalAddress = c.abThirdFrom;
+    const HttpReply refused = HttpRequest(refusedCall);
     EXPECT_EQ(refused.nStatus, 0);
     EXPECT_NE(refused.nCurlCode, 0);
     EXPECT_TRUE(NothingReceived());
@@ -380,12 +450,143 @@ TEST_F(HttpApiServerTest, ConnectionsPerAddressAreLimited)
     // Dropping a poll frees its connection for the next one.
     m_server.DropRequest(qwFirst);
     first.get();
-    auto third = Post("/QVN4Web?ButtonState=0");
+    auto third = PollFrom(c.abThirdFrom);
     const quint64 qwThird = Receive().RequestId;
     Answer(qwThird);
     EXPECT_EQ(third.get().nStatus, 200);
-    m_server.Close();
-    second.get();
+    EXPECT_EQ(Answer(qwSecond), HttpResult::Ok) << "the parked poll was never ended";
+    EXPECT_EQ(second.get().nStatus, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HttpLimitTest,
+                         ::testing::Values(LimitCase{"PerAddress", 2, 256, "127.0.0.1", "127.0.0.1"},
+                                           LimitCase{"InAll", 16, 2, "127.0.0.2", "127.0.0.3"}),
+                         [](const auto& info) { return std::string(info.param.pszName); });
+
+// Clients that open connections and send a request's first lines but never its end.
+class SlowClients
+{
+public:
+    explicit SlowClients(WORD wPort) : m_wPort(wPort) {}
+    ~SlowClients()
+    {
+        for (int fd : m_fds)
+            ::close(fd);
+    }
+    SlowClients(const SlowClients&) = delete;
+    SlowClients& operator=(const SlowClients&) = delete;
+
+    // One more from the loopback address 127.0.0.nHost; false when it could not connect.
+    bool Open(int nHost)
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0)
+            return false;
+        m_fds.push_back(fd);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + uint32_t(nHost) - 1);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(m_wPort);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof(from)) != 0 ||
+            ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0)
+            return false;
+        Trickle(fd, "GET /QVN4Web HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+        return true;
+    }
+    // A further header line on every connection.
+    void TrickleAll()
+    {
+        for (int fd : m_fds)
+            Trickle(fd, "X-Slow: 1\r\n");
+    }
+    // Whether the server has closed connection i, within the generous wait.
+    bool ClosedByServer(size_t i) const
+    {
+        pollfd entry{m_fds.at(i), POLLIN, 0};
+        char ch = 0;
+        return ::poll(&entry, 1, int(kWaitMs)) == 1 && ::recv(m_fds[i], &ch, 1, MSG_DONTWAIT) <= 0;
+    }
+
+private:
+    static void Trickle(int fd, const char* pszText)
+    {
+        ::send(fd, pszText, std::strlen(pszText), MSG_NOSIGNAL); // one the server ended may fail
+    }
+
+    WORD m_wPort;
+    std::vector<int> m_fds;
+};
+
+// Room for this many more descriptors than the test's own; false when the system allows no more.
+bool RaiseFileLimit(rlim_t nNeeded)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    if (limit.rlim_cur >= nNeeded)
+        return true;
+    if (limit.rlim_max < nNeeded)
+        return false;
+    limit.rlim_cur = nNeeded;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+// 1,050 connections from 70 addresses send their headers slowly (more than the library's own default
+// limit would let in): a newcomer ends the one waiting longest, so an ordinary request is still served,
+// and a parked poll is never the one ended.
+TEST_F(HttpApiServerTest, SlowClientsAtTheLimitDoNotKeepOutAnOrdinaryRequest)
+{
+    if (!RaiseFileLimit(4096))
+        GTEST_SKIP() << "the system allows fewer than 4096 open files";
+    HTTP_SERVER_GUARDS guards;
+    guards.nConnections = 64;
+    guards.headerTimeLimit = std::chrono::hours(1); // only the connection limit is at work here
+    Open(guards);
+    auto poll = Post("/QVN4Web?ButtonState=0");
+    const quint64 qwPoll = Receive().RequestId;
+
+    SlowClients slow(m_server.Port());
+    for (int nHost = 2; nHost < 72; ++nHost)
+        for (int i = 0; i < 15; ++i)
+            ASSERT_TRUE(slow.Open(nHost)) << "127.0.0." << nHost;
+    slow.TrickleAll();
+    auto reply = Get("/QVN4Web/ordinary");
+    const HTTP_REQUEST request = Receive();
+    EXPECT_EQ(request.RawUrl, "/QVN4Web/ordinary");
+    Answer(request.RequestId);
+    EXPECT_EQ(reply.get().nStatus, 200);
+    EXPECT_TRUE(slow.ClosedByServer(0)) << "the first slow client made room";
+
+    EXPECT_EQ(Answer(qwPoll), HttpResult::Ok);
+    EXPECT_EQ(poll.get().nStatus, 200);
+}
+
+// A client that keeps trickling header lines is ended once its time is up and another connects; a parked
+// poll, whose headers are complete, stays.
+TEST_F(HttpApiServerTest, HeaderTimeLimitEndsATricklingClientButNotAParkedPoll)
+{
+    HTTP_SERVER_GUARDS guards;
+    guards.headerTimeLimit = 0ms; // up at once: the next connection ends it
+    Open(guards);
+    auto poll = Post("/QVN4Web?ButtonState=0");
+    const quint64 qwPoll = Receive().RequestId;
+    SlowClients slow(m_server.Port());
+    ASSERT_TRUE(slow.Open(2));
+    slow.TrickleAll();
+
+    auto reply = Get("/QVN4Web");
+    Answer(Receive().RequestId);
+    EXPECT_EQ(reply.get().nStatus, 200);
+    EXPECT_TRUE(slow.ClosedByServer(0));
+    EXPECT_TRUE(NothingReceived()) << "the ended client's request never reaches the server";
+
+    const QByteArray abState = "{00000000-0000-0000-0000-000000000002}:1";
+    const HTTP_RESPONSE_OPTIONS options = BodyOptions(abState);
+    EXPECT_EQ(Answer(qwPoll, 200, &options), HttpResult::Ok);
+    EXPECT_EQ(poll.get().abBody, abState);
 }
 
 TEST_F(HttpApiServerTest, RefusedSourceGets403AndIsNeverHandedOut)

@@ -15,6 +15,7 @@
 #include "support/QtPrinters.h"
 
 #include <QHostInfo>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -357,6 +358,36 @@ TEST_F(WebServer, FailedStartLeavesNothingRunning)
               HttpResult::SharingViolation);
     EXPECT_EQ(other.NotifyStateChange(StateButton(0), 1), -1);
     EXPECT_EQ(other.Stop(), 0u);
+}
+
+// What the window says when its server cannot have its port: the port and the system's reason, in the box and
+// on stderr.
+QStringList g_warnings;
+
+TEST(WebServerStart, PortInUseIsReportedWithThePortAndTheReason)
+{
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
+    const int nSavedPort = g_nWebPort;
+    const DWORD dwSavedOptions = g_dwOptions;
+    CMainDlgHarness h;
+    h.NewWindow().SetWebInterfaceFactory([](CQuilvane2Dlg& dlg) { return std::make_unique<CIRWebInterface>(dlg); });
+    g_nWebPort = taken.serverPort();
+    g_dwOptions = OPT_WEB_SERVER;
+    g_warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { g_warnings << text; });
+    const BOOL created = h.dlg->Create();
+    qInstallMessageHandler(previous);
+    g_nWebPort = nSavedPort;
+    g_dwOptions = dwSavedOptions;
+
+    ASSERT_TRUE(created);
+    const QString expected =
+        "\"Web server failed to start on port " + QString::number(taken.serverPort()) + ":\nAddress already in use\"";
+    ASSERT_EQ(h.prompts.boxes.size(), 1) << h.journal.join('|').toStdString();
+    EXPECT_EQ(h.prompts.boxes[0].text, expected);
+    EXPECT_TRUE(g_warnings.contains(expected)) << g_warnings.join('|').toStdString();
 }
 
 } // namespace

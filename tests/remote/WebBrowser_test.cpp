@@ -40,8 +40,10 @@ protected:
         web = std::make_unique<CIRWebInterface>(*h.dlg);
         ASSERT_EQ(web->Start(QStringLiteral("http://+"), QStringLiteral("0"), QStringLiteral("QVN4Web")), 0u);
         QString error;
-        ASSERT_TRUE(browser.Start(&error)) << error.toStdString();
+        ASSERT_TRUE(browser.Start(&error, PhoneWidth())) << error.toStdString();
     }
+    // The width of the phone the browser plays; 0 for a desktop window.
+    virtual int PhoneWidth() const { return 0; }
     QByteArray Url(const QByteArray& abPath) const
     {
         return "http://127.0.0.1:" + QByteArray::number(web->Port()) + abPath;
@@ -128,6 +130,23 @@ TEST_F(WebBrowser, ADesktopBrowserChoosesAnotherDeviceFromTheChooser)
                                    "s.dispatchEvent(new Event('change'));"));
     ASSERT_TRUE(WaitForDevicePage("?device=1"));
     EXPECT_FALSE(browser.FindElement(QStringLiteral("button[name='BTN']")).isEmpty());
+}
+
+// A phone lays the pages out at its own width: the size detection reports it, and the device page fits it.
+class WebBrowserPhone : public WebBrowser
+{
+protected:
+    int PhoneWidth() const override { return 400; }
+};
+
+TEST_F(WebBrowserPhone, TheDevicePageIsLaidOutAtThePhonesWidthAndFitsIt)
+{
+    ASSERT_TRUE(browser.Navigate(Url("/QVN4Web"))) << browser.LastError().toStdString();
+    ASSERT_TRUE(WaitForDevicePage("?device=1")) << browser.CurrentUrl().toStdString();
+    EXPECT_TRUE(browser.Execute(QStringLiteral("return document.cookie")).toString().contains("clientWidth=400 "))
+        << browser.Execute(QStringLiteral("return document.cookie")).toString().toStdString();
+    EXPECT_EQ(browser.Execute(QStringLiteral("return document.documentElement.clientWidth")).toInt(), 400);
+    EXPECT_LE(browser.Execute(QStringLiteral("return document.documentElement.scrollWidth")).toInt(), 400);
 }
 
 } // namespace

@@ -82,7 +82,7 @@ CWebDriver::~CWebDriver()
     }
 }
 
-bool CWebDriver::Start(QString* pstrError)
+bool CWebDriver::Start(QString* pstrError, int nPhoneWidth)
 {
     const QString driver = QStandardPaths::findExecutable(QStringLiteral("chromedriver"));
     const QString browser = BrowserBinary();
@@ -117,7 +117,14 @@ bool CWebDriver::Start(QString* pstrError)
                           QStringLiteral("--disable-component-update"),
                           QStringLiteral("--disable-sync"),
                           QStringLiteral("--user-data-dir=") + m_profile.path()};
-    const QJsonObject options{{QStringLiteral("binary"), browser}, {QStringLiteral("args"), args}};
+    QJsonObject options{{QStringLiteral("binary"), browser}, {QStringLiteral("args"), args}};
+    if (nPhoneWidth)
+        options.insert(QStringLiteral("mobileEmulation"),
+                       QJsonObject{{QStringLiteral("deviceMetrics"), QJsonObject{{QStringLiteral("width"), nPhoneWidth},
+                                                                                 {QStringLiteral("height"), 800},
+                                                                                 {QStringLiteral("pixelRatio"), 2.0},
+                                                                                 {QStringLiteral("mobile"), true},
+                                                                                 {QStringLiteral("touch"), true}}}});
     const QJsonObject capabilities{
         {QStringLiteral("alwaysMatch"), QJsonObject{{QStringLiteral("browserName"), QStringLiteral("chrome")},
                                                     {QStringLiteral("goog:chromeOptions"), options}}}};

@@ -21,8 +21,9 @@ public:
     CWebDriver(const CWebDriver&) = delete;
     CWebDriver& operator=(const CWebDriver&) = delete;
 
-    // Starts chromedriver and a browser session; false with the reason in *pstrError.
-    bool Start(QString* pstrError);
+    // Starts chromedriver and a browser session; false with the reason in *pstrError. A phone width other than
+    // 0 makes the browser a touch phone of that many pixels across (800 high, two device pixels a pixel).
+    bool Start(QString* pstrError, int nPhoneWidth = 0);
 
     // Loads the URL and waits for the page (not for pages its script goes on to).
     bool Navigate(const QByteArray& abUrl);

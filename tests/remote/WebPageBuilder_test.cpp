@@ -483,6 +483,16 @@ TEST_F(WebPageIcons, UnknownPicturesGiveNoBytes)
     Render("/QVN4Web/Images/IMG_-1_2.png", false);
     Render("/QVN4Web/Images/IMG_99_2.png", true); // an unknown code shows the program's main icon
     model.asked.clear();
+    // Numbers past their range are no picture, and the icons are never asked for them.
+    for (const char* pszUrl :
+         {"/QVN4Web/Images/IMG_2147483647", "/QVN4Web/Images/IMG_-2147483648_2.png", "/QVN4Web/Images/IMG_65536_2.png",
+          "/QVN4Web/Images/IMG_-65536_2.png", "/QVN4Web/Images/IMG_99999999999999999999_2.png",
+          "/QVN4Web/Images/IMG_3_2_100000000.png"})
+        Render(pszUrl, false);
+    EXPECT_TRUE(model.asked.isEmpty());
+    Render("/QVN4Web/Images/IMG_65535_2.png", true);
+    Render("/QVN4Web/Images/IMG_-65535_2_ffffffff.png", true);
+    model.asked.clear();
     Render("/QVN4Web/Images/other.png", true);
     EXPECT_EQ(model.asked.value(0), qMakePair(0, 0)) << "missing parts read as 0";
 }

@@ -163,7 +163,11 @@ TEST(WebPagePictures, IconPicturesComeFromTheWindowsConfiguration)
     EXPECT_EQ(QImage::fromData(reply.abBody, "PNG").size(), QSize(96, 96));
     EXPECT_EQ(QImage::fromData(GetWhileEventsRun(web.Port(), "/QVN4Web/Images/IMG_3_0_ff.png").abBody, "PNG").size(),
               QSize(16, 16));
-    EXPECT_TRUE(GetWhileEventsRun(web.Port(), "/QVN4Web/Images/IMG_3_9.png").abBody.isEmpty());
+    for (const char* pszUrl : {"/QVN4Web/Images/IMG_3_9.png", "/QVN4Web/Images/IMG_2147483647"}) {
+        const HttpReply none = GetWhileEventsRun(web.Port(), pszUrl);
+        EXPECT_EQ(none.nStatus, 200) << pszUrl;
+        EXPECT_TRUE(none.abBody.isEmpty()) << pszUrl;
+    }
 }
 
 // The user-interface thread is busy (here: in this test, not running its events) while a device page waits
