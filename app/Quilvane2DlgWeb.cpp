@@ -6,7 +6,6 @@
 #include "platform/ResString.h"
 #include "platform/Settings.h"
 
-#include <QDebug>
 
 namespace
 {
@@ -34,7 +33,6 @@ void CQuilvane2Dlg::StartWebServer()
     const QString text = LoadResString(IDS_WEB_SERVER_FAILED)
                              .replace(QLatin1String("%u"), QString::number(uint(g_nWebPort)))
                              .replace(QLatin1String("%s"), m_pWebInterface->StartErrorText());
-    qWarning().noquote() << text;
     Prompts().MessageBox(text, QStringLiteral("QVN4Web"), MB_OK | MB_ICONSTOP);
 }
 
