@@ -37,6 +37,13 @@ public:
         m_stop = true;
         m_thread.join();
         CloseClient();
+        // A connection the program made as this input ended must not meet the next input's answers.
+        while (Ready(m_listen, 0)) {
+            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                break;
+            ::close(fd);
+        }
     }
     CScriptedGateway(const CScriptedGateway&) = delete;
     CScriptedGateway& operator=(const CScriptedGateway&) = delete;
@@ -109,17 +116,16 @@ void SendAndLearn(CGCITACH_NET& net)
     const ITACH_CONNECTOR_TABLE table = net.Connectors();
     const int count = net.ConnectorCount();
     FUZZ_CHECK(count >= 0 && count <= kItachMaxConnectors);
-    int sent = 0;
     for (int i = 0; i < count; ++i) {
         const ITACH_CONNECTOR& c = table[size_t(i)];
-        FUZZ_CHECK(c.nMode >= ITACH_MODE_NOT_IR && c.nMode <= ITACH_MODE_BLASTER);
-        if (c.nMode == ITACH_MODE_NOT_IR)
+        // A connector whose mode question went unanswered stays unknown, and is no IR output.
+        FUZZ_CHECK(c.nMode >= ITACH_MODE_UNKNOWN && c.nMode <= ITACH_MODE_BLASTER);
+        if (c.nMode <= ITACH_MODE_NOT_IR)
             continue;
         const QByteArray line = "sendir," + QByteArray::number(c.nModule) + ':' + QByteArray::number(c.nConnector) +
                                 ',' + QByteArray::number(i) + ",38000,1,1,341,170,21,3700\r";
         if (net.SendCommand(line, nullptr, 0) < 0)
             return;
-        ++sent;
     }
     FUZZ_CHECK(net.CountResponses(1) >= 0);
 
