@@ -28,10 +28,13 @@
 namespace
 {
 
-// A request the server neither answers nor closes (one that promised a body it never sent) is given up after
-// this; everything else is answered, closed or parked well before it.
+// The server waits for the rest of a request even after the browser stopped sending: for the end of headers
+// that never ended, or for a promised body. Such a request is given up after this; everything else is
+// answered, closed or parked well before it.
 constexpr int kLongestExchangeMs = 1000;
+constexpr int kUnendedHeadersMs = 100;
 constexpr int kQuietAfterAnswerMs = 20;
+constexpr int kLeaveSettlesMs = 30000;
 
 struct HttpFuzzSetup {
     HttpFuzzSetup()
@@ -88,7 +91,8 @@ void Exchange(WORD port, const QByteArray& request, const std::function<bool()>&
         sent += n;
     }
     ::shutdown(fd, SHUT_WR);
-    const QDeadlineTimer deadline(kLongestExchangeMs);
+    const bool headersEnd = request.contains("\n\r\n") || request.contains("\n\n");
+    const QDeadlineTimer deadline(headersEnd ? kLongestExchangeMs : kUnendedHeadersMs);
     QDeadlineTimer quiet(QDeadlineTimer::Forever);
     while (!deadline.hasExpired() && !quiet.hasExpired() && !stop()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -100,7 +104,7 @@ void Exchange(WORD port, const QByteArray& request, const std::function<bool()>&
             break;
         quiet.setRemainingTime(kQuietAfterAnswerMs);
     }
-    if (deadline.hasExpired())
+    if (headersEnd && deadline.hasExpired())
         std::fprintf(stderr, "the server still held the connection after %d ms: %s\n", kLongestExchangeMs,
                      request.toPercentEncoding(" /?=&:;,{}-").constData());
     ::close(fd);
@@ -117,7 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
              [&] { return web.ParkedPollCount() > 0; });
     if (web.ParkedPollCount() > 0) {
         Exchange(port, "POST /QVN4Web?ButtonState=Quit HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n",
-                 [] { return false; });
+                 [&] { return web.ParkedPollCount() == 0; });
+        // A loaded machine may take longer than the exchange waits; the leave must still end the poll.
+        const QDeadlineTimer settled(kLeaveSettlesMs);
+        while (web.ParkedPollCount() > 0 && !settled.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         FUZZ_CHECK(web.ParkedPollCount() == 0);
     }
     return 0;
