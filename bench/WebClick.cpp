@@ -2,6 +2,7 @@
 // the user-interface thread and handed to a recording driver; and 500 browsers each holding a parked
 // "?ButtonState" poll, answered by one state change. The user-interface thread runs the program's event loop
 // while the benchmarks run on a thread of their own.
+#include "BenchProgram.h"
 #include "LoopbackClient.h"
 #include "app/AppGlobals.h"
 #include "app/Quilvane2Dlg.h"
@@ -16,7 +17,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <thread>
@@ -167,13 +167,8 @@ void TearDown()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    QTemporaryDir dir; // the program's data and settings stay in it
-    qputenv("QVN4_REGISTRY", dir.filePath(QStringLiteral("registry.ini")).toUtf8());
-    SetUp(dir.path());
+    CBenchProgram program(argc, argv);
+    SetUp(program.DataFolder());
     std::thread runner([] {
         benchmark::RunSpecifiedBenchmarks();
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit);
