@@ -18,7 +18,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QRecursiveMutex>
 #include <QString>
 #include <mutex>
 
@@ -135,7 +134,7 @@ protected:
     QByteArray m_aTiming;
     QByteArray m_aNative;
     QByteArray m_aVerbatim; // empty or kVerbatimSize bytes
-    mutable QRecursiveMutex m_csData;
+    mutable std::recursive_mutex m_csData;
     DWORD m_nDuration = 0; // ticks of the last encoded transmission
     LONG m_nCarrier = 0;
 

@@ -7,7 +7,7 @@
 namespace
 {
 
-using DataLock = std::lock_guard<QRecursiveMutex>;
+using DataLock = std::lock_guard<std::recursive_mutex>;
 
 constexpr int kOldTimingDebloom = 7;
 
