@@ -20,6 +20,7 @@
 #include <QList>
 #include <QString>
 #include <mutex>
+#include <optional>
 
 class ISignalHolder;
 class IExportWriter;
@@ -139,12 +140,38 @@ protected:
     LONG m_nCarrier = 0;
 
 private:
+    // A driver measures an encode, then writes it with the same arguments: the second call copies what the
+    // first made when everything the encoders read is unchanged.
+    struct EncodeMemo {
+        QByteArray timing;
+        QByteArray native;
+        int timeBase = 0;
+        int carrier = 0; // as the encoder got it: the signal's own when it has one
+        int repeat = 0;
+        int rawMode = 0;
+        int type = 0;
+        int segment = 0;
+        QByteArray out;
+        int carrierOut = 0;
+        int repeatOut = 0;
+        bool bDuration = false;
+        DWORD duration = 0;
+
+        bool SameArguments(const EncodeMemo& other) const
+        {
+            return timeBase == other.timeBase && carrier == other.carrier && repeat == other.repeat &&
+                   rawMode == other.rawMode && type == other.type && segment == other.segment &&
+                   timing == other.timing && native == other.native;
+        }
+    };
+
     void ClearCodes();
     int SetPartBytes(QByteArray& part, const BYTE* p, int n);
     BOOL Trim(bool (*trim)(QByteArray&, int), int nGap);
     BOOL MatchesIR(const CIRSignal& stored) const;
 
     TPendingSends<ISignalHolder> m_pendingSends;
+    std::optional<EncodeMemo> m_encodeMemo; // under m_csData
 };
 
 // Reads a signal object from the archive (an object reference of the CIRSignal class, or null).
