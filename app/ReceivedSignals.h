@@ -44,4 +44,5 @@ private:
 
     QList<CUserButton*> m_pSignalTriggers;
     QList<CQuilvaneButton*> m_pStateTrackers;
+    quint64 m_nRevision = 0; // counts the changes of either register
 };

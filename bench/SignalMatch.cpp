@@ -156,4 +156,17 @@ void BM_MatchTriggers(benchmark::State& state)
 }
 BENCHMARK(BM_MatchTriggers);
 
+// The same through the register's dispatch, which clicks the one button matched (it has no action).
+void BM_DispatchReceivedCode(benchmark::State& state)
+{
+    Panels panels;
+    for (auto _ : state) {
+        auto received = std::make_unique<CIRSignal>();
+        received->CopyFrom(&panels.received, SIGFAM_IR);
+        panels.triggers.Dispatch(std::move(received));
+    }
+    state.SetItemsProcessed(state.iterations() * kDevices * kButtonsPerDevice);
+}
+BENCHMARK(BM_DispatchReceivedCode)->Unit(benchmark::kMicrosecond);
+
 } // namespace
