@@ -140,29 +140,26 @@ protected:
     LONG m_nCarrier = 0;
 
 private:
-    // A driver measures an encode, then writes it with the same arguments: the second call copies what the
-    // first made when everything the encoders read is unchanged.
-    struct EncodeMemo {
+    // A driver measures an encode, then writes it with the same arguments: the writing call copies what the
+    // measuring call made when everything the encoders read is unchanged, and lets it go.
+    struct EncodeArguments {
         QByteArray timing;
         QByteArray native;
-        int timeBase = 0;
-        int carrier = 0; // as the encoder got it: the signal's own when it has one
-        int repeat = 0;
-        int rawMode = 0;
-        int type = 0;
-        int segment = 0;
+        int timeBase;
+        int carrier; // as the encoder gets it: the signal's own when it has one
+        int repeat;
+        int rawMode;
+        int type;
+        int segment;
+        bool operator==(const EncodeArguments&) const = default;
+    };
+    struct EncodeMemo {
+        EncodeArguments arguments;
         QByteArray out;
         int carrierOut = 0;
         int repeatOut = 0;
         bool bDuration = false;
         DWORD duration = 0;
-
-        bool SameArguments(const EncodeMemo& other) const
-        {
-            return timeBase == other.timeBase && carrier == other.carrier && repeat == other.repeat &&
-                   rawMode == other.rawMode && type == other.type && segment == other.segment &&
-                   timing == other.timing && native == other.native;
-        }
     };
 
     void ClearCodes();

@@ -45,31 +45,34 @@ int CIRSignal::EncodeRaw(const QByteArray& timing, BYTE* pOut, int nTimeBase, in
     const RawCodec::Encoder encoder = RawCodec::EncoderFor(nType);
     if (!encoder || !pCarrier)
         return 0;
-    EncodeMemo asked{
+    const EncodeArguments asked{
         timing,   m_aNative, nTimeBase, m_nCarrier > 0 ? int(m_nCarrier) : *pCarrier, pRepeat ? *pRepeat : 0,
         nRawMode, nType,     nSegment};
     // Measuring in raw mode 2 reports where the repeat part starts instead of the repeat count.
-    if (nRawMode == 2 || !m_encodeMemo || !m_encodeMemo->SameArguments(asked)) {
+    if (nRawMode == 2 || !m_encodeMemo || !(m_encodeMemo->arguments == asked)) {
         m_encodeMemo.reset();
+        EncodeMemo made{asked, {}, 0, 0, false, 0};
         RawCodec::CEncodeJob job{timing, m_aNative, nTimeBase, asked.carrier, asked.repeat, nRawMode, nSegment, !pOut};
-        if (!encoder(job, asked.out))
+        if (!encoder(job, made.out))
             return 0;
-        asked.carrierOut = job.nCarrier;
-        asked.repeatOut = job.nRepeat;
-        asked.bDuration = job.bDuration;
-        asked.duration = job.nDuration;
-        m_encodeMemo = std::move(asked);
+        made.carrierOut = job.nCarrier;
+        made.repeatOut = job.nRepeat;
+        made.bDuration = job.bDuration;
+        made.duration = job.nDuration;
+        m_encodeMemo = std::move(made);
     }
     const EncodeMemo& made = *m_encodeMemo;
     *pCarrier = made.carrierOut;
     if (pRepeat)
         *pRepeat = made.repeatOut;
+    const int nLength = int(made.out.size());
     if (pOut) {
-        std::memcpy(pOut, made.out.constData(), size_t(made.out.size()));
+        std::memcpy(pOut, made.out.constData(), size_t(nLength));
         if (made.bDuration)
             m_nDuration = made.duration;
+        m_encodeMemo.reset(); // the send has its bytes; a signal keeps none between sends
     }
-    return int(made.out.size());
+    return nLength;
 }
 
 int CIRSignal::Decode(const BYTE* pRaw, int nLen, int nDebloom, int nPrePad, int nTimeBase, int nCarrier, int nType)
