@@ -6,8 +6,6 @@
 #include "panels/StateButton.h"
 #include "panels/UserButton.h"
 
-#include <QSet>
-
 namespace
 {
 int FamilyOf(CQuilvaneButton* object)
@@ -15,35 +13,43 @@ int FamilyOf(CQuilvaneButton* object)
     CIRDevice* device = object->GetDevice();
     return device ? device->GetSignalFamily() : 0;
 }
+
 // Whether an object of a register's copy is still registered. Only a click changes a register, so the lookup is
-// needed only after one did, and then in a set made once per change: with thousands of triggers a search of
-// the register for each would take longer than the matching.
+// needed only after one did.
 template <typename T> class CStillRegistered
 {
 public:
-    CStillRegistered(const QList<T*>& registered, const quint64& revision)
-        : m_registered(registered), m_revision(revision), m_start(revision), m_seen(revision)
+    CStillRegistered(const QSet<T*>& registered, const quint64& revision)
+        : m_registered(registered), m_revision(revision), m_start(revision)
     {
     }
 
-    bool operator()(T* object)
-    {
-        if (m_revision == m_start)
-            return true;
-        if (m_seen != m_revision) {
-            m_set = QSet<T*>(m_registered.cbegin(), m_registered.cend());
-            m_seen = m_revision;
-        }
-        return m_set.contains(object);
-    }
+    bool operator()(T* object) const { return m_revision == m_start || m_registered.contains(object); }
 
 private:
-    const QList<T*>& m_registered;
+    const QSet<T*>& m_registered;
     const quint64& m_revision;
     quint64 m_start;
-    quint64 m_seen;
-    QSet<T*> m_set;
 };
+
+// Keeps object listed exactly while wanted: appended, or put first when first; a change counts in revision.
+template <typename T>
+void KeepListed(QList<T*>& list, QSet<T*>& set, T* object, bool wanted, bool first, quint64& revision)
+{
+    if (wanted == set.contains(object))
+        return;
+    if (wanted) {
+        if (first)
+            list.prepend(object);
+        else
+            list.append(object);
+        set.insert(object);
+    } else {
+        list.removeAt(list.lastIndexOf(object));
+        set.remove(object);
+    }
+    ++revision;
+}
 } // namespace
 
 bool HasIrTrigger(CUserButton* button)
@@ -60,31 +66,14 @@ bool MatchIrTrigger(CUserButton* button, const CIRSignal& received)
 
 void CReceivedSignals::UpdateSignalTrigger(CUserButton* button)
 {
-    const qsizetype at = m_pSignalTriggers.lastIndexOf(button);
-    const bool wanted = HasIrTrigger(button);
-    if (wanted && at < 0) {
-        if (dynamic_cast<CStateButton*>(button))
-            m_pSignalTriggers.prepend(button);
-        else
-            m_pSignalTriggers.append(button);
-        ++m_nRevision;
-    } else if (!wanted && at >= 0) {
-        m_pSignalTriggers.removeAt(at);
-        ++m_nRevision;
-    }
+    KeepListed(m_pSignalTriggers, m_signalTriggerSet, button, HasIrTrigger(button),
+               dynamic_cast<CStateButton*>(button) != nullptr, m_nRevision);
 }
 
 void CReceivedSignals::UpdateStateTracker(CQuilvaneButton* object)
 {
-    const qsizetype at = m_pStateTrackers.lastIndexOf(object);
-    const bool wanted = object->HasTracker(1) || object->HasTracker(2);
-    if (wanted && at < 0) {
-        m_pStateTrackers.append(object);
-        ++m_nRevision;
-    } else if (!wanted && at >= 0) {
-        m_pStateTrackers.removeAt(at);
-        ++m_nRevision;
-    }
+    KeepListed(m_pStateTrackers, m_stateTrackerSet, object, object->HasTracker(1) || object->HasTracker(2), false,
+               m_nRevision);
 }
 
 void CReceivedSignals::Dispatch(std::unique_ptr<CIRSignal> received)
@@ -118,7 +107,7 @@ void CReceivedSignals::RunTriggers(const CIRSignal& received)
 {
     // A click may add, remove or delete buttons: walk a copy and skip what left the register meanwhile.
     const QList<CUserButton*> triggers = m_pSignalTriggers;
-    CStillRegistered stillRegistered(m_pSignalTriggers, m_nRevision);
+    const CStillRegistered stillRegistered(m_signalTriggerSet, m_nRevision);
     for (CUserButton* button : triggers) {
         if (!stillRegistered(button) || !MatchIrTrigger(button, received))
             continue;
@@ -138,7 +127,7 @@ void CReceivedSignals::RunTriggers(const CIRSignal& received)
 void CReceivedSignals::MoveTrackers(const CIRSignal& received)
 {
     const QList<CQuilvaneButton*> trackers = m_pStateTrackers;
-    CStillRegistered stillRegistered(m_pStateTrackers, m_nRevision);
+    const CStillRegistered stillRegistered(m_stateTrackerSet, m_nRevision);
     for (CQuilvaneButton* object : trackers) {
         if (!stillRegistered(object))
             continue;

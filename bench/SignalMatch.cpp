@@ -169,4 +169,20 @@ void BM_DispatchReceivedCode(benchmark::State& state)
 }
 BENCHMARK(BM_DispatchReceivedCode)->Unit(benchmark::kMicrosecond);
 
+// Every trigger registered again, as when the devices are reset after a change of interfaces.
+void BM_RegisterTriggers(benchmark::State& state)
+{
+    Panels panels;
+    for (auto _ : state) {
+        CReceivedSignals triggers;
+        for (const auto& device : panels.devices) {
+            for (int i = 0; i < device->GetItemCount(); ++i)
+                triggers.UpdateSignalTrigger(static_cast<CUserButton*>(device->GetItemAt(i)));
+        }
+        benchmark::DoNotOptimize(triggers.SignalTriggers().size());
+    }
+    state.SetItemsProcessed(state.iterations() * kDevices * kButtonsPerDevice);
+}
+BENCHMARK(BM_RegisterTriggers)->Unit(benchmark::kMillisecond);
+
 } // namespace
