@@ -9,6 +9,7 @@
 #include "app/Scheduler.h"
 
 #include "drivers/DriverClasses.h"
+#include "panels/ButtonGroup.h"
 #include "panels/ButtonHost.h"
 #include "panels/DelayButtons.h"
 #include "panels/IRDevice.h"
@@ -24,6 +25,16 @@ namespace
 constexpr COLORREF kBlack = 0x000000;
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kRgbMask = 0xFFFFFF;
+
+// Only groups hold items of their own.
+void CollectItems(CObject* item, QSet<const CObject*>& held)
+{
+    held.insert(item);
+    if (auto* group = dynamic_cast<CButtonGroup*>(item)) {
+        for (int i = 0; i < group->GetButtonCount(); ++i)
+            CollectItems(group->GetItemAt(i), held);
+    }
+}
 } // namespace
 
 // Answers ownership and references from the configuration, the mode, the waiting dialog and the open sheet
@@ -198,8 +209,20 @@ BOOL CConfiguration::IsButtonOwned(CObject* object, BOOL bCountClickDelay) const
         return bCountClickDelay;
     if (object->IsKindOf(RUNTIME_CLASS(CDeviceDelayButton)))
         return true;
+    if (m_pHeldWhileSaving)
+        return m_pHeldWhileSaving->contains(object);
     return std::any_of(m_pDevices.cbegin(), m_pDevices.cend(),
                        [object](const CIRDevice* device) { return device->Contains(object); });
+}
+
+QSet<const CObject*> CConfiguration::HeldObjects() const
+{
+    QSet<const CObject*> held;
+    for (const CIRDevice* device : m_pDevices) {
+        for (int i = 0; i < device->GetItemCount(); ++i)
+            CollectItems(device->GetItemAt(i), held);
+    }
+    return held;
 }
 
 BOOL CConfiguration::AddCustomColor(COLORREF color)

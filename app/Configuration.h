@@ -11,6 +11,7 @@
 #include "platform/WinTypes.h"
 
 #include <QList>
+#include <QSet>
 #include <array>
 #include <functional>
 #include <memory>
@@ -62,7 +63,7 @@ public:
     // only when both are the same. Returns how many there were.
     int ReplaceButtonReferences(CObject* oldObject, CObject* newObject);
     // Null: FALSE; a delay step only when bCountClickDelay; a device-wait marker always; else when some
-    // device holds it.
+    // device holds it (while a save runs, looked up among the objects gathered when it began).
     BOOL IsButtonOwned(CObject* object, BOOL bCountClickDelay) const;
     // Black, white and colours already present are refused (FALSE); else the colour takes the first empty
     // slot (0), FALSE when there is none.
@@ -105,11 +106,16 @@ private:
     void ReplaceOldClickDelayButtons();
     void DropUnreferencedClickDelayButtons();
     void ApplyPanelSize(int cx, int cy);
+    // Every item of every device, groups' items included: what the devices' Contains finds.
+    QSet<const CObject*> HeldObjects() const;
 
     std::function<void(int, int)> m_setPanelSize;
     std::unique_ptr<CHost> m_pHost;
     CIconImages m_iconImages;
     QString m_strLoadedFile; // full path of the file the last load read
+    // Set while a save runs: each macro step, activator and cluster is tested once, and a walk over every
+    // item per link made large saves slow. Storing moves no item.
+    const QSet<const CObject*>* m_pHeldWhileSaving = nullptr;
 };
 
 // Moves the file at fromPath (the configuration file's full path) to newName (relative to the data folder),

@@ -5,6 +5,7 @@
 #include "panels/DelayButtons.h"
 #include "panels/IRDevice.h"
 #include "panels/PanelGeometry.h"
+#include "panels/UserButton.h"
 #include "platform/Archive.h"
 #include "platform/ResString.h"
 
@@ -266,11 +267,20 @@ void CConfiguration::ReplaceOldClickDelayButtons()
     }
 }
 
+// Most steps are named by a macro, found in one walk; only the others are looked for among every kind of
+// reference, a walk over all devices each.
 void CConfiguration::DropUnreferencedClickDelayButtons()
 {
+    QSet<const CObject*> named;
+    for (const CObject* item : HeldObjects()) {
+        if (const auto* button = dynamic_cast<const CUserButton*>(item)) {
+            for (int i = 0; i < button->m_macroSteps.GetSize(); ++i)
+                named.insert(button->m_macroSteps.GetAt(i));
+        }
+    }
     for (qsizetype i = m_pClickDelayButtons.size() - 1; i >= 0; --i) {
         CObject* step = m_pClickDelayButtons[i];
-        if (step && ReplaceButtonReferences(step, step) > 0)
+        if (step && (named.contains(step) || ReplaceButtonReferences(step, step) > 0))
             continue;
         m_pClickDelayButtons.removeAt(i);
         delete step;

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopeGuard>
 
 namespace
 {
@@ -34,6 +35,9 @@ void StoreObjects(CArchive& ar, const QList<CObject*>& objects)
 
 QByteArray CConfiguration::StoreConfiguration()
 {
+    const QSet<const CObject*> held = HeldObjects();
+    m_pHeldWhileSaving = &held;
+    const auto forget = qScopeGuard([this] { m_pHeldWhileSaving = nullptr; });
     const int version = g_nConfigVersion;
     g_nConfigVersion = kCurrentConfigVersion;
     CArchive ar;

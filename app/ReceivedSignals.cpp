@@ -13,6 +13,43 @@ int FamilyOf(CQuilvaneButton* object)
     CIRDevice* device = object->GetDevice();
     return device ? device->GetSignalFamily() : 0;
 }
+
+// Whether an object of a register's copy is still registered. Only a click changes a register, so the lookup is
+// needed only after one did.
+template <typename T> class CStillRegistered
+{
+public:
+    CStillRegistered(const QSet<T*>& registered, const quint64& revision)
+        : m_registered(registered), m_revision(revision), m_start(revision)
+    {
+    }
+
+    bool operator()(T* object) const { return m_revision == m_start || m_registered.contains(object); }
+
+private:
+    const QSet<T*>& m_registered;
+    const quint64& m_revision;
+    quint64 m_start;
+};
+
+// Keeps object listed exactly while wanted: appended, or put first when first; a change counts in revision.
+template <typename T>
+void KeepListed(QList<T*>& list, QSet<T*>& set, T* object, bool wanted, bool first, quint64& revision)
+{
+    if (wanted == set.contains(object))
+        return;
+    if (wanted) {
+        if (first)
+            list.prepend(object);
+        else
+            list.append(object);
+        set.insert(object);
+    } else {
+        list.removeAt(list.lastIndexOf(object));
+        set.remove(object);
+    }
+    ++revision;
+}
 } // namespace
 
 bool HasIrTrigger(CUserButton* button)
@@ -29,26 +66,14 @@ bool MatchIrTrigger(CUserButton* button, const CIRSignal& received)
 
 void CReceivedSignals::UpdateSignalTrigger(CUserButton* button)
 {
-    const qsizetype at = m_pSignalTriggers.lastIndexOf(button);
-    const bool wanted = HasIrTrigger(button);
-    if (wanted && at < 0) {
-        if (dynamic_cast<CStateButton*>(button))
-            m_pSignalTriggers.prepend(button);
-        else
-            m_pSignalTriggers.append(button);
-    } else if (!wanted && at >= 0) {
-        m_pSignalTriggers.removeAt(at);
-    }
+    KeepListed(m_pSignalTriggers, m_signalTriggerSet, button, HasIrTrigger(button),
+               dynamic_cast<CStateButton*>(button) != nullptr, m_nRevision);
 }
 
 void CReceivedSignals::UpdateStateTracker(CQuilvaneButton* object)
 {
-    const qsizetype at = m_pStateTrackers.lastIndexOf(object);
-    const bool wanted = object->HasTracker(1) || object->HasTracker(2);
-    if (wanted && at < 0)
-        m_pStateTrackers.append(object);
-    else if (!wanted && at >= 0)
-        m_pStateTrackers.removeAt(at);
+    KeepListed(m_pStateTrackers, m_stateTrackerSet, object, object->HasTracker(1) || object->HasTracker(2), false,
+               m_nRevision);
 }
 
 void CReceivedSignals::Dispatch(std::unique_ptr<CIRSignal> received)
@@ -82,8 +107,9 @@ void CReceivedSignals::RunTriggers(const CIRSignal& received)
 {
     // A click may add, remove or delete buttons: walk a copy and skip what left the register meanwhile.
     const QList<CUserButton*> triggers = m_pSignalTriggers;
+    const CStillRegistered stillRegistered(m_signalTriggerSet, m_nRevision);
     for (CUserButton* button : triggers) {
-        if (!m_pSignalTriggers.contains(button) || !MatchIrTrigger(button, received))
+        if (!stillRegistered(button) || !MatchIrTrigger(button, received))
             continue;
         switch (received.GetClass2StateBit(FamilyOf(button))) {
         case 1:
@@ -101,8 +127,9 @@ void CReceivedSignals::RunTriggers(const CIRSignal& received)
 void CReceivedSignals::MoveTrackers(const CIRSignal& received)
 {
     const QList<CQuilvaneButton*> trackers = m_pStateTrackers;
+    const CStillRegistered stillRegistered(m_stateTrackerSet, m_nRevision);
     for (CQuilvaneButton* object : trackers) {
-        if (!m_pStateTrackers.contains(object))
+        if (!stillRegistered(object))
             continue;
         const int which = object->MatchTracker(&received);
         if (which != 0 && received.GetClass2StateBit(FamilyOf(object)) != 0)

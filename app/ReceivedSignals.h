@@ -5,6 +5,7 @@
 #include "drivers/DongleSlot.h"
 
 #include <QList>
+#include <QSet>
 #include <array>
 #include <memory>
 
@@ -44,4 +45,8 @@ private:
 
     QList<CUserButton*> m_pSignalTriggers;
     QList<CQuilvaneButton*> m_pStateTrackers;
+    // The same objects, to tell quickly whether one is listed.
+    QSet<CUserButton*> m_signalTriggerSet;
+    QSet<CQuilvaneButton*> m_stateTrackerSet;
+    quint64 m_nRevision = 0; // counts the changes of either register
 };

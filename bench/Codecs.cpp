@@ -42,23 +42,26 @@ void SetLabel(benchmark::State& state)
     state.SetLabel(QString::fromUtf16(g_aDongleTypes[FormatOf(state).type].szName).toStdString());
 }
 
-QByteArray Encoded(CIRSignal& signal, const Format& f)
+QByteArray Encoded(CIRSignal& signal, const Format& f, int carrier = 210)
 {
-    int carrier = 210;
     int repeat = 0;
     QByteArray raw(signal.Encode(nullptr, f.timeBase, &carrier, &repeat, 0, f.type, -2), 0);
     signal.Encode(reinterpret_cast<BYTE*>(raw.data()), f.timeBase, &carrier, &repeat, 0, f.type, -2);
     return raw;
 }
 
-// Measure and write, as a driver sends.
+// Measure and write, as a driver sends a signal. The carrier changes from one send to the next, so that every
+// measuring call encodes anew (the write after it copies what it made).
 void BM_Encode(benchmark::State& state)
 {
     const Format& f = FormatOf(state);
     CIRSignal signal;
     signal.SetData(SeventyRuns(), SIGFAM_IR, false, true);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Encoded(signal, f));
+    int carrier = 210;
+    for (auto _ : state) {
+        carrier ^= 1;
+        benchmark::DoNotOptimize(Encoded(signal, f, carrier));
+    }
     SetLabel(state);
 }
 BENCHMARK(BM_Encode)->DenseRange(0, std::size(kFormats) - 1);

@@ -1,15 +1,22 @@
-// Storing and loading a large configuration: 200 devices of 50 buttons each (ten of them in a group), every
-// fifth button a macro of three steps, two of them on another device.
+// The configuration file of a large setup through the program's own save and load: 200 devices of 50 buttons
+// each (ten of them in a group), 10,000 buttons in all, and 1,000 macros of four steps (a button of their own
+// device, a button in a group of the device before, a delay step and a button of the device before). The
+// configuration is the buttons' host, so every macro step goes through the real ownership test when stored.
+// Targets: each of save and load under 150 ms, peak resident memory under 100 MB.
+#include "BenchProgram.h"
+#include "app/AppGlobals.h"
+#include "app/Configuration.h"
 #include "panels/ButtonGroup.h"
-#include "panels/ButtonHost.h"
+#include "panels/DelayButtons.h"
 #include "panels/IRDevice.h"
-#include "panels/PanelClasses.h"
 #include "panels/UserButton.h"
+#include "platform/Folders.h"
 
+#include <QFile>
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <memory>
-#include <vector>
 
 namespace
 {
@@ -17,13 +24,39 @@ namespace
 constexpr int kDevices = 200;
 constexpr int kButtonsPerDevice = 50;
 constexpr int kButtonsInGroup = 10;
+constexpr int kMacrosPerDevice = 5;
+constexpr int kMacroEvery = 8; // of the items on a panel
+constexpr int kDelaySteps = 1000;
+constexpr int kStepsPerMacro = 4;
 
-// Every object counts as held, so storing keeps every link.
-class HoldingHost : public CButtonHost
+// The process's resident memory, from the kernel's own counters, in MB.
+double StatusMb(const char* field)
 {
-public:
-    BOOL IsButtonOwned(CObject* object, BOOL) const override { return object != nullptr; }
-};
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// The peak resident size starts again from what the process holds now, so each benchmark reports its own.
+void ResetPeakRss()
+{
+    malloc_trim(0); // what earlier benchmarks freed goes back to the system first
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+}
+
+void ReportPeakRss(benchmark::State& state, double startMb)
+{
+    const double peak = StatusMb("VmHWM:");
+    state.counters["peak_rss_MB"] = peak;
+    state.counters["peak_rss_growth_MB"] = peak - startMb;
+}
 
 CUserButton* AddPanelButton(CIRDevice& device, int i)
 {
@@ -37,14 +70,15 @@ CUserButton* AddPanelButton(CIRDevice& device, int i)
     return button;
 }
 
-std::unique_ptr<CIRDevice> MakeDevice(int index)
+// Item 0 is the group; items 1.. are the panel's own buttons.
+CIRDevice* MakeDevice(int index)
 {
-    auto device = std::make_unique<CIRDevice>();
+    auto* device = new CIRDevice;
     device->SetName(QStringLiteral("Device %1").arg(index));
     auto* group = new CButtonGroup;
-    group->SetDevice(device.get());
+    group->SetDevice(device);
     device->AddItem(group);
-    group->SetupWindow(device.get(), QStringLiteral("Keys"), WS_BORDER, RECT{10, 300, 400, 400}, 0, 0);
+    group->SetupWindow(device, QStringLiteral("Keys"), WS_BORDER, RECT{10, 300, 400, 400}, 0, 0);
     for (int i = 0; i < kButtonsInGroup; ++i)
         group->AddButton(QString::number(i), 0, RECT{10 + i * 35, 20, 40 + i * 35, 50}, -1, -1, -1);
     for (int i = kButtonsInGroup; i < kButtonsPerDevice; ++i)
@@ -52,73 +86,136 @@ std::unique_ptr<CIRDevice> MakeDevice(int index)
     return device;
 }
 
-// Macros step to a button of their own device and to two of the device before.
-void LinkMacros(std::vector<std::unique_ptr<CIRDevice>>& devices)
+CObject* GroupButton(CIRDevice& device, int i)
 {
-    for (size_t d = 0; d < devices.size(); ++d) {
-        CIRDevice& device = *devices[d];
-        CIRDevice& previous = *devices[(d + devices.size() - 1) % devices.size()];
-        for (int i = 1; i < device.GetItemCount(); i += 5) {
+    auto* group = static_cast<CButtonGroup*>(device.GetItemAt(0));
+    return group->GetItemAt(i % kButtonsInGroup);
+}
+
+void Build(CConfiguration& config)
+{
+    for (int i = 0; i < kDelaySteps; ++i) {
+        auto* step = new CClickDelayUserButton;
+        step->SetDelay(i + 1);
+        config.m_pClickDelayButtons.append(step);
+    }
+    for (int d = 0; d < kDevices; ++d)
+        config.m_pDevices.append(MakeDevice(d));
+    int macros = 0;
+    for (int d = 0; d < kDevices; ++d) {
+        CIRDevice& device = *config.m_pDevices[d];
+        CIRDevice& previous = *config.m_pDevices[(d + kDevices - 1) % kDevices];
+        for (int m = 0; m < kMacrosPerDevice; ++m) {
+            const int i = 1 + m * kMacroEvery;
             auto* macro = static_cast<CUserButton*>(device.GetItemAt(i));
             macro->m_nAction = ACTION_MACRO;
             macro->m_macroSteps.Add(device.GetItemAt(i + 1), 0);
-            macro->m_macroSteps.Add(previous.GetItemAt(i), 4);
-            macro->m_macroSteps.Add(previous.GetItemAt(i + 2), 0);
+            macro->m_macroSteps.Add(GroupButton(previous, i), 0);
+            macro->m_macroSteps.Add(config.m_pClickDelayButtons[macros++ % kDelaySteps], 0);
+            macro->m_macroSteps.Add(previous.GetItemAt(i + 2), CLICKCODE_NO_HOLD);
         }
     }
 }
 
-struct Configuration {
-    Configuration()
-    {
-        RegisterPanelClasses();
-        SetButtonHost(&host);
-        for (int d = 0; d < kDevices; ++d)
-            devices.push_back(MakeDevice(d));
-        LinkMacros(devices);
-        for (const auto& device : devices)
-            array.m_items.append(device.get());
-    }
-    ~Configuration() { SetButtonHost(nullptr); }
-    HoldingHost host;
-    std::vector<std::unique_ptr<CIRDevice>> devices;
-    CObArray array;
+// Buttons on the panels and in groups, and the macros whose steps all survived.
+struct Census {
+    int buttons = 0;
+    int macros = 0;
 };
 
-QByteArray Store(CObArray& array)
+Census Count(const CConfiguration& config)
 {
-    g_nConfigVersion = kCurrentConfigVersion;
-    CArchive ar;
-    array.Serialize(ar);
-    for (CObject* device : array.m_items)
-        static_cast<CIRDevice*>(device)->SerializeLinks(ar);
-    return ar.Bytes();
+    Census census;
+    for (CIRDevice* device : config.m_pDevices) {
+        for (int i = 0; i < device->GetItemCount(); ++i) {
+            if (auto* group = dynamic_cast<CButtonGroup*>(device->GetItemAt(i))) {
+                census.buttons += group->GetButtonCount();
+                continue;
+            }
+            auto* button = dynamic_cast<CUserButton*>(device->GetItemAt(i));
+            ++census.buttons;
+            census.macros += button && button->m_macroSteps.GetSize() == kStepsPerMacro ? 1 : 0;
+        }
+    }
+    return census;
 }
 
-void BM_ConfigStore(benchmark::State& state)
+bool IsWholeSetup(const CConfiguration& config)
 {
-    Configuration config;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Store(config.array));
+    const Census census = Count(config);
+    return census.buttons == kDevices * kButtonsPerDevice && census.macros == kDevices * kMacrosPerDevice;
+}
+
+QString ConfigPath()
+{
+    return JoinPath(g_strDataFolder, g_strConfigFile);
+}
+
+void SetItems(benchmark::State& state)
+{
     state.SetItemsProcessed(state.iterations() * kDevices * kButtonsPerDevice);
+    state.SetBytesProcessed(state.iterations() * QFile(ConfigPath()).size());
 }
-BENCHMARK(BM_ConfigStore)->Unit(benchmark::kMillisecond);
 
+// CConfiguration::SaveConfiguration: the archive in memory, then the file written and renamed into place.
+void BM_ConfigSave(benchmark::State& state)
+{
+    ResetPeakRss();
+    const double startMb = StatusMb("VmRSS:");
+    CConfiguration config;
+    Build(config);
+    if (!IsWholeSetup(config))
+        state.SkipWithError("the setup is not built as described");
+    for (auto _ : state)
+        config.SaveConfiguration(true);
+    if (!IsWholeSetup(config))
+        state.SkipWithError("saving dropped macro steps");
+    SetItems(state);
+    ReportPeakRss(state, startMb);
+}
+BENCHMARK(BM_ConfigSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// CConfiguration::LoadConfiguration of the file the save wrote, into an empty configuration.
 void BM_ConfigLoad(benchmark::State& state)
 {
-    Configuration config;
-    const QByteArray bytes = Store(config.array);
-    for (auto _ : state) {
-        CArchive ar(bytes);
-        CObArray loaded;
-        loaded.Serialize(ar);
-        for (CObject* device : loaded.m_items)
-            static_cast<CIRDevice*>(device)->SerializeLinks(ar);
-        qDeleteAll(loaded.m_items);
+    {
+        CConfiguration config;
+        Build(config);
+        config.SaveConfiguration(true);
     }
-    state.SetItemsProcessed(state.iterations() * kDevices * kButtonsPerDevice);
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    ResetPeakRss();
+    const double startMb = StatusMb("VmRSS:");
+    double keptMb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto config = std::make_unique<CConfiguration>();
+        QFile file(ConfigPath());
+        file.open(QIODevice::ReadOnly);
+        const size_t heapBefore = mallinfo2().uordblks;
+        state.ResumeTiming();
+        config->LoadConfiguration(file);
+        state.PauseTiming();
+        keptMb = double(mallinfo2().uordblks - heapBefore) / (1024 * 1024);
+        if (!IsWholeSetup(*config))
+            state.SkipWithError("the loaded configuration is not the saved one");
+        config.reset();
+        state.ResumeTiming();
+    }
+    SetItems(state);
+    ReportPeakRss(state, startMb);
+    state.counters["heap_kept_MB"] = keptMb; // what the loaded configuration holds; the peak growth adds the rest
 }
-BENCHMARK(BM_ConfigLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfigLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    CBenchProgram program(argc, argv);
+    g_strDataFolder = program.DataFolder();
+    g_strConfigFile = QStringLiteral("\\Quilvane.cfg");
+    g_bNoSave = false;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,6 +3,7 @@
 // "?ButtonState" poll, answered by one state change; and a click while those polls get their empty answers
 // and post again. The user-interface thread runs the program's event loop while the benchmarks run on a
 // thread of their own.
+#include "BenchProgram.h"
 #include "LoopbackClient.h"
 #include "app/AppGlobals.h"
 #include "app/Quilvane2Dlg.h"
@@ -17,7 +18,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -292,13 +292,8 @@ void TearDown()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    QTemporaryDir dir; // the program's data and settings stay in it
-    qputenv("QVN4_REGISTRY", dir.filePath(QStringLiteral("registry.ini")).toUtf8());
-    SetUp(dir.path());
+    CBenchProgram program(argc, argv);
+    SetUp(program.DataFolder());
     std::thread runner([] {
         benchmark::RunSpecifiedBenchmarks();
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit);

@@ -12,7 +12,7 @@ IMPLEMENT_SERIAL(CIRSignal, CObject, kCurrentSchema)
 namespace
 {
 
-using DataLock = std::lock_guard<QRecursiveMutex>;
+using DataLock = std::lock_guard<std::recursive_mutex>;
 
 bool IsPart(int nPart, int nWanted)
 {

@@ -18,9 +18,9 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QRecursiveMutex>
 #include <QString>
 #include <mutex>
+#include <optional>
 
 class ISignalHolder;
 class IExportWriter;
@@ -135,17 +135,40 @@ protected:
     QByteArray m_aTiming;
     QByteArray m_aNative;
     QByteArray m_aVerbatim; // empty or kVerbatimSize bytes
-    mutable QRecursiveMutex m_csData;
+    mutable std::recursive_mutex m_csData;
     DWORD m_nDuration = 0; // ticks of the last encoded transmission
     LONG m_nCarrier = 0;
 
 private:
+    // A driver measures an encode, then writes it with the same arguments: the writing call copies what the
+    // measuring call made when everything the encoders read is unchanged, and lets it go.
+    struct EncodeArguments {
+        QByteArray timing;
+        QByteArray native;
+        int timeBase;
+        int carrier; // as the encoder gets it: the signal's own when it has one
+        int repeat;
+        int rawMode;
+        int type;
+        int segment;
+        bool operator==(const EncodeArguments&) const = default;
+    };
+    struct EncodeMemo {
+        EncodeArguments arguments;
+        QByteArray out;
+        int carrierOut = 0;
+        int repeatOut = 0;
+        bool bDuration = false;
+        DWORD duration = 0;
+    };
+
     void ClearCodes();
     int SetPartBytes(QByteArray& part, const BYTE* p, int n);
     BOOL Trim(bool (*trim)(QByteArray&, int), int nGap);
     BOOL MatchesIR(const CIRSignal& stored) const;
 
     TPendingSends<ISignalHolder> m_pendingSends;
+    std::optional<EncodeMemo> m_encodeMemo; // under m_csData
 };
 
 // Reads a signal object from the archive (an object reference of the CIRSignal class, or null).

@@ -7,7 +7,7 @@
 namespace
 {
 
-using DataLock = std::lock_guard<QRecursiveMutex>;
+using DataLock = std::lock_guard<std::recursive_mutex>;
 
 constexpr int kOldTimingDebloom = 7;
 
@@ -45,29 +45,40 @@ int CIRSignal::EncodeRaw(const QByteArray& timing, BYTE* pOut, int nTimeBase, in
     const RawCodec::Encoder encoder = RawCodec::EncoderFor(nType);
     if (!encoder || !pCarrier)
         return 0;
-    RawCodec::CEncodeJob job{
+    const EncodeArguments asked{
         timing,   m_aNative, nTimeBase, m_nCarrier > 0 ? int(m_nCarrier) : *pCarrier, pRepeat ? *pRepeat : 0,
-        nRawMode, nSegment,  !pOut};
-    QByteArray out;
-    if (!encoder(job, out))
-        return 0;
-    *pCarrier = job.nCarrier;
-    if (pRepeat)
-        *pRepeat = job.nRepeat;
-    if (pOut) {
-        std::memcpy(pOut, out.constData(), size_t(out.size()));
-        if (job.bDuration)
-            m_nDuration = job.nDuration;
+        nRawMode, nType,     nSegment};
+    // Measuring in raw mode 2 reports where the repeat part starts instead of the repeat count.
+    if (nRawMode == 2 || !m_encodeMemo || !(m_encodeMemo->arguments == asked)) {
+        m_encodeMemo.reset();
+        EncodeMemo made{asked, {}, 0, 0, false, 0};
+        RawCodec::CEncodeJob job{timing, m_aNative, nTimeBase, asked.carrier, asked.repeat, nRawMode, nSegment, !pOut};
+        if (!encoder(job, made.out))
+            return 0;
+        made.carrierOut = job.nCarrier;
+        made.repeatOut = job.nRepeat;
+        made.bDuration = job.bDuration;
+        made.duration = job.nDuration;
+        m_encodeMemo = std::move(made);
     }
-    return int(out.size());
+    const EncodeMemo& made = *m_encodeMemo;
+    *pCarrier = made.carrierOut;
+    if (pRepeat)
+        *pRepeat = made.repeatOut;
+    const int nLength = int(made.out.size());
+    if (pOut) {
+        std::memcpy(pOut, made.out.constData(), size_t(nLength));
+        if (made.bDuration)
+            m_nDuration = made.duration;
+        m_encodeMemo.reset(); // the send has its bytes; a signal keeps none between sends
+    }
+    return nLength;
 }
 
 int CIRSignal::Decode(const BYTE* pRaw, int nLen, int nDebloom, int nPrePad, int nTimeBase, int nCarrier, int nType)
 {
     DataLock lock(m_csData);
-    const int nSize = DecodeRaw(nullptr, pRaw, nLen, nTimeBase, nCarrier, nType);
-    m_aTiming.clear();
-    m_aTiming.reserve(qMax(nSize, 0));
+    // One pass: measuring first would decode the same bytes twice.
     const int nResult = DecodeRaw(&m_aTiming, pRaw, nLen, nTimeBase, nCarrier, nType);
     if (nResult < 1)
         return nResult;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace IRTiming
 {
@@ -152,14 +153,23 @@ int CRunReader::Next()
     return sum;
 }
 
+// A run of 1 tick is a lone byte 1 where a run starts: at the read position, or after a byte that ends a run.
+// Searched for rather than read run by run, as matching skips most of every stored trigger this way.
 void CRunReader::SkipPastSeparator()
 {
-    while (!AtEnd()) {
-        if (Next() == 1) {
+    for (qsizetype from = m_pos; from < m_size;) {
+        const auto* hit = static_cast<const BYTE*>(std::memchr(m_data + from, 1, size_t(m_size - from)));
+        if (!hit)
+            break;
+        const qsizetype at = hit - m_data;
+        if (at == m_pos || m_data[at - 1] != kContinued) {
+            m_pos = at + 1;
             Next();
             return;
         }
+        from = at + 1;
     }
+    m_pos = m_size;
 }
 
 void AppendRun(QByteArray& timing, int ticks)

@@ -1,5 +1,7 @@
 #include "drivers/RawCodecSampled.h"
 
+#include <array>
+
 namespace RawCodec
 {
 
@@ -10,25 +12,26 @@ constexpr int kSamplesPerByte = 8;
 constexpr char kAllMark = char(0x00);
 constexpr char kAllSpace = char(0xFF);
 
-BYTE Reversed(BYTE b)
+constexpr std::array<BYTE, 256> ReversedBytes()
 {
-    BYTE r = 0;
-    for (int bit = 0; bit < kSamplesPerByte; ++bit)
-        r = BYTE(r | (((b >> bit) & 1) << (kSamplesPerByte - 1 - bit)));
-    return r;
+    std::array<BYTE, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        for (int bit = 0; bit < kSamplesPerByte; ++bit)
+            table[b] = BYTE(table[b] | (((b >> bit) & 1) << (kSamplesPerByte - 1 - bit)));
+    }
+    return table;
 }
 
-void ReverseEach(QByteArray& bytes)
-{
-    for (char& b : bytes)
-        b = char(Reversed(BYTE(b)));
-}
+constexpr std::array<BYTE, 256> kReversed = ReversedBytes();
 
-// Packs samples into bytes as the stream is written.
+enum class BitOrder { LowFirst, HighFirst };
+
+// Packs samples into bytes as the stream is written, each byte in the interface's bit order. Bytes of one level
+// read the same in both orders.
 class CSampleStream
 {
 public:
-    explicit CSampleStream(QByteArray& out) : m_out(out) {}
+    CSampleStream(QByteArray& out, BitOrder order) : m_out(out), m_order(order) {}
 
     void Put(bool space, int count)
     {
@@ -51,24 +54,23 @@ private:
         m_byte = BYTE(m_byte | (space ? 1 << m_bits : 0));
         if (++m_bits < kSamplesPerByte)
             return;
-        m_out.append(char(m_byte));
+        m_out.append(char(m_order == BitOrder::HighFirst ? kReversed[m_byte] : m_byte));
         m_byte = 0;
         m_bits = 0;
     }
 
     QByteArray& m_out;
+    BitOrder m_order;
     BYTE m_byte = 0;
     int m_bits = 0;
 };
 
-} // namespace
-
-bool EncodeSamples(CEncodeJob& job, QByteArray& out)
+bool EncodeStream(CEncodeJob& job, QByteArray& out, BitOrder order)
 {
     CStretchWalk walk(job.timing, job.nRawMode);
     if (!walk.Select(job.nSegment, job.nRepeat))
         return false;
-    CSampleStream stream(out);
+    CSampleStream stream(out, order);
     qsizetype repeatStart = 0;
     bool lastIsSpace = false;
     do {
@@ -88,21 +90,14 @@ bool EncodeSamples(CEncodeJob& job, QByteArray& out)
     return true;
 }
 
-bool EncodeReversedSamples(CEncodeJob& job, QByteArray& out)
-{
-    if (!EncodeSamples(job, out))
-        return false;
-    ReverseEach(out);
-    return true;
-}
-
-void DecodeSamples(CDecodeJob& job)
+// The caller's bytes are read in place: measuring and decoding the same bytes see the same runs.
+void DecodeStream(CDecodeJob& job, BitOrder order)
 {
     CDecodedRuns runs(job.timing);
     bool space = false;
     int count = 0;
     for (int i = 0; i < job.nLen; ++i) {
-        const BYTE b = job.pRaw[i];
+        const BYTE b = order == BitOrder::HighFirst ? kReversed[job.pRaw[i]] : job.pRaw[i];
         if (b == BYTE(space ? kAllSpace : kAllMark)) {
             count += kSamplesPerByte; // the run goes on through the whole byte
             continue;
@@ -125,15 +120,26 @@ void DecodeSamples(CDecodeJob& job)
     }
 }
 
+} // namespace
+
+bool EncodeSamples(CEncodeJob& job, QByteArray& out)
+{
+    return EncodeStream(job, out, BitOrder::LowFirst);
+}
+
+bool EncodeReversedSamples(CEncodeJob& job, QByteArray& out)
+{
+    return EncodeStream(job, out, BitOrder::HighFirst);
+}
+
+void DecodeSamples(CDecodeJob& job)
+{
+    DecodeStream(job, BitOrder::LowFirst);
+}
+
 void DecodeReversedSamples(CDecodeJob& job)
 {
-    // A copy: measuring and decoding the same caller's bytes must see the same runs.
-    QByteArray copy(reinterpret_cast<const char*>(job.pRaw), job.nLen);
-    ReverseEach(copy);
-    const BYTE* pRaw = job.pRaw;
-    job.pRaw = reinterpret_cast<const BYTE*>(copy.constData());
-    DecodeSamples(job);
-    job.pRaw = pRaw;
+    DecodeStream(job, BitOrder::HighFirst);
 }
 
 } // namespace RawCodec

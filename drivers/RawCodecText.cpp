@@ -1,13 +1,14 @@
 #include "drivers/RawCodecText.h"
 
 #include "drivers/IRSignal.h"
-#include "drivers/TextTokens.h"
 
 #include <QList>
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace RawCodec
 {
@@ -65,16 +66,40 @@ struct ProntoCounts {
 
 QByteArray ProntoText(const QList<int>& words)
 {
-    QByteArray text;
-    text.reserve(words.size() * kProntoWordChars);
-    char word[kProntoWordChars + 1];
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    QByteArray text(words.size() * kProntoWordChars, Qt::Uninitialized);
+    char* p = text.data();
     for (const int w : words) {
-        std::snprintf(word, sizeof word, "%04X ", unsigned(w) & 0xFFFF);
-        text.append(word, kProntoWordChars);
+        for (int shift = 12; shift >= 0; shift -= 4)
+            *p++ = kHexDigits[(w >> shift) & 0xF];
+        *p++ = ' ';
     }
     text.back() = '\0';
     return text;
 }
+
+// strtok's view of a "sendir" line: the tokens between delimiters, empty ones skipped; an empty view at the end.
+class CTokens
+{
+public:
+    explicit CTokens(QByteArrayView text) : m_text(text) {}
+
+    QByteArrayView Next()
+    {
+        while (m_pos < m_text.size() && IsDelimiter(m_text[m_pos]))
+            ++m_pos;
+        const qsizetype start = m_pos;
+        while (m_pos < m_text.size() && !IsDelimiter(m_text[m_pos]))
+            ++m_pos;
+        return m_text.sliced(start, m_pos - start);
+    }
+
+private:
+    static bool IsDelimiter(char c) { return c == ',' || c == '-' || c == '\r' || c == '\n'; }
+
+    QByteArrayView m_text;
+    qsizetype m_pos = 0;
+};
 
 int SaturatedDigit(qint64 value, char digit)
 {
@@ -82,9 +107,9 @@ int SaturatedDigit(qint64 value, char digit)
 }
 
 // A frequency must be a number above 0: it divides every value.
-bool ParseFrequency(const QByteArray& token, int* pFrequency)
+bool ParseFrequency(QByteArrayView token, int* pFrequency)
 {
-    const QByteArray digits = token.trimmed();
+    const QByteArrayView digits = token.trimmed();
     qint64 value = 0;
     for (const char c : digits) {
         if (c < '0' || c > '9')
@@ -96,9 +121,9 @@ bool ParseFrequency(const QByteArray& token, int* pFrequency)
 }
 
 // The leading decimal number of a token, as atoi reads it.
-int LeadingNumber(const QByteArray& token)
+int LeadingNumber(QByteArrayView token)
 {
-    const QByteArray text = token.trimmed();
+    const QByteArrayView text = token.trimmed();
     qsizetype i = 0;
     const bool negative = !text.isEmpty() && text[0] == '-';
     if (!text.isEmpty() && (text[0] == '-' || text[0] == '+'))
@@ -119,7 +144,7 @@ public:
     }
 
     // False when decoding stops.
-    bool Token(const QByteArray& token)
+    bool Token(QByteArrayView token)
     {
         qint64 value = -1;
         for (const char c : token) {
@@ -273,20 +298,23 @@ bool EncodeSendir(CEncodeJob& job, QByteArray& out)
     job.nCarrier = qBound(kSendirMinCarrier, job.nCarrier, kSendirMaxCarrier);
     const int frequency = FrequencyOf(job.nCarrier);
     QByteArray values;
+    values.reserve(kSendirValuesRoom);
     SendirValues now;
     SendirValues cut;
     bool afterMarker = false;
     int ticks = 0;
+    char value[8] = {','};
     for (Step step = walk.Next(&ticks); step != Step::End; step = walk.Next(&ticks)) {
         if (step == Step::Marker) {
             now.offset = now.count + 1;
             afterMarker = true;
             continue;
         }
-        const QByteArray value = ',' + QByteArray::number(Hold16(ToUnits(ticks, frequency)));
-        if (values.size() + value.size() > kSendirValuesRoom)
+        const qsizetype length =
+            std::to_chars(value + 1, std::end(value), Hold16(ToUnits(ticks, frequency))).ptr - value;
+        if (values.size() + length > kSendirValuesRoom)
             break; // the next value would not fit the interface's line
-        values += value;
+        values.append(value, length);
         now.length = values.size();
         ++now.count;
         (afterMarker ? now.repeat : now.once) += ticks;
@@ -299,9 +327,11 @@ bool EncodeSendir(CEncodeJob& job, QByteArray& out)
         }
     }
     const int repeat = job.nRepeat == 0 && walk.Segment() > -4 ? 1 : job.nRepeat;
-    out = "sendir,1:1,000," + QByteArray::number(frequency) + ',' + QByteArray::number(repeat) + ',' +
-          QByteArray::number(now.offset) + values + '\r';
-    out.append('\0');
+    char header[64]; // room for any header: the numbers are clamped
+    const int headerLength =
+        std::snprintf(header, sizeof header, "sendir,1:1,000,%d,%d,%d", frequency, repeat, now.offset);
+    out.reserve(headerLength + values.size() + 2);
+    out.append(header, headerLength).append(values).append('\r').append('\0');
     const bool oncePartOnly = walk.Segment() == -3 || !afterMarker;
     job.bDuration = true;
     job.nDuration = DWORD(qMin<qint64>(oncePartOnly ? repeat * now.once : repeat * now.repeat + now.once, UINT_MAX));
@@ -311,19 +341,22 @@ bool EncodeSendir(CEncodeJob& job, QByteArray& out)
 void DecodeSendir(CDecodeJob& job)
 {
     const qsizetype end = std::find(job.pRaw, job.pRaw + job.nLen, BYTE(0)) - job.pRaw;
-    const QList<QByteArray> tokens = SplitTokens(QByteArray(reinterpret_cast<const char*>(job.pRaw), end), ",-\r\n");
+    CTokens tokens(QByteArrayView(job.pRaw, end));
+    QByteArrayView header[kSendirFirstValueToken];
+    for (QByteArrayView& token : header)
+        token = tokens.Next();
+    const QByteArrayView first = tokens.Next();
     int frequency = 0;
-    if (tokens.size() <= kSendirFirstValueToken || tokens[0] != "sendir" || !ParseFrequency(tokens[3], &frequency))
+    if (first.isEmpty() || header[0] != "sendir" || !ParseFrequency(header[3], &frequency))
         return;
     job.bCarrier = true;
     job.nCarrier = DividerOf(frequency);
-    const int repeat = LeadingNumber(tokens[4]);
-    const int offset = LeadingNumber(tokens[5]);
+    const int repeat = LeadingNumber(header[4]);
+    const int offset = LeadingNumber(header[5]);
     CDecodedRuns runs(job.timing, SendirFrames(repeat, offset));
     CSendirValues values(runs, frequency, repeat, offset);
-    qsizetype i = kSendirFirstValueToken;
-    while (i < tokens.size() && values.Token(tokens[i]))
-        ++i;
+    for (QByteArrayView token = first; !token.isEmpty() && values.Token(token); token = tokens.Next()) {
+    }
 }
 
 } // namespace RawCodec

@@ -18,6 +18,25 @@
 namespace
 {
 
+// A group with a frame on the device, or inside the parent group.
+CButtonGroup* AddGroup(CIRDevice& device, CButtonGroup* parent = nullptr)
+{
+    auto* group = new CButtonGroup;
+    group->SetDevice(&device);
+    if (parent)
+        parent->AddChild(group);
+    else
+        device.AddItem(group);
+    group->SetupWindow(parent ? static_cast<CObject*>(parent) : &device, QStringLiteral("Pad"), WS_BORDER,
+                       RECT{10, 10, 200, 150}, 0, 0);
+    return group;
+}
+
+CUserButton* AddButton(CButtonGroup& group, const QString& label)
+{
+    return group.AddButton(label, 0, RECT{10, 10, 60, 40}, -1, -1, -1);
+}
+
 CUserButton* FirstButton(const CConfiguration& config)
 {
     return dynamic_cast<CUserButton*>(config.m_pDevices.value(0)->GetItemAt(0));
@@ -391,6 +410,80 @@ TEST_F(ConfigFileTest, ObjectsNobodyOwnsAreAdoptedOrDropped)
     ASSERT_EQ(fresh.LoadConfiguration(file), 339);
     EXPECT_EQ(FirstButton(fresh)->m_macroSteps.GetSize(), 0);
     EXPECT_FALSE(fresh.StoreConfiguration().contains(QByteArray(reinterpret_cast<const char*>(u"Ghost"), 10)));
+}
+
+// Storing a macro keeps exactly the steps that the configuration holds, wherever they lie, as the test of
+// ownership outside a save answers for each.
+TEST_F(ConfigFileTest, SaveKeepsTheMacroStepsTheConfigurationHolds)
+{
+    auto* tv = new CIRDevice;
+    auto* amp = new CIRDevice;
+    config.m_pDevices = {tv, amp};
+    CUserButton* macro = AddButton(*tv, "Macro");
+    CButtonGroup* pad = AddGroup(*amp);
+    CButtonGroup* inner = AddGroup(*amp, pad);
+    auto* delay = new CClickDelayUserButton;
+    config.m_pClickDelayButtons.append(delay);
+    CDeviceDelayButton marker;
+    CIRDevice elsewhere;
+    CUserButton nowhere;
+    struct Case {
+        const char* what;
+        CObject* step;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a button of the macro's device", AddButton(*tv, "Play"), true},
+        {"a group of another device", pad, true},
+        {"a button in a group", AddButton(*pad, "1"), true},
+        {"a button in a group inside a group", AddButton(*inner, "2"), true},
+        {"a delay step", delay, true},
+        {"a device-wait marker", &marker, true},
+        {"a button of a device the configuration does not hold", AddButton(elsewhere, "Stray"), false},
+        {"a button on no device", &nowhere, false},
+        {"the macro itself", macro, true},
+    };
+    QList<CObject*> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        macro->m_macroSteps.Add(c.step, 0);
+        EXPECT_EQ(bool(config.IsButtonOwned(c.step, 1)), c.kept);
+        if (c.kept)
+            expected.append(c.step);
+    }
+    config.StoreConfiguration();
+    QList<CObject*> kept;
+    for (int i = 0; i < macro->m_macroSteps.GetSize(); ++i)
+        kept.append(macro->m_macroSteps.GetAt(i));
+    EXPECT_EQ(kept, expected);
+}
+
+// A delay step that only an activator list names is kept by the load as one that a macro names; one that
+// nothing names goes.
+TEST_F(ConfigFileTest, LoadKeepsDelayStepsAnyListNames)
+{
+    auto* tv = new CIRDevice;
+    config.m_pDevices = {tv};
+    CUserButton* macro = AddButton(*tv, "Macro");
+    CUserButton* guarded = AddButton(*AddGroup(*tv), "Guarded");
+    const CTimeSpan delays[] = {10, 20, 30};
+    for (const CTimeSpan delay : delays) {
+        auto* step = new CClickDelayUserButton;
+        step->SetDelay(delay);
+        config.m_pClickDelayButtons.append(step);
+    }
+    macro->m_macroSteps.Add(config.m_pClickDelayButtons[0], 0);
+    guarded->m_activators.Add(config.m_pClickDelayButtons[2], 0);
+    config.SaveConfiguration(true);
+
+    CConfiguration loaded;
+    QFile file(Path("\\Quilvane.cfg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_EQ(loaded.LoadConfiguration(file), kCurrentConfigVersion);
+    QList<CTimeSpan> kept;
+    for (CObject* step : std::as_const(loaded.m_pClickDelayButtons))
+        kept.append(AsClickable(step)->GetDelay());
+    EXPECT_EQ(kept, QList<CTimeSpan>({10, 30}));
 }
 
 // Two devices, the first with a button and a group of two, the second with a button and a state group, a macro of a

@@ -152,6 +152,27 @@ TEST_F(ReceivedSignalsTest, AClickThatRemovesALaterButtonDoesNotReachIt)
     delete registers.SignalTriggers().last();
 }
 
+// Each click that only takes a later trigger out of the register keeps the walk from it, also when an earlier
+// click changed the register already.
+TEST_F(ReceivedSignalsTest, ClicksThatOnlyRemoveLaterButtonsKeepTheWalkFromThem)
+{
+    Button a(log, "a"), b(log, "b"), c(log, "c"), d(log, "d");
+    for (Button* button : {&a, &c, &b, &d})
+        Add(*button, "04001305");
+    // Out of the register, with its trigger set again behind the register's back: only the register keeps the
+    // walk from it.
+    const auto drop = [&](Button& button) {
+        button.m_sigTrigger.Clear(-1);
+        registers.UpdateSignalTrigger(&button);
+        const QByteArray trigger = Hex("04001305");
+        button.m_sigTrigger.SetClass2Bytes(reinterpret_cast<const BYTE*>(trigger.constData()), int(trigger.size()));
+    };
+    a.onClick = [&] { drop(c); };
+    b.onClick = [&] { drop(d); };
+    registers.Dispatch(Class2("0400130506")); // five bytes: no state bit, a click
+    EXPECT_EQ(log, (QStringList{"a click 0", "b click 0"}));
+}
+
 TEST_F(ReceivedSignalsTest, TrackersMoveWhenTheStateBitAllows)
 {
     Button t(log, "t"), idle(log, "idle");

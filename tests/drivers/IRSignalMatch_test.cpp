@@ -4,6 +4,8 @@
 #include "platform/Settings.h"
 #include "support/QtPrinters.h"
 
+#include <QRandomGenerator>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace
@@ -65,6 +67,115 @@ TEST(IRSignalMatch, TimingWithinFuzzMatches)
     g_nFuzz = 20;
     EXPECT_TRUE(MatchIR(Frame(5, 9), Frame())) << "the tolerance is the registry's Fuzz";
     g_nFuzz = 8;
+}
+
+namespace
+{
+
+// A run's ticks and the byte position just past it.
+struct Run {
+    int ticks;
+    qsizetype end;
+};
+
+// Runs as the encoding defines them, read byte by byte; data ending inside a run gives what it summed.
+QList<Run> ParseRuns(const QByteArray& timing)
+{
+    QList<Run> runs;
+    int sum = 0;
+    for (qsizetype i = 0; i < timing.size(); ++i) {
+        sum += BYTE(timing[i]);
+        if (BYTE(timing[i]) < 255 || i + 1 == timing.size()) {
+            runs.append({sum, i + 1});
+            sum = 0;
+        }
+    }
+    return runs;
+}
+
+// The IR rule, run by run: each attempt compares the received runs from the start with the stored ones from
+// where the last attempt stopped; a failed one reads on run by run to just past the next 1-tick run and the
+// run after it.
+bool ReferenceMatch(const QByteArray& received, const QByteArray& stored, int fuzz)
+{
+    if (received.size() < 12 || stored.size() < 12)
+        return false;
+    const QList<Run> got = ParseRuns(received);
+    const QList<Run> runs = ParseRuns(stored);
+    qsizetype next = 0; // index of the stored run read next
+    const auto read = [&] { return next < runs.size() ? runs[next++].ticks : 0; };
+    const auto position = [&] { return next == 0 ? 0 : runs[next - 1].end; };
+    while (stored.size() - position() >= 12) {
+        read();
+        qsizetype g = 1;
+        for (;;) {
+            const int expected = read();
+            if (expected == 0 || expected == 1)
+                return true;
+            const int actual = g < got.size() ? got[g++].ticks : 0;
+            if (actual != 0 && std::abs(actual - expected) <= fuzz)
+                continue;
+            if (actual != 0) {
+                const int after = read();
+                if (after == 0 || after == 1)
+                    return true;
+            }
+            while (next < runs.size()) {
+                if (read() == 1) {
+                    read();
+                    break;
+                }
+            }
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Stored timings of every shape the encoding allows (long runs continued over 255, a byte 1 that ends a long run,
+// separators at the start, back to back and as spaces, repeat markers, data ending inside a run) against
+// received ones taken from them with small and large changes: the matcher agrees with the rule read run by run.
+TEST(IRSignalMatch, AgreesWithTheRuleReadRunByRun)
+{
+    const int palette[] = {26, 40, 78, 120, 254, 255, 256, 300, 510, 600, 1800, 1, 0};
+    QRandomGenerator random(20261217);
+    QList<QList<int>> shapes;
+    for (int i = 0; i < 150; ++i) {
+        QList<int> runs;
+        const int count = 4 + int(random.bounded(28));
+        for (int r = 0; r < count; ++r) {
+            const quint32 pick = random.bounded(100);
+            runs.append(pick < 70 ? palette[pick % 5] : palette[5 + pick % 8]);
+        }
+        shapes.append(runs);
+    }
+    int matches = 0;
+    int refusals = 0;
+    for (const QList<int>& shape : std::as_const(shapes)) {
+        QByteArray stored;
+        for (const int r : shape)
+            IRTiming::AppendRun(stored, r);
+        if (random.bounded(10) == 0)
+            stored.append(char(255)); // ends inside a run
+        // Received: a stretch of the stored runs from a random start, each run moved by up to 12 ticks.
+        for (int variant = 0; variant < 6; ++variant) {
+            const qsizetype from = random.bounded(qMax<qsizetype>(1, shape.size() / 2));
+            QByteArray received;
+            IRTiming::AppendRun(received, 500);
+            for (qsizetype r = from + 1; r < shape.size(); ++r) {
+                const int moved = shape[r] + int(random.bounded(25)) - 12;
+                IRTiming::AppendRun(received, variant == 0 ? shape[r] : qMax(2, moved));
+            }
+            const bool expected = ReferenceMatch(received, stored, g_nFuzz);
+            SCOPED_TRACE(received.toHex().toStdString() + " / " + stored.toHex().toStdString());
+            EXPECT_EQ(MatchIR(received, stored), expected);
+            ++(expected ? matches : refusals);
+        }
+    }
+    EXPECT_GT(matches, 100);
+    EXPECT_GT(refusals, 100);
 }
 
 TEST(IRSignalMatch, ShortCodesAgainstCodesAndTiming)

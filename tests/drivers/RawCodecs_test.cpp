@@ -705,3 +705,73 @@ TEST(RawCodecs, LongTextIsCutBackToTheLastLongGap)
     EXPECT_EQ(QByteArray(out.left(written)).count(','), 5 + 200);
     EXPECT_TRUE(out.left(written).endsWith(QByteArray(",331\r\0", 6))) << "ends with the 400-tick gap";
 }
+
+// A signal encoded once and then changed, or encoded again with other arguments, gives what a signal that was
+// never encoded gives: a second encode reuses nothing of the first that the change touches.
+TEST(RawCodecs, EncodeAfterAChangeIsAFreshEncode)
+{
+    struct State {
+        QByteArray timing = Timing(LearnedRuns(true));
+        QByteArray native;
+        int ownCarrier = 0;
+        int timeBase = 46080;
+        int carrier = kCarrier38k;
+        int repeat = 1;
+        int rawMode = 0;
+        int segment = -2;
+    };
+    struct Change {
+        const char* what;
+        std::function<void(State&)> apply;
+        int segment = -2; // of both encodes, unless the change sets it
+    };
+    const Change changes[] = {
+        {"nothing", [](State&) {}},
+        {"the timing", [](State& s) { s.timing = Timing(NecFrame()); }},
+        {"one run of the timing", [](State& s) { s.timing[5] = char(s.timing[5] + 40); }},
+        {"the native code", [](State& s) { s.native = Hex("0000170000d2020100"); }, -1},
+        {"the signal's carrier", [](State& s) { s.ownCarrier = 105; }},
+        {"the time base", [](State& s) { s.timeBase = 115200; }},
+        {"the interface's carrier", [](State& s) { s.carrier = 300; }},
+        {"the repeat count", [](State& s) { s.repeat = 3; }},
+        {"the raw mode", [](State& s) { s.rawMode = 1; }},
+        {"the segment", [](State& s) { s.segment = -1; }},
+    };
+    const int types[] = {DTYPE_SPECIAL, DTYPE_IR200L, DTYPE_TIRA2, DTYPE_MYBLASTER,
+                         DTYPE_UIRT,    DTYPE_IGUANA, DTYPE_ITACH, DTYPE_WINMCE};
+    struct Result {
+        QByteArray bytes;
+        int carrier;
+        int repeat;
+        unsigned durationMs;
+    };
+    const auto encode = [](CSignalProbe& signal, const State& s, int type) {
+        signal.SetTiming(s.timing);
+        signal.SetNative(s.native);
+        signal.SetCarrier(s.ownCarrier);
+        Result r{{}, s.carrier, s.repeat, 0};
+        int written = 0;
+        r.bytes =
+            EncodeLikeDriver(signal, s.timeBase, &r.carrier, &r.repeat, s.rawMode, type, s.segment, nullptr, &written)
+                .left(written);
+        r.durationMs = signal.GetDurationMs();
+        return r;
+    };
+    for (const int type : types) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(change.what) + ", format " + std::to_string(type));
+            CSignalProbe used;
+            State state;
+            state.segment = change.segment;
+            encode(used, state, type);
+            change.apply(state);
+            const Result again = encode(used, state, type);
+            CSignalProbe fresh;
+            const Result expected = encode(fresh, state, type);
+            EXPECT_EQ(again.bytes, expected.bytes);
+            EXPECT_EQ(again.carrier, expected.carrier);
+            EXPECT_EQ(again.repeat, expected.repeat);
+            EXPECT_EQ(again.durationMs, expected.durationMs);
+        }
+    }
+}
