@@ -87,11 +87,6 @@ int CButtonGroup::GetColor(DWORD selector, COLORREF* out)
     return AskParentColor(m_pParentView, m_pDevice, upward, out) > 0 ? 2 : 0;
 }
 
-BOOL CButtonGroup::SetHighlight(BOOL bHighlight)
-{
-    return std::exchange(m_bHighlight, bHighlight);
-}
-
 CIRDevice* CButtonGroup::SetDevice(CIRDevice* device)
 {
     return std::exchange(m_pDevice, device);
