@@ -1,4 +1,5 @@
 #include "panels/ButtonGroup.h"
+#include "panels/UserButtonView.h"
 
 #include "panels/Activators.h"
 #include "panels/ButtonHost.h"
@@ -121,7 +122,7 @@ int CButtonGroup::SetLayoutRect(RECT rect)
 
 RECT CButtonGroup::GetLayoutRect(BOOL bScreen)
 {
-    return bScreen ? ButtonHost().MainWindowToScreen(m_rcWindow) : m_rcWindow;
+    return bScreen ? ScreenRectOf(m_pParentView, m_rcWindow) : m_rcWindow;
 }
 
 DWORD CButtonGroup::GetButtonStyle()

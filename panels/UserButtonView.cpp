@@ -45,7 +45,10 @@ QImage LabelBitmap(const QString& label, QSize size)
     const int count = std::min(g_nResIconCount, int(g_pResIconMap.size()));
     for (int i = 0; i < count; ++i) {
         if (g_pResIconMap[i].szName == label && !size.isEmpty())
-            return QIcon(QStringLiteral(":/icons/%1.svg").arg(label)).pixmap(size).toImage();
+            return QIcon(QStringLiteral(":/icons/%1.svg").arg(label))
+                .pixmap(size)
+                .toImage()
+                .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return {};
 }
@@ -76,6 +79,14 @@ QWidget* ViewWindowOf(CObject* holder)
     if (auto* group = dynamic_cast<CButtonGroup*>(holder))
         return group->GetView();
     return nullptr;
+}
+
+RECT ScreenRectOf(CObject* holder, const RECT& rect)
+{
+    const QWidget* window = ViewWindowOf(holder);
+    if (!window)
+        return ButtonHost().MainWindowToScreen(rect);
+    return RectOf(QRect(window->mapToGlobal(QPoint(rect.left, rect.top)), QRectOf(rect).size()));
 }
 
 void DeleteViewLater(QWidget* view)

@@ -63,6 +63,9 @@ private:
 // The window that shows a holder's items: a device's panel or a group's window; null while none is shown.
 QWidget* ViewWindowOf(CObject* holder);
 
+// A rectangle in the holder's window on the screen; through the main window while the holder shows none.
+RECT ScreenRectOf(CObject* holder, const RECT& rect);
+
 // A new window of model on its holder's window in place of the old one; null while the holder shows none.
 template <typename View, typename Model> View* RemakeView(QPointer<View>& view, Model& model, CObject* holder)
 {

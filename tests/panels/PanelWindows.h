@@ -24,10 +24,11 @@ public:
     struct Record {
         DWORD flags;
         WORD code;
+        BOOL pressed; // the button was held when the click came
     };
     int Click(DWORD flags, WORD code, LPARAM) override
     {
-        clicks.append({flags, code});
+        clicks.append({flags, code, CHoldOwner::IsPressed(this)});
         return 1;
     }
     QList<Record> clicks;

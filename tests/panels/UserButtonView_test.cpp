@@ -1,6 +1,7 @@
 #include "panels/UserButtonView.h"
 
 #include "PanelWindows.h"
+#include "drivers/ConstantTables.h"
 #include "panels/ButtonGroup.h"
 #include "panels/StateButton.h"
 
@@ -42,7 +43,33 @@ TEST_F(ButtonWindow, APressClicksOnceWithTheCodeOfItsKeys)
         ASSERT_EQ(button->clicks.size(), 1) << c.name;
         EXPECT_EQ(button->clicks[0].flags, 0u) << c.name;
         EXPECT_EQ(button->clicks[0].code, c.code) << c.name;
+        EXPECT_TRUE(button->clicks[0].pressed) << c.name << ": a hold send must see the button held";
     }
+}
+
+TEST_F(ButtonWindow, TheMouseOverAButtonMakesItHotAndTheTipComesFromTheDevice)
+{
+    host.iconNames = {{1, "Dot"}};
+    RecordingButton* button = Add("", RECT{10, 10, 70, 40});
+    button->UpdateIcon(1, 0, 1);
+    Show();
+    CUserButtonView* view = button->GetView();
+    Mouse(view, QEvent::MouseMove, QPoint(5, 5), Qt::NoButton, Qt::NoModifier);
+    EXPECT_TRUE(view->IsHot());
+    EXPECT_EQ(view->cursor().shape(), Qt::PointingHandCursor);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(view, &leave);
+    EXPECT_FALSE(view->IsHot());
+
+    host.learnMode = true;
+    Mouse(view, QEvent::MouseMove, QPoint(55, 5), Qt::NoButton, Qt::ControlModifier);
+    EXPECT_EQ(view->cursor().shape(), Qt::SizeHorCursor) << "near the right edge";
+    Mouse(view, QEvent::MouseMove, QPoint(55, 25), Qt::NoButton, Qt::ControlModifier);
+    EXPECT_EQ(view->cursor().shape(), Qt::SizeFDiagCursor) << "at the corner";
+
+    QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(view, &tip);
+    EXPECT_EQ(device.m_strTipText, "Dot") << "an icon alone: the label is the tip";
 }
 
 TEST_F(ButtonWindow, ADoubleClickClicksExactlyTwice)
@@ -285,4 +312,31 @@ TEST_F(ButtonWindow, TheLabelIsDrawnInTheTextColour)
         }
     }
     EXPECT_GT(greenish, 10);
+}
+
+// A bitmap button's picture comes only from the program's own pictures, by name; a label never names a file.
+TEST_F(ButtonWindow, ABitmapButtonShowsOnlyAPictureOfTheProgramsOwn)
+{
+    const QList<RES_ICON_ENTRY> saved = g_pResIconMap;
+    const int savedCount = g_nResIconCount;
+    g_pResIconMap = {RES_ICON_ENTRY{"IDI_DOT", 0}};
+    g_nResIconCount = 1;
+    RecordingButton* known = Add("IDI_DOT", RECT{10, 10, 70, 50});
+    RecordingButton* path = Add(":/icons/IDI_DOT.svg", RECT{80, 10, 140, 50});
+    for (RecordingButton* button : {known, path})
+        button->m_dwStyle |= BS_BITMAP;
+    Show();
+    EXPECT_EQ(known->GetView()->DrawnIcon().size(), QSize(58, 38)) << "the button's size less 2 pixels";
+    EXPECT_TRUE(path->GetView()->DrawnIcon().isNull());
+    g_pResIconMap = saved;
+    g_nResIconCount = savedCount;
+}
+
+TEST_F(ButtonWindow, TheScreenRectangleComesFromThePanelWindow)
+{
+    RecordingButton* button = Add("Play", RECT{10, 10, 70, 40});
+    device.ShowPanel(&window, QRect(0, 0, 320, 260), kPanel);
+    const QPoint origin = Panel()->mapToGlobal(QPoint(10, 10));
+    EXPECT_EQ(button->GetLayoutRect(1), (RECT{origin.x(), origin.y(), origin.x() + 60, origin.y() + 30}));
+    EXPECT_EQ(button->GetLayoutRect(0), (RECT{10, 10, 70, 40}));
 }
