@@ -10,6 +10,7 @@
 #include "panels/IRDevicePanel.h"
 #include "panels/PanelHost.h"
 #include "panels/StateButton.h"
+#include "panels/StateGroup.h"
 #include "panels/UserButton.h"
 
 #include <QMouseEvent>
@@ -203,6 +204,14 @@ void CUserButtonView::paintEvent(QPaintEvent*)
         } else {
             painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
         }
+    }
+
+    // A current state of a group that is not its cluster's active member shows inverted.
+    auto* group = state ? dynamic_cast<CStateGroup*>(m_button.GetParentView()) : nullptr;
+    if (group && state->IsCurrentState() && group->m_bClusterPending) {
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.fillRect(rect().adjusted(3, 3, -3, -3), Qt::white);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
 
     if (m_button.m_bHighlight) {

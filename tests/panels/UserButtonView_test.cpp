@@ -4,6 +4,7 @@
 #include "drivers/ConstantTables.h"
 #include "panels/ButtonGroup.h"
 #include "panels/StateButton.h"
+#include "panels/StateGroup.h"
 
 #include <QImage>
 
@@ -339,4 +340,29 @@ TEST_F(ButtonWindow, TheScreenRectangleComesFromThePanelWindow)
     const QPoint origin = Panel()->mapToGlobal(QPoint(10, 10));
     EXPECT_EQ(button->GetLayoutRect(1), (RECT{origin.x(), origin.y(), origin.x() + 60, origin.y() + 30}));
     EXPECT_EQ(button->GetLayoutRect(0), (RECT{10, 10, 70, 40}));
+}
+
+// The current state shows pushed; in a group waiting to become its cluster's active member, inverted too.
+TEST_F(ButtonWindow, TheCurrentStateShowsPushedAndInvertedWhileItsClusterWaits)
+{
+    auto* group = new CStateGroup;
+    group->SetDevice(&device);
+    device.AddItem(group);
+    group->SetupWindow(&device, "", 0, RECT{0, 0, 200, 100}, 0, 0);
+    auto* state = dynamic_cast<CStateButton*>(group->AddButton("", 0, RECT{10, 10, 70, 50}, -1, -1, -1));
+    ASSERT_TRUE(state);
+    Show();
+    CUserButtonView* view = state->GetView();
+    ASSERT_TRUE(view);
+    state->SetCurrentState(0);
+    const QImage released = view->grab().toImage();
+    state->SetCurrentState(1);
+    const QImage pushed = view->grab().toImage();
+    EXPECT_NE(pushed, released);
+    group->m_bClusterPending = 1;
+    const QImage inverted = view->grab().toImage();
+    const QColor middle(inverted.pixel(30, 30));
+    const QColor before(pushed.pixel(30, 30));
+    EXPECT_EQ(middle.red(), 255 - before.red());
+    EXPECT_EQ(pushed.pixel(1, 1), inverted.pixel(1, 1)) << "the frame stays";
 }
