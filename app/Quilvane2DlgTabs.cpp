@@ -3,6 +3,7 @@
 #include "app/AppGlobals.h"
 #include "app/ConfigurationStore.h"
 #include "app/MainDialogWindow.h"
+#include "app/Prompts.h"
 #include "app/Quilvane2Dlg.h"
 #include "app/TabCtrlDyn.h"
 #include "panels/IRDevice.h"
@@ -48,6 +49,7 @@ public:
             }
         }
     }
+    void Help(DWORD context) override { Prompts().Help(context); }
     void UpdateMenuState() override
     {
         if (g_pMainDlg)

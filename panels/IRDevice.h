@@ -122,6 +122,8 @@ public:
     CObject* CloneCopiedObject(CObject* copied, QPoint point);
     // The device property sheet; its Cancel puts back the colours the sheet changed while it ran.
     void RunProperties();
+    // The signal editor of the device's signal family for the signal of the button, placed beside it.
+    void EditSignal(CQuilvaneButton* button, CIRSignal* signal, const QString& title);
     // The panel's commands: Escape (swallowed), "Device Properties..." and "Create Clipboard Clone" at the
     // point. FALSE for any other.
     BOOL OnCommand(UINT id, QPoint point);

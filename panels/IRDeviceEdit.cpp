@@ -1,6 +1,7 @@
 // The device's panel window and the editing operations the panel, the main window and the editors call:
 // showing and closing the window, colours, tips, key triggers, deleting, reordering and adopting items,
 // the clipboard clone and the property sheet's Cancel.
+#include "drivers/DongleTypes.h"
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonHost.h"
 #include "panels/IRDevice.h"
@@ -199,6 +200,25 @@ void CIRDevice::RunProperties()
     for (const Remembered& r : colors)
         SetColor(r.selector, r.result == 1 ? &r.color : nullptr);
     RefreshColors();
+}
+
+void CIRDevice::EditSignal(CQuilvaneButton* button, CIRSignal* signal, const QString& title)
+{
+    const RECT anchor = button ? button->GetLayoutRect(1) : RECT{};
+    CPanelHost& host = PanelHost();
+    switch (GetSignalFamily()) {
+    case SIGFAM_IR:
+        host.EditIrSignal(button, signal, title, anchor, m_nBand, FindDongleSlot(1, -1, 1), FindDongleSlot(0, 1, -1));
+        break;
+    case SIGFAM_X10:
+        host.EditX10Signal(button, signal, title, anchor, FindDongleSlot(1, -1, 1), m_nBand);
+        break;
+    case SIGFAM_CLASS2:
+        host.EditClass2Signal(button, signal, title, anchor, FindDongleSlot(1, -1, 1));
+        break;
+    default:
+        break;
+    }
 }
 
 BOOL CIRDevice::OnCommand(UINT id, QPoint point)

@@ -21,6 +21,8 @@ constexpr int kPanelTemplateId = 115;
 constexpr UINT ID_CLIPBOARD_CLONE = 239;
 constexpr int kGuidanceMenu = 3;
 constexpr int kWheelStep = 120;
+constexpr DWORD kHelpLearnMode = 0x101;
+constexpr DWORD kHelpPanel = 0x20073;
 constexpr UINT VK_LEFT = 0x25;
 constexpr UINT VK_RIGHT = 0x27;
 
@@ -115,6 +117,8 @@ void CIRDevicePanel::keyPressEvent(QKeyEvent* event)
         }
     }
     m_device.ClickKeyTrigger(KeyTriggerCode(key, modifiers));
+    if (key == Qt::Key_F1 && !(modifiers & (Qt::ControlModifier | Qt::ShiftModifier)))
+        PanelHost().Help(ButtonHost().IsLearnMode() ? kHelpLearnMode : kHelpPanel);
 }
 
 void CIRDevicePanel::keyReleaseEvent(QKeyEvent* event)

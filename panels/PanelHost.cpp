@@ -22,6 +22,14 @@ BOOL CPanelHost::RunDeviceProperties(CIRDevice*)
 
 void CPanelHost::GuidanceEvent(int, int) {}
 
+void CPanelHost::Help(DWORD) {}
+
+void CPanelHost::EditIrSignal(CQuilvaneButton*, CIRSignal*, const QString&, const RECT&, int, int, int) {}
+
+void CPanelHost::EditX10Signal(CQuilvaneButton*, CIRSignal*, const QString&, const RECT&, int, int) {}
+
+void CPanelHost::EditClass2Signal(CQuilvaneButton*, CIRSignal*, const QString&, const RECT&, int) {}
+
 CPanelHost& PanelHost()
 {
     return *g_pHost;

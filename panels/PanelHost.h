@@ -7,9 +7,12 @@
 #include "platform/WinTypes.h"
 
 #include <QImage>
+#include <QString>
 
 class CIRDevice;
+class CIRSignal;
 class CObject;
+class CQuilvaneButton;
 
 class CPanelHost
 {
@@ -28,6 +31,18 @@ public:
     virtual BOOL RunDeviceProperties(CIRDevice* device);
     // A user guidance event (what the user did) with its value.
     virtual void GuidanceEvent(int event, int value);
+    // The help page of a help context.
+    virtual void Help(DWORD context);
+    // The signal editors of the three signal families, run modally beside anchor (screen coordinates),
+    // editing signal in place: the IR editor with the device's band, its first working slot that can learn
+    // and its first slot that takes device codes (-1 for none); the X10 editor with the learning slot and
+    // the band; the Class 2 editor with the learning slot.
+    virtual void EditIrSignal(CQuilvaneButton* button, CIRSignal* signal, const QString& title, const RECT& anchor,
+                              int band, int learnSlot, int codeSlot);
+    virtual void EditX10Signal(CQuilvaneButton* button, CIRSignal* signal, const QString& title, const RECT& anchor,
+                               int learnSlot, int band);
+    virtual void EditClass2Signal(CQuilvaneButton* button, CIRSignal* signal, const QString& title, const RECT& anchor,
+                                  int learnSlot);
     // The menus' enabled items follow a changed device.
     virtual void UpdateMenuState() {}
     // The device tabs show changed device colours.

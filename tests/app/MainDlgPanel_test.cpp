@@ -156,5 +156,7 @@ TEST_F(PanelInProgram, CtrlArrowShowsTheNextDevicesPanelAndAltOpensTheMenu)
     QMenuBar* bar = h.dlg->GetWindow()->findChild<QMenuBar*>();
     ASSERT_TRUE(bar && bar->activeAction());
     EXPECT_EQ(bar->activeAction()->text(), "&Help");
+    Key(Qt::Key_F1, Qt::NoModifier);
+    EXPECT_EQ(h.prompts.helpContexts.value(0), 0x101u) << "Learn Mode's help";
     h.dlg->SetLearnMode(false);
 }

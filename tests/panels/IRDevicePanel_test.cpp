@@ -1,6 +1,7 @@
 #include "panels/IRDevicePanel.h"
 
 #include "PanelWindows.h"
+#include "drivers/DongleTypes.h"
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonGroupView.h"
 
@@ -347,4 +348,67 @@ TEST_F(DevicePanel, DestroyPanelTakesTheWindowAndTheItems)
     EXPECT_EQ(device.GetItemCount(), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.findChildren<CUserButtonView*>().isEmpty());
+}
+
+// The editor of the device's signal family, with the slots it may learn through and send device codes with.
+TEST_F(DevicePanel, EditSignalOpensTheEditorOfTheDevicesFamily)
+{
+    struct Case {
+        const char* name;
+        QList<DWORD> types; // of slots 0, 1, ...
+        const char* dongles;
+        DWORD failedSlot0;
+        const char* editor;
+        QList<int> values;
+    } cases[] = {
+        {"IR that learns", {DTYPE_SPECIAL}, "01000000", 0, "IR", {3, 0, -1}},
+        {"IR that also takes device codes", {DTYPE_MYBLASTER}, "01000000", 0, "IR", {3, 0, 0}},
+        {"a failed slot does not learn", {DTYPE_SPECIAL, DTYPE_TIRA2}, "01010000", 1, "IR", {3, 1, -1}},
+        {"X10", {DTYPE_CM11A}, "01000000", 0, "X10", {0, 3}},
+        {"Class 2", {DTYPE_FIREFLY}, "01000000", 0, "Class 2", {0}},
+    };
+    RecordingButton* button = Add("Play", RECT{10, 10, 70, 40});
+    device.m_nBand = 3;
+    for (const Case& c : cases) {
+        for (int i = 0; i < kDongleSlotCount; ++i) {
+            host.dongleSlots[size_t(i)] = DONGLE_SLOT{};
+            host.dongleSlots[size_t(i)].Type = DWORD(c.types.value(i, DTYPE_NONE));
+        }
+        host.dongleSlots[0].dwStatus = c.failedSlot0;
+        device.m_aDongles = QByteArray::fromHex(c.dongles);
+        panels.edits.clear();
+        device.EditSignal(button, &button->m_sigTrigger, "IR Trigger");
+        ASSERT_EQ(panels.edits.size(), 1) << c.name;
+        EXPECT_EQ(panels.edits[0].editor, c.editor) << c.name;
+        EXPECT_EQ(panels.edits[0].values, c.values) << c.name;
+        EXPECT_EQ(panels.edits[0].signal, &button->m_sigTrigger) << c.name;
+        EXPECT_EQ(panels.edits[0].title, "IR Trigger") << c.name;
+    }
+}
+
+TEST_F(DevicePanel, F1OpensTheHelpOfTheMode)
+{
+    Show();
+    Key(Panel(), Qt::Key_F1, Qt::NoModifier);
+    host.learnMode = true;
+    Key(Panel(), Qt::Key_F1, Qt::NoModifier);
+    EXPECT_EQ(panels.helpContexts, (QList<DWORD>{0x20073, 0x101}));
+}
+
+// "Unbind" hands a group's child to the device where it is on the screen.
+TEST_F(DevicePanel, AnAdoptedItemKeepsItsPlaceOnTheScreen)
+{
+    auto* group = new CButtonGroup;
+    group->SetDevice(&device);
+    device.AddItem(group);
+    group->SetupWindow(&device, "", 0, RECT{100, 100, 200, 200}, 0, 0);
+    CUserButton* child = group->AddButton("Up", 0, RECT{10, 20, 60, 50}, -1, -1, -1);
+    Show();
+    const RECT screen = child->GetLayoutRect(1);
+    EXPECT_TRUE(device.AdoptItem(child));
+    EXPECT_EQ(child->GetLayoutRect(0), (RECT{110, 120, 160, 150}));
+    EXPECT_EQ(child->GetLayoutRect(1), screen);
+    EXPECT_EQ(child->GetParentView(), &device);
+    EXPECT_EQ(device.GetItemAt(device.GetItemCount() - 1), child);
+    group->ReplaceChild(child, nullptr);
 }
