@@ -124,7 +124,7 @@ UINT CUserButton::MeasureLabel(const QFont& font, const QString& label, int wmax
 
 QString CUserButton::GetWindowText() const
 {
-    if ((m_wFlags & BTNFLAG_HIDE_LABEL) || GetImageAlignment() == 4 && (m_dwStyle & BS_ICON))
+    if ((m_wFlags & BTNFLAG_HIDE_LABEL) || (GetImageAlignment() == 4 && (m_dwStyle & BS_ICON)))
         return {};
     return m_strLabel;
 }

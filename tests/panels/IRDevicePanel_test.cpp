@@ -4,6 +4,7 @@
 #include "drivers/DongleTypes.h"
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonGroupView.h"
+#include "panels/StateGroup.h"
 
 #include <QMenu>
 #include <QWheelEvent>
@@ -411,4 +412,24 @@ TEST_F(DevicePanel, AnAdoptedItemKeepsItsPlaceOnTheScreen)
     EXPECT_EQ(child->GetParentView(), &device);
     EXPECT_EQ(device.GetItemAt(device.GetItemCount() - 1), child);
     group->ReplaceChild(child, nullptr);
+}
+
+TEST_F(DevicePanel, AClonedStateGroupIsAStateGroupWithCopiesOfItsButtons)
+{
+    auto* model = new CStateGroup;
+    model->SetDevice(&device);
+    device.AddItem(model);
+    model->SetupWindow(&device, "Input", 0, RECT{10, 10, 110, 90}, 0, 0);
+    model->AddButton("TV", 0, RECT{8, 20, 90, 40}, -1, -1, -1);
+    model->AddButton("HDMI", 0, RECT{8, 44, 90, 64}, -1, -1, -1);
+    Show();
+    auto* clone = dynamic_cast<CStateGroup*>(device.CloneCopiedObject(model, QPoint(151, 150)));
+    ASSERT_TRUE(clone);
+    const RECT rect = clone->GetLayoutRect(0);
+    EXPECT_EQ(rect.left % 2, 0);
+    EXPECT_EQ(rect.top % 2, 0);
+    EXPECT_EQ(clone->GetButtonCount(), 2);
+    EXPECT_EQ(AsClickable(clone->GetItemAt(1))->GetName(-1), "HDMI");
+    EXPECT_TRUE(clone->GetView());
+    EXPECT_EQ(clone->GetDevice(), &device);
 }
