@@ -66,19 +66,19 @@ QWidget* ViewWindowOf(CObject* holder);
 // A rectangle in the holder's window on the screen; through the main window while the holder shows none.
 RECT ScreenRectOf(CObject* holder, const RECT& rect);
 
+// The window goes later: it may be in one of its own handlers (a command of its menu deleting its object).
+void DeleteViewLater(QWidget* view);
+
 // A new window of model on its holder's window in place of the old one; null while the holder shows none.
 template <typename View, typename Model> View* RemakeView(QPointer<View>& view, Model& model, CObject* holder)
 {
     QWidget* parent = ViewWindowOf(holder);
     if (!parent)
         return nullptr;
-    delete view.data();
+    DeleteViewLater(view);
     view = new View(model, parent);
     return view;
 }
-
-// The window goes later: it may be in one of its own handlers (a command of its menu deleting its object).
-void DeleteViewLater(QWidget* view);
 
 // The window of a button or group item; null while none is shown.
 QWidget* ItemWindowOf(CObject* item);
