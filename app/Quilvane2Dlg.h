@@ -224,6 +224,7 @@ private:
     void RunAboutBox();
     void OnTabSelChange();
     void ShowHiddenTabsNotice();
+    void ShowCurrentPanel();
     void ShowDeviceTabMenu(QPoint globalPos);
     LRESULT OnDeviceChange(WPARAM nEvent, LPARAM pHdr);
 

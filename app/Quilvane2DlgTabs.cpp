@@ -1,13 +1,18 @@
-// The device tab strip: its tabs built from the devices, the selection and the current device, and the
-// notice shown when every tab is hidden.
+// The device tab strip: its tabs built from the devices, the selection and the current device with its
+// panel, and the notice shown when every tab is hidden.
 #include "app/AppGlobals.h"
 #include "app/ConfigurationStore.h"
 #include "app/MainDialogWindow.h"
+#include "app/Prompts.h"
 #include "app/Quilvane2Dlg.h"
 #include "app/TabCtrlDyn.h"
 #include "panels/IRDevice.h"
+#include "panels/IRDevicePanel.h"
+#include "panels/MainWindowMessages.h"
+#include "panels/PanelHost.h"
 
 #include <QLabel>
+#include <QMenuBar>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <algorithm>
@@ -16,6 +21,48 @@ namespace
 {
 
 constexpr UINT IDD_HIDDEN_TABS_NOTICE = 144;
+
+// What the panels ask of the running main window; with none running they get the neutral answers.
+class CMainPanelHost : public CPanelHost
+{
+public:
+    QImage GetIconImage(int iconCode, int sizeIndex) const override
+    {
+        return g_pMainDlg ? g_pMainDlg->GetIcon(iconCode, sizeIndex) : QImage();
+    }
+    void SelectTab(int indexOrStep, BOOL bRelative) override
+    {
+        if (g_pMainDlg)
+            g_pMainDlg->OnMessage(UM_SELECT_TAB, WPARAM(indexOrStep), bRelative ? 1 : 0);
+    }
+    // The menu whose mnemonic is the key opens.
+    void OpenMainMenu(int qtKey) override
+    {
+        auto* bar = g_pMainDlg ? g_pMainDlg->GetWindow()->findChild<QMenuBar*>() : nullptr;
+        if (!bar || bar->isHidden())
+            return;
+        const QString mnemonic = QStringLiteral("&") + QChar(qtKey).toLower();
+        for (QAction* action : bar->actions()) {
+            if (action->text().toLower().contains(mnemonic)) {
+                bar->setActiveAction(action);
+                return;
+            }
+        }
+    }
+    void Help(DWORD context) override { Prompts().Help(context); }
+    void UpdateMenuState() override
+    {
+        if (g_pMainDlg)
+            g_pMainDlg->UpdateMenuState();
+    }
+    void RedrawTabs() override
+    {
+        if (auto* tabs = g_pMainDlg ? g_pMainDlg->GetWindow()->findChild<QTabBar*>() : nullptr)
+            tabs->update();
+    }
+};
+
+CMainPanelHost g_panelHost;
 
 } // namespace
 
@@ -113,12 +160,15 @@ void CQuilvane2Dlg::SelectTabOf(CObject* object)
     SelectTab(index);
 }
 
-// The panel of the tab left goes; the tab's device becomes current, or with no tab selected the notice
-// shows. The device's panel has no window of its own yet: its tab page is empty.
+// The panel of the tab left goes; the tab's device becomes current and shows its panel, or with no tab
+// selected the notice shows.
 void CQuilvane2Dlg::OnTabSelChange()
 {
     if (!m_pWnd)
         return;
+    // A device deleted since it was current has closed its panel already.
+    if (m_pCurrentDevice && Devices() && Devices()->contains(m_pCurrentDevice))
+        m_pCurrentDevice->ClosePanel();
     m_pCurrentDevice = nullptr;
     delete m_pHiddenTabsNotice;
     const int selected = GetSelectedTab();
@@ -128,8 +178,22 @@ void CQuilvane2Dlg::OnTabSelChange()
         m_pCurrentDevice = GetTabDevice(selected);
         if (m_pStore)
             m_pStore->SetSelectedTab(selected);
+        ShowCurrentPanel();
     }
     UpdateMenuState();
+}
+
+// In the strip's display area, over its (empty) pages.
+void CQuilvane2Dlg::ShowCurrentPanel()
+{
+    if (!m_pCurrentDevice)
+        return;
+    SetPanelHost(&g_panelHost);
+    CTabCtrlDyn* tabs = m_pWnd->Tabs();
+    QRect area = tabs->rect();
+    area.setTop(tabs->tabBar()->sizeHint().height());
+    m_pCurrentDevice->ShowPanel(tabs, area, m_szPanelPixels);
+    m_pCurrentDevice->GetPanel()->setFocus();
 }
 
 // Centred in the strip's display area, two pixels to the left.

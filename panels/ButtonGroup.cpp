@@ -1,4 +1,5 @@
 #include "panels/ButtonGroup.h"
+#include "panels/UserButtonView.h"
 
 #include "panels/Activators.h"
 #include "panels/ButtonHost.h"
@@ -87,11 +88,6 @@ int CButtonGroup::GetColor(DWORD selector, COLORREF* out)
     return AskParentColor(m_pParentView, m_pDevice, upward, out) > 0 ? 2 : 0;
 }
 
-BOOL CButtonGroup::SetHighlight(BOOL bHighlight)
-{
-    return std::exchange(m_bHighlight, bHighlight);
-}
-
 CIRDevice* CButtonGroup::SetDevice(CIRDevice* device)
 {
     return std::exchange(m_pDevice, device);
@@ -126,7 +122,7 @@ int CButtonGroup::SetLayoutRect(RECT rect)
 
 RECT CButtonGroup::GetLayoutRect(BOOL bScreen)
 {
-    return bScreen ? ButtonHost().MainWindowToScreen(m_rcWindow) : m_rcWindow;
+    return bScreen ? ScreenRectOf(m_pParentView, m_rcWindow) : m_rcWindow;
 }
 
 DWORD CButtonGroup::GetButtonStyle()

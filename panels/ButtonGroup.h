@@ -11,6 +11,9 @@
 #include "panels/QuilvaneButton.h"
 #include "panels/UserButtonArray.h"
 
+#include <QPointer>
+
+class CButtonGroupView;
 class CUserButton;
 
 constexpr DWORD WS_BORDER = 0x00800000;
@@ -27,6 +30,12 @@ class CButtonGroup : public CObject, public CQuilvaneButton
 {
     DECLARE_SERIAL(CButtonGroup)
 public:
+    CButtonGroup() = default;
+    // The window goes with the group.
+    ~CButtonGroup() override;
+    CButtonGroup(const CButtonGroup&) = delete;
+    CButtonGroup& operator=(const CButtonGroup&) = delete;
+
     // Sets the label; returns 1.
     virtual int SetLabel(const QString& label);
     // Takes over another group's label (when it has one), colours and text size limit, and pairwise the
@@ -56,6 +65,8 @@ public:
     int SetColor(DWORD selector, const COLORREF* color) override;
     int GetColor(DWORD selector, COLORREF* out) override;
     BOOL SetHighlight(BOOL bHighlight) override;
+    void RefreshView(BOOL bRelayout) override;
+    void CreateView() override;
     CIRDevice* SetDevice(CIRDevice* device) override;
     int GetTextSize(BOOL bCurrent) override;
     int SetLayoutRect(RECT rect) override;
@@ -106,6 +117,7 @@ public:
     void FixNumberPad();
     int GetTemplateId() const { return m_nTemplateId; }
     int GetTextSizeLimit() const { return m_nTextSizeLimit; }
+    CButtonGroupView* GetView() const;
 
     BOOL m_bHighlight = 0;   // marked as the group being edited
     BOOL m_bLabelShown = 0;  // label room is reserved at the top
@@ -132,6 +144,7 @@ protected:
     CPanelItems m_pChildren;
 
 private:
+    QPointer<CButtonGroupView> m_pView; // while the panel shows the group
     void StoreRows(CArchive& ar);
     void LoadRows(CArchive& ar, int version);
     void CopyChildFrom(CObject* modelChild);

@@ -98,6 +98,7 @@ void CIRDevice::DestroyPanel()
         if (CBase_IO* driver = host.GetDongleSlot(slot).pDriver)
             driver->RemoveDevice(this);
     }
+    ClosePanel();
 }
 
 int CIRDevice::GetColor(DWORD selector, COLORREF* out) const

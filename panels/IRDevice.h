@@ -12,11 +12,15 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
+#include <QRect>
 #include <QString>
 #include <array>
 #include <atomic>
 
 class CBase_IO;
+class CIRDevicePanel;
+class QWidget;
 class CDeviceDelayButton;
 class CIRSignal;
 class CUserButton;
@@ -87,9 +91,42 @@ public:
     void AttachGroups();
     // Files before 328: every group item gets the number-pad upgrade.
     void UpgradeGroups();
-    // Before the device is deleted: its items are unlinked and deleted, the last first, and every open
-    // driver drops the device's queued sends.
+    // Before the device is deleted: its items are unlinked and deleted, the last first, every open driver
+    // drops the device's queued sends, and the panel's window goes.
     void DestroyPanel();
+
+    // The panel's window as a child of parent, panel pixels large, centred in the display area (panel's
+    // parent coordinates) two pixels left of the exact centre, with the items' windows, the first on top.
+    void ShowPanel(QWidget* parent, const QRect& displayArea, QSize panelPixels);
+    // The panel's window goes (the items' windows with it); the model stays.
+    void ClosePanel();
+    CIRDevicePanel* GetPanel() const;
+    // The items and the panel take changed colours.
+    void RefreshColors();
+    // The tip of a button on the panel: none for a button that shows its label.
+    QString OnToolTipText(CUserButton* button);
+    // The first button whose key trigger is code is clicked (direct); FALSE when none has it.
+    BOOL ClickKeyTrigger(DWORD code);
+    // Removes and deletes one of the device's items, asking first (unless bNoAsk) when other objects refer
+    // to it; an object that is no item (a group's child) is left alone. Returns 0.
+    int DeleteItem(BOOL bNoAsk, CObject* item);
+    // The item's new index, last (the bottom of the panel's stack); -1 when it is no item.
+    int MoveItemToEnd(CObject* item);
+    // The first item after start whose layout rectangle lies wholly inside rect; -1 for none, an empty rect,
+    // or a start outside -1..count-1.
+    int FindItemInRect(int start, const RECT& rect) const;
+    // The object becomes the last item where it is on the screen. TRUE.
+    BOOL AdoptItem(CObject* object);
+    // A new item modelled on the copied button or group (its looks, not its signals, actions or triggers),
+    // centred on the point (panel pixels) and starting on even coordinates; null without a copied object.
+    CObject* CloneCopiedObject(CObject* copied, QPoint point);
+    // The device property sheet; its Cancel puts back the colours the sheet changed while it ran.
+    void RunProperties();
+    // The signal editor of the device's signal family for the signal of the button, placed beside it.
+    void EditSignal(CQuilvaneButton* button, CIRSignal* signal, const QString& title);
+    // The panel's commands: Escape (swallowed), "Device Properties..." and "Create Clipboard Clone" at the
+    // point. FALSE for any other.
+    BOOL OnCommand(UINT id, QPoint point);
 
     // Selector: CLRSEL_FILL or CLRSEL_TEXT, with CLRSEL_GROUP_DEFAULT (wins) or CLRSEL_BUTTON_DEFAULT for
     // the defaults of groups and buttons, else the panel's own. 1 with the colour when set; 0 with the
@@ -205,4 +242,5 @@ private:
     QList<CUserButton*> m_pKeyTriggers;                   // the buttons whose key trigger is set, in registration order
     QList<CDeviceDelayButton*> m_aWaitMarkers;            // owned: the end markers of the running waits
     std::array<bool, kDongleSlotCount> m_abSlotStalled{}; // the slot's ring stayed full through a whole wait
+    QPointer<CIRDevicePanel> m_pPanel;                    // while the device's tab is selected
 };

@@ -23,6 +23,7 @@ constexpr UINT IDS_SEND_DROPPED = 2390;
 
 CIRDevice::~CIRDevice()
 {
+    ClosePanel();
     CButtonHost& host = ButtonHost();
     for (int slot = 0; slot < kDongleSlotCount; ++slot) {
         if (CBase_IO* driver = host.GetDongleSlot(slot).pDriver)

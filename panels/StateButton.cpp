@@ -1,5 +1,7 @@
 #include "panels/StateButton.h"
 
+#include "panels/UserButtonView.h"
+
 #include "drivers/ExportWriter.h"
 #include "panels/ButtonHost.h"
 #include "panels/IRDevice.h"
@@ -28,6 +30,8 @@ void CStateButton::SetCurrentState(BOOL bCurrent)
     if (!m_bCurrent != !bCurrent)
         ButtonHost().NotifyStateChange(this, bCurrent);
     m_bCurrent = bCurrent;
+    if (CUserButtonView* view = GetView())
+        view->update(); // the current state shows pushed
 }
 
 int CStateButton::GetSignalCode(const QString& name)

@@ -20,7 +20,6 @@ constexpr UINT IDS_IR_TRIGGER = 2250;
 constexpr UINT IDS_MOVE_REFERENCES = 2113;
 constexpr UINT IDS_BUTTON = 2120;
 constexpr UINT IDS_COPY_BUTTON = 2256;
-constexpr int kButtonFontCount = 24;
 
 // Older files kept macro steps and activators as plain object arrays; each entry is clicked plainly.
 void LoadPlainList(CArchive& ar, CUserButtonArray& list)
@@ -41,8 +40,8 @@ WORD CUserButton::ModifyFlags(WORD remove, WORD add)
     return m_wFlags;
 }
 
-int CUserButton::CreateButton(CObject* parentView, const QString& label, DWORD style, const RECT& rect, int icon,
-                              int textSize, int iconSize)
+int CUserButton::CreateButton(CObject* parentView, QString label, DWORD style, const RECT& rect, int icon, int textSize,
+                              int iconSize)
 {
     m_pParentView = parentView;
     m_dwStyle = style | WS_CLIPSIBLINGS;
@@ -55,29 +54,6 @@ int CUserButton::CreateButton(CObject* parentView, const QString& label, DWORD s
     TakeIcon(icon, iconSize);
     TakeLabel(label, textSize);
     return m_nIcon;
-}
-
-void CUserButton::TakeIcon(int icon, int iconSize)
-{
-    m_nIcon = icon;
-    if (icon == -1) {
-        m_dwStyle &= ~BS_ICON;
-        m_nIconSizeUsed = 0;
-        return;
-    }
-    m_nIconSize = iconSize;
-    m_dwStyle |= BS_ICON;
-    if (iconSize >= 0)
-        m_nIconSizeUsed = iconSize;
-}
-
-void CUserButton::TakeLabel(const QString& label, int textSize)
-{
-    m_strLabel = label;
-    if (textSize >= 0 && textSize < kButtonFontCount)
-        m_nTextSize = m_nFontUsed = textSize;
-    else
-        m_nTextSize = -1;
 }
 
 void CUserButton::SyncLayoutRect()

@@ -14,6 +14,11 @@
 #include "panels/TimeTrigger.h"
 #include "panels/UserButtonArray.h"
 
+#include <QPointer>
+
+class CUserButtonView;
+class QFont;
+
 // m_wFlags
 constexpr WORD BTNFLAG_HIDE_LABEL = 1; // "Don't Show Text in Label": the window shows no text; the label stays
 
@@ -37,6 +42,12 @@ class CUserButton : public CObject, public CQuilvaneButton, public CHoldOwner
 {
     DECLARE_SERIAL(CUserButton)
 public:
+    CUserButton() = default;
+    // The window goes with the button.
+    ~CUserButton() override;
+    CUserButton(const CUserButton&) = delete;
+    CUserButton& operator=(const CUserButton&) = delete;
+
     // Takes over another button's properties (the paste of copied properties). References that macros
     // and activators hold to source move to this button when bNoAsk or when the user agrees; activators are
     // copied then, or else only with bCopyActivators. Rectangle, parents, GUID, time trigger and style stay.
@@ -54,8 +65,9 @@ public:
     // Clears the bits of remove, then sets those of add; returns the flags.
     WORD ModifyFlags(WORD remove, WORD add);
     // Sets the button up after loading or creation: parent, style, pixel rectangle (and the stored one
-    // while it is empty), GUID, icon and label. Returns the icon code.
-    int CreateButton(CObject* parentView, const QString& label, DWORD style, const RECT& rect, int icon, int textSize,
+    // while it is empty), GUID, icon and label. The label is taken by value: setting the icon may rename
+    // the button, and the given label still has the last word. Returns the icon code.
+    int CreateButton(CObject* parentView, QString label, DWORD style, const RECT& rect, int icon, int textSize,
                      int iconSize);
     // Brings m_rcLayout up to the window's rectangle before it is stored or exported. Converting to pixels
     // and back truncates, so a difference under two pixels is taken as rounding, not a move, unless
@@ -83,6 +95,26 @@ public:
     // The largest icon size index (1 to 6) whose icon fits the content rectangle; 0 when none does.
     int GetBestIconSize() const;
 
+    // Takes the icon (-1 removes it) at a size setting (-1 best fit). A label that was empty or the old
+    // icon's name becomes the new icon's name, hidden when the icon changes. Nothing changes unless bForce
+    // or the icon or the setting differ.
+    void UpdateIcon(int icon, int iconSize, BOOL bForce);
+    // Takes the label at a text size setting (0..23, else best fit: the largest label font whose measured
+    // block fits the content rectangle, less the icon's room, within a group's limit). Nothing changes
+    // unless bForce or the label or the setting differ; nothing is fitted while the rectangle is empty.
+    void UpdateLabelLayout(const QString& label, int textSize, BOOL bForce);
+    // The block that the label takes in font at most wmax pixels wide: on one line when it fits, else
+    // broken at words, with room for descenders and brackets. Returns the drawing format: 0x25 one centred
+    // line, 0x11 centred and broken at words.
+    static UINT MeasureLabel(const QFont& font, const QString& label, int wmax, QSize& out);
+    // Empty when the window shows a text, else the label.
+    QString GetTooltipText() const;
+    // The text the window shows: none with the hide-label flag, or with an icon shown alone.
+    QString GetWindowText() const;
+    // Where the icon goes beside the label: 0 left, 2 above, 4 centred alone.
+    int GetImageAlignment() const;
+    CUserButtonView* GetView() const;
+
     // Forgets the key function and derives it again from the icon or label, as setting a function beyond
     // the key-function table does; returns it.
     int ResetFunctionKey();
@@ -109,6 +141,11 @@ public:
     int SetFunctionKey(int function) override;
     CIRDevice* SetDevice(CIRDevice* device) override;
     int GetIconSizeSetting() override;
+    BOOL SetHighlight(BOOL bHighlight) override;
+    int GetFontHeight() override;
+    void RefreshView(BOOL bRelayout) override;
+    void CreateView() override;
+    QIcon GetIcon(int sizeIndex) override;
     int GetTextSize(BOOL bCurrent) override;
     int GetIconIndex() override;
     // The rectangle in pixels of the parent's client area; the stored one follows in panel units.
@@ -176,11 +213,13 @@ private:
     void LoadKeyAction(CArchive& ar, int version);
     void FinishLoad(int version);
     void DeriveFunctionKey();
+    int FitLabelFont() const;
+
+    QPointer<CUserButtonView> m_pView; // while the panel shows the button
     void CopyActionData(const CUserButton& source);
     void CopyReferences(CUserButton* source, BOOL bCopyActivators, BOOL bNoAsk);
-    // The parts of fitting that need no measuring: the setting is taken; best fit is left to the view.
-    void TakeIcon(int icon, int iconSize);
-    void TakeLabel(const QString& label, int textSize);
+    void TakeIcon(int icon, int iconSize) { UpdateIcon(icon, iconSize, 1); }
+    void TakeLabel(const QString& label, int textSize) { UpdateLabelLayout(label, textSize, 1); }
     // The first icon named like the function becomes the button's.
     void TakeFunctionIcon(int function);
 };

@@ -5,6 +5,7 @@
 #include "panels/IRDevice.h"
 #include "panels/PanelGeometry.h"
 #include "panels/UserButton.h"
+#include "panels/UserButtonView.h"
 
 #include <algorithm>
 #include <utility>
@@ -111,7 +112,7 @@ int CUserButton::SetLayoutRect(RECT rect)
 
 RECT CUserButton::GetLayoutRect(BOOL bScreen)
 {
-    return bScreen ? ButtonHost().MainWindowToScreen(m_rcWindow) : m_rcWindow;
+    return bScreen ? ScreenRectOf(m_pParentView, m_rcWindow) : m_rcWindow;
 }
 
 DWORD CUserButton::GetButtonStyle()

@@ -179,7 +179,7 @@ TEST(ConfigurationStart, IconButtonsOfOlderFilesTakeTheirFunctionsFromTheIcons)
 
         EXPECT_EQ(button->SetFunctionKey(3), 2);
         EXPECT_EQ(button->m_nIcon, 1) << "the first icon named Clock";
-        EXPECT_EQ(button->m_strLabel, QString());
+        EXPECT_EQ(button->m_strLabel, "Clock") << "an empty label takes the new icon's name";
         h.dlg->ExitProgram(false);
     }
 }

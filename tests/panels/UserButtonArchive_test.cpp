@@ -116,7 +116,7 @@ TEST_F(UserButtonArchive, Version316OldClockLabelBecomesItsIcon)
     EXPECT_EQ(b->m_sigTrigger.GetName(), "Doorbell");
     EXPECT_EQ(b->m_sigTrigger.GetDataSize(0), 2);
     EXPECT_EQ(b->m_nIcon, 2) << "IDI_CLOCK2";
-    EXPECT_EQ(b->m_strLabel, "");
+    EXPECT_EQ(b->m_strLabel, "") << "the label read has the last word over the icon's name";
     EXPECT_EQ(b->m_dwStyle, BS_ICON | WS_CLIPSIBLINGS);
     EXPECT_EQ(b->m_nAction, ACTION_SEND);
     EXPECT_EQ(b->m_rcLayout, (RECT{30, 24, 60, 48})) << "from 307 on the file holds panel units";

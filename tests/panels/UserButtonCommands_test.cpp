@@ -150,12 +150,12 @@ TEST_F(ButtonCommands, SetFunctionKeyFollowsTheFunctionWhereLabelAndIconCameFrom
         const char* labelAfter;
         int iconAfter;
     } cases[] = {
-        {"function's icon follows", 1, "", 0, 4, 1, 4, "", 1},
+        {"function's icon follows, its name the label", 1, "", 0, 4, 1, 4, "Stop", 1},
         {"own icon stays, label empty", 1, "", 2, 4, 1, 4, "", 2},
         {"label of the old function follows", 2, "Input", -1, 3, 2, 3, "[User Value]", -1},
         {"own label stays", 2, "Mine", -1, 3, 2, 3, "Mine", -1},
         {"none clears the function's label", 2, "Input", -1, -1, 2, -1, "", -1},
-        {"an icon named like the new function", -1, "", -1, 1, -1, 1, "", 0},
+        {"an icon named like the new function", -1, "", -1, 1, -1, 1, "Play", 0},
         // At or beyond the table's end the function is derived again from icon or label.
         {"beyond: derived from the label", -1, "Input", -1, 5, 2, 2, "Input", -1},
         {"beyond: derived from the icon", 3, "", 1, 99, 4, 4, "", 1},

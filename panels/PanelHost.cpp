@@ -1,0 +1,41 @@
+#include "panels/PanelHost.h"
+
+namespace
+{
+CPanelHost g_neutralHost;
+CPanelHost* g_pHost = &g_neutralHost;
+} // namespace
+
+QImage CPanelHost::GetIconImage(int, int) const
+{
+    return {};
+}
+
+void CPanelHost::SelectTab(int, BOOL) {}
+
+void CPanelHost::OpenMainMenu(int) {}
+
+BOOL CPanelHost::RunDeviceProperties(CIRDevice*)
+{
+    return 0;
+}
+
+void CPanelHost::GuidanceEvent(int, int) {}
+
+void CPanelHost::Help(DWORD) {}
+
+void CPanelHost::EditIrSignal(CQuilvaneButton*, CIRSignal*, const QString&, const RECT&, int, int, int) {}
+
+void CPanelHost::EditX10Signal(CQuilvaneButton*, CIRSignal*, const QString&, const RECT&, int, int) {}
+
+void CPanelHost::EditClass2Signal(CQuilvaneButton*, CIRSignal*, const QString&, const RECT&, int) {}
+
+CPanelHost& PanelHost()
+{
+    return *g_pHost;
+}
+
+void SetPanelHost(CPanelHost* host)
+{
+    g_pHost = host ? host : &g_neutralHost;
+}

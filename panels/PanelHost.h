@@ -1,0 +1,58 @@
+#pragma once
+// What the device panel's window and the windows on it need from the main window: icon pictures, the tab
+// keys and the mouse wheel, Alt+letter for the main menu, the copied button or group, the device property
+// sheet and the user guidance. The main window installs its host while it shows panels; until then, and in
+// tests that install none, the base class answers as a program with no main window: no icons, keys and the
+// wheel select nothing, nothing is copied and the property sheet is not shown.
+#include "platform/WinTypes.h"
+
+#include <QImage>
+#include <QString>
+
+class CIRDevice;
+class CIRSignal;
+class CObject;
+class CQuilvaneButton;
+
+class CPanelHost
+{
+public:
+    virtual ~CPanelHost() = default;
+
+    // The configuration's icon of that code at that size index (0..6); null when there is none.
+    virtual QImage GetIconImage(int iconCode, int sizeIndex) const;
+    // UM_SELECT_TAB: a tab by index, or a step when bRelative.
+    virtual void SelectTab(int indexOrStep, BOOL bRelative);
+    // Alt and a key: the main menu opens at the item whose mnemonic the key is.
+    virtual void OpenMainMenu(int qtKey);
+    // The object "Copy Button Properties" or the group's copy command left; null when none.
+    virtual CObject* GetCopiedButton() const { return nullptr; }
+    // Runs the device's property sheet; TRUE when it ended with OK.
+    virtual BOOL RunDeviceProperties(CIRDevice* device);
+    // A user guidance event (what the user did) with its value.
+    virtual void GuidanceEvent(int event, int value);
+    // The help page of a help context.
+    virtual void Help(DWORD context);
+    // The signal editors of the three signal families, run modally beside anchor (screen coordinates),
+    // editing signal in place: the IR editor with the device's band, its first working slot that can learn
+    // and its first slot that takes device codes (-1 for none); the X10 editor with the learning slot and
+    // the band; the Class 2 editor with the learning slot.
+    virtual void EditIrSignal(CQuilvaneButton* button, CIRSignal* signal, const QString& title, const RECT& anchor,
+                              int band, int learnSlot, int codeSlot);
+    virtual void EditX10Signal(CQuilvaneButton* button, CIRSignal* signal, const QString& title, const RECT& anchor,
+                               int learnSlot, int band);
+    virtual void EditClass2Signal(CQuilvaneButton* button, CIRSignal* signal, const QString& title, const RECT& anchor,
+                                  int learnSlot);
+    // The menus' enabled items follow a changed device.
+    virtual void UpdateMenuState() {}
+    // The device tabs show changed device colours.
+    virtual void RedrawTabs() {}
+
+    // The wheel's delta not yet turned into a tab step, kept across panels as a signed 16-bit value.
+    qint16 m_nWheelAccumulator = 0;
+};
+
+// The installed host, or the neutral base when none is.
+CPanelHost& PanelHost();
+// Installs host (not owned); null goes back to the neutral base.
+void SetPanelHost(CPanelHost* host);

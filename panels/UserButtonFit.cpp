@@ -1,0 +1,164 @@
+// The user button's icon and label fitted to its rectangle: the icon's size, the label font that fits and
+// what the window shows of them. Measuring goes through the label fonts of the main window (ButtonFonts.h);
+// without them a best-fit label keeps the font it has.
+#include "panels/ButtonFonts.h"
+#include "panels/ButtonGroup.h"
+#include "panels/ButtonHost.h"
+#include "panels/PanelHost.h"
+#include "panels/UserButton.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPixmap>
+#include <stdexcept>
+
+namespace
+{
+constexpr int kIconPixels[] = {16, 24, 32, 48, 64, 96, 128};
+constexpr UINT kFormatSingleLine = 0x25; // centred, vertically centred, one line
+constexpr UINT kFormatWordBreak = 0x11;  // centred, broken at words
+// Letters that reach below the line, and brackets, need room above and below.
+const QString kTallCharacters = QStringLiteral("gjpqy][}{|_)(");
+
+int IconPixels(int sizeIndex)
+{
+    return sizeIndex >= 0 && sizeIndex < int(std::size(kIconPixels)) ? kIconPixels[sizeIndex] : 0;
+}
+} // namespace
+
+void CUserButton::UpdateIcon(int icon, int iconSize, BOOL bForce)
+{
+    const CButtonHost& host = ButtonHost();
+    if (icon == -1) {
+        if (m_nIcon != -1 && m_strLabel == host.GetIconName(m_nIcon)) {
+            UpdateLabelLayout(QString(), m_nTextSize, 1);
+            m_wFlags &= ~BTNFLAG_HIDE_LABEL;
+        }
+        m_nIcon = -1;
+        m_dwStyle &= ~BS_ICON;
+        m_nIconSizeUsed = 0;
+        return;
+    }
+    if (!bForce && icon == m_nIcon && iconSize == m_nIconSize) {
+        m_dwStyle |= BS_ICON;
+        return;
+    }
+    if (m_strLabel.isEmpty() || (m_nIcon != -1 && m_strLabel == host.GetIconName(m_nIcon))) {
+        UpdateLabelLayout(host.GetIconName(icon), m_nTextSize, 1);
+        // Lists and the web still show the name; the window shows only the icon.
+        if (icon != m_nIcon)
+            m_wFlags |= BTNFLAG_HIDE_LABEL;
+    }
+    m_nIcon = icon;
+    m_nIconSize = iconSize;
+    m_nIconSizeUsed = iconSize >= 0 ? iconSize : GetBestIconSize();
+    m_dwStyle |= BS_ICON;
+}
+
+void CUserButton::UpdateLabelLayout(const QString& label, int textSize, BOOL bForce)
+{
+    if (!bForce && label == m_strLabel && textSize == m_nTextSize)
+        return;
+    m_strLabel = label;
+    // A fixed size is kept even on an empty rectangle: the file keeps the setting.
+    if (textSize >= 0 && textSize < kButtonFontCount) {
+        m_nTextSize = m_nFontUsed = textSize;
+        return;
+    }
+    m_nTextSize = -1;
+    const RECT content = GetContentRect();
+    if (content.right <= content.left || content.bottom <= content.top)
+        return;
+    if (g_pButtonFonts && g_pButtonFonts->size() == kButtonFontCount)
+        m_nFontUsed = FitLabelFont();
+}
+
+int CUserButton::FitLabelFont() const
+{
+    const RECT content = GetContentRect();
+    int w = content.right - content.left;
+    int h = content.bottom - content.top;
+    if (m_dwStyle & BS_ICON) {
+        const int p = IconPixels(m_nIconSizeUsed);
+        if (2 * p < m_rcWindow.bottom - m_rcWindow.top)
+            h -= p; // the icon above the text
+        else if (2 * p < m_rcWindow.right - m_rcWindow.left)
+            w -= p; // the icon left of the text
+    }
+    int font = kButtonFontCount - 1;
+    for (; font >= 0; --font) {
+        QSize size;
+        MeasureLabel(g_pButtonFonts->at(font), m_strLabel, w, size);
+        if (size.height() < h && size.width() <= w)
+            break;
+    }
+    font = std::max(font, 0);
+    if (auto* group = dynamic_cast<const CButtonGroup*>(m_pParentView))
+        font = std::min(font, group->GetTextSizeLimit());
+    return font;
+}
+
+UINT CUserButton::MeasureLabel(const QFont& font, const QString& label, int wmax, QSize& out)
+{
+    const QFontMetrics metrics(font);
+    const QRect box(0, 0, std::max(wmax, 0), 5);
+    QRect measured = metrics.boundingRect(box, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, label);
+    const int lineHeight = measured.height();
+    UINT format = kFormatSingleLine;
+    if (measured.width() > wmax) {
+        measured = metrics.boundingRect(box, Qt::AlignHCenter | Qt::TextWordWrap, label);
+        format = kFormatWordBreak;
+    }
+    int width = measured.width() + 2;
+    // Large fonts get more room above the text, the smallest less.
+    int height = measured.height() + 1 + (40 * lineHeight - 300) / 150;
+    for (const QChar c : label) {
+        if (kTallCharacters.contains(c)) {
+            height += 2 * (((lineHeight - 7) * 10) / 35);
+            break;
+        }
+    }
+    out = QSize(width, height);
+    return format;
+}
+
+QString CUserButton::GetWindowText() const
+{
+    if ((m_wFlags & BTNFLAG_HIDE_LABEL) || (GetImageAlignment() == 4 && (m_dwStyle & BS_ICON)))
+        return {};
+    return m_strLabel;
+}
+
+QString CUserButton::GetTooltipText() const
+{
+    return GetWindowText().isEmpty() ? m_strLabel : QString();
+}
+
+int CUserButton::GetImageAlignment() const
+{
+    if (!(m_dwStyle & BS_ICON) || m_strLabel.isEmpty() || (m_wFlags & BTNFLAG_HIDE_LABEL))
+        return 4;
+    const int p = IconPixels(m_nIconSizeUsed);
+    if (2 * p < m_rcWindow.bottom - m_rcWindow.top)
+        return 2;
+    if (2 * p < m_rcWindow.right - m_rcWindow.left)
+        return 0;
+    return 4;
+}
+
+int CUserButton::GetFontHeight()
+{
+    if (!g_pButtonFonts)
+        return CQuilvaneButton::GetFontHeight();
+    if (m_nFontUsed < 0 || m_nFontUsed >= g_pButtonFonts->size())
+        throw std::invalid_argument("label font index out of range");
+    return std::abs(QFontInfo(g_pButtonFonts->at(m_nFontUsed)).pixelSize());
+}
+
+QIcon CUserButton::GetIcon(int sizeIndex)
+{
+    if (m_nIcon == -1)
+        return {};
+    const QImage image = PanelHost().GetIconImage(m_nIcon, sizeIndex > 6 ? m_nIconSizeUsed : sizeIndex);
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}

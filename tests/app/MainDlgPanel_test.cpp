@@ -1,0 +1,162 @@
+// The selected device's panel in the started program: its buttons, groups and state groups shown from the
+// configuration file, a mouse click sending through the interface slot, the tab keys and Alt for the menu.
+#include "MainDlgHarness.h"
+#include "app/MainDlgIds.h"
+#include "drivers/DongleTypes.h"
+#include "drivers/SignalTestUtil.h"
+#include "panels/ButtonGroupView.h"
+#include "panels/IRDevice.h"
+#include "panels/IRDevicePanel.h"
+#include "panels/StateGroup.h"
+#include "panels/UserButton.h"
+#include "panels/UserButtonView.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr COLORREF kRed = 0x0000FF;
+constexpr COLORREF kBlue = 0xFF0000;
+
+CButtonGroup* AddGroup(CIRDevice& device, CButtonGroup* group, const QString& label, RECT rect,
+                       const QStringList& buttons)
+{
+    group->SetDevice(&device);
+    device.AddItem(group);
+    group->SetupWindow(&device, label, 0, rect, 0, 0);
+    int top = 24;
+    for (const QString& name : buttons) {
+        group->AddButton(name, 0, RECT{8, top, 88, top + 30}, -1, -1, -1);
+        top += 36;
+    }
+    group->InitState();
+    return group;
+}
+
+// The program's configuration file: a device sending through slot 0 with a red button "Power" in blue
+// letters, a button group and a state group, and a second, empty device.
+void SaveConfiguration(CMainDlgHarness& h)
+{
+    ASSERT_TRUE(h.Start());
+    CIRDevice* device = h.dlg->GetCurrentDevice();
+    ASSERT_TRUE(device);
+    device->m_aDongles = QByteArray::fromHex("01000000");
+    CUserButton* power = AddButton(*device, "Power");
+    power->SetColor(CLRSEL_FILL, &kRed);
+    power->SetColor(CLRSEL_TEXT, &kBlue);
+    power->m_nAction = ACTION_SEND;
+    power->m_sigCommand.SetData(Runs({300, 300, 600, 900}), SIGFAM_IR, 0, 1);
+    AddGroup(*device, new CButtonGroup, "Vol", RECT{120, 10, 220, 120}, {"Up", "Down"});
+    AddGroup(*device, new CStateGroup, "Input", RECT{120, 130, 220, 240}, {"TV", "HDMI"});
+    h.dlg->OnCommand(ID_DEVICE_INSERT_EMPTY, 0);
+    h.dlg->ExitProgram(false);
+}
+
+class PanelInProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dongles.Set(0, DTYPE_SPECIAL, 0);
+        h.realStore = true;
+        SaveConfiguration(h);
+        ASSERT_TRUE(h.Start());
+        h.dlg->SelectTab(0);
+        device = h.dlg->GetCurrentDevice();
+        ASSERT_TRUE(device);
+        panel = device->GetPanel();
+        ASSERT_TRUE(panel);
+    }
+    CUserButtonView* View(const QString& label) const
+    {
+        for (CUserButtonView* view : panel->findChildren<CUserButtonView*>()) {
+            if (view->Button().m_strLabel == label)
+                return view;
+        }
+        return nullptr;
+    }
+    void Key(int key, Qt::KeyboardModifiers modifiers) const
+    {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(panel, &event);
+    }
+
+    CScopedDongleSlots dongles;
+    CMainDlgHarness h;
+    CIRDevice* device = nullptr;
+    CIRDevicePanel* panel = nullptr;
+};
+} // namespace
+
+TEST_F(PanelInProgram, ShowsEveryButtonGroupAndStateGroupOfTheSelectedDevice)
+{
+    QStringList labels;
+    for (CUserButtonView* view : panel->findChildren<CUserButtonView*>())
+        labels.append(view->Button().m_strLabel);
+    labels.sort();
+    EXPECT_EQ(labels, (QStringList{"Down", "HDMI", "Power", "TV", "Up"}));
+    EXPECT_EQ(panel->findChildren<CButtonGroupView*>().size(), 2);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(h.dlg->GetWindow()->focusWidget(), panel) << "the panel takes the keys";
+
+    // The window's own pixels: the red fill and the blue letters of "Power".
+    CUserButtonView* power = View("Power");
+    ASSERT_TRUE(power);
+    QWidget* window = h.dlg->GetWindow();
+    const QImage grab = window->grab().toImage();
+    const RECT content = power->Button().GetContentRect();
+    const QPoint corner = power->mapTo(window, QPoint(content.left + 1, content.top + 1));
+    EXPECT_EQ(grab.pixel(corner), qRgb(0xFF, 0, 0));
+    int blue = 0;
+    const QRect place(power->mapTo(window, QPoint()), power->size());
+    for (int y = place.top(); y <= place.bottom(); ++y) {
+        for (int x = place.left(); x <= place.right(); ++x) {
+            const QColor c(grab.pixel(x, y));
+            blue += c.blue() > 150 && c.red() < 100 && c.green() < 100 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(blue, 10) << "the label in the text colour";
+}
+
+TEST_F(PanelInProgram, AMouseClickOnAButtonSendsThroughTheSlot)
+{
+    FakeReceiveDriver* driver = dongles.Driver(0);
+    ASSERT_TRUE(driver);
+    CUserButtonView* power = View("Power");
+    ASSERT_TRUE(power);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), power->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(power, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), power->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(power, &release);
+    ASSERT_EQ(driver->calls.size(), 1);
+    EXPECT_EQ(driver->calls[0].device, static_cast<ISendDevice*>(device));
+    EXPECT_EQ(driver->calls[0].signal->GetName(), power->Button().m_sigCommand.GetName());
+}
+
+TEST_F(PanelInProgram, CtrlArrowShowsTheNextDevicesPanelAndAltOpensTheMenu)
+{
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(h.dlg->GetSelectedTab(), 1);
+    EXPECT_FALSE(device->GetPanel()) << "only the selected device has a panel";
+    CIRDevice* next = h.dlg->GetCurrentDevice();
+    ASSERT_TRUE(next && next->GetPanel());
+    panel = next->GetPanel();
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(h.dlg->GetSelectedTab(), 0) << "wraps";
+
+    h.dlg->SetLearnMode(true); // shows the menu bar
+    panel = h.dlg->GetCurrentDevice()->GetPanel();
+    Key(Qt::Key_H, Qt::AltModifier);
+    QMenuBar* bar = h.dlg->GetWindow()->findChild<QMenuBar*>();
+    ASSERT_TRUE(bar && bar->activeAction());
+    EXPECT_EQ(bar->activeAction()->text(), "&Help");
+    Key(Qt::Key_F1, Qt::NoModifier);
+    EXPECT_EQ(h.prompts.helpContexts.value(0), 0x101u) << "Learn Mode's help";
+    h.dlg->SetLearnMode(false);
+}

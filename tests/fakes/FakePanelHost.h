@@ -1,0 +1,57 @@
+#pragma once
+// The main window as the panels see it, for tests: records the tabs selected, the main menu keys and the
+// guidance events, answers icons from a table and runs the property sheet through a test's function.
+// Installs itself while it lives.
+#include "panels/PanelHost.h"
+
+#include <QHash>
+#include <QList>
+#include <functional>
+#include <utility>
+
+class FakePanelHost : public CPanelHost
+{
+public:
+    FakePanelHost() { SetPanelHost(this); }
+    ~FakePanelHost() override { SetPanelHost(nullptr); }
+
+    QImage GetIconImage(int iconCode, int sizeIndex) const override { return icons.value(iconCode * 100 + sizeIndex); }
+    void SelectTab(int indexOrStep, BOOL bRelative) override { tabs.append({indexOrStep, bRelative}); }
+    void OpenMainMenu(int qtKey) override { menuKeys.append(qtKey); }
+    CObject* GetCopiedButton() const override { return copied; }
+    BOOL RunDeviceProperties(CIRDevice* device) override { return sheet ? sheet(device) : 0; }
+    void GuidanceEvent(int event, int value) override { guidance.append({event, value}); }
+    void Help(DWORD context) override { helpContexts.append(context); }
+    struct Edit {
+        QString editor;
+        CQuilvaneButton* button;
+        CIRSignal* signal;
+        QString title;
+        RECT anchor;
+        QList<int> values; // the editor's further arguments in order
+    };
+    void EditIrSignal(CQuilvaneButton* button, CIRSignal* signal, const QString& title, const RECT& anchor, int band,
+                      int learnSlot, int codeSlot) override
+    {
+        edits.append({"IR", button, signal, title, anchor, {band, learnSlot, codeSlot}});
+    }
+    void EditX10Signal(CQuilvaneButton* button, CIRSignal* signal, const QString& title, const RECT& anchor,
+                       int learnSlot, int band) override
+    {
+        edits.append({"X10", button, signal, title, anchor, {learnSlot, band}});
+    }
+    void EditClass2Signal(CQuilvaneButton* button, CIRSignal* signal, const QString& title, const RECT& anchor,
+                          int learnSlot) override
+    {
+        edits.append({"Class 2", button, signal, title, anchor, {learnSlot}});
+    }
+
+    QHash<int, QImage> icons; // by icon code * 100 + size index
+    QList<std::pair<int, BOOL>> tabs;
+    QList<int> menuKeys;
+    CObject* copied = nullptr;
+    std::function<BOOL(CIRDevice*)> sheet;
+    QList<std::pair<int, int>> guidance;
+    QList<DWORD> helpContexts;
+    QList<Edit> edits;
+};

@@ -1,0 +1,368 @@
+#include "panels/UserButtonView.h"
+
+#include "PanelWindows.h"
+#include "drivers/ConstantTables.h"
+#include "panels/ButtonGroup.h"
+#include "panels/StateButton.h"
+#include "panels/StateGroup.h"
+
+#include <QImage>
+
+namespace
+{
+using ButtonWindow = PanelWindow;
+
+// The pixel of a grab of the button's window.
+QRgb PixelOf(QWidget* view, QPoint at)
+{
+    return view->grab().toImage().pixel(at);
+}
+} // namespace
+
+TEST_F(ButtonWindow, APressClicksOnceWithTheCodeOfItsKeys)
+{
+    struct Case {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        WORD code;
+    } cases[] = {
+        {"plain", Qt::NoModifier, 0},
+        {"Shift", Qt::ShiftModifier, 4},
+        {"Ctrl outside Learn Mode", Qt::ControlModifier, 8},
+        {"both", Qt::ShiftModifier | Qt::ControlModifier, 12},
+    };
+    RecordingButton* button = Add("Play", RECT{10, 10, 70, 40});
+    Show();
+    CUserButtonView* view = button->GetView();
+    ASSERT_TRUE(view);
+    for (const Case& c : cases) {
+        button->clicks.clear();
+        Mouse(view, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, c.modifiers);
+        EXPECT_TRUE(CHoldOwner::IsPressed(button)) << c.name;
+        Mouse(view, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::NoButton, c.modifiers);
+        EXPECT_FALSE(CHoldOwner::IsPressed(button)) << c.name;
+        ASSERT_EQ(button->clicks.size(), 1) << c.name;
+        EXPECT_EQ(button->clicks[0].flags, 0u) << c.name;
+        EXPECT_EQ(button->clicks[0].code, c.code) << c.name;
+        EXPECT_TRUE(button->clicks[0].pressed) << c.name << ": a hold send must see the button held";
+    }
+}
+
+TEST_F(ButtonWindow, TheMouseOverAButtonMakesItHotAndTheTipComesFromTheDevice)
+{
+    host.iconNames = {{1, "Dot"}};
+    RecordingButton* button = Add("", RECT{10, 10, 70, 40});
+    button->UpdateIcon(1, 0, 1);
+    Show();
+    CUserButtonView* view = button->GetView();
+    Mouse(view, QEvent::MouseMove, QPoint(5, 5), Qt::NoButton, Qt::NoModifier);
+    EXPECT_TRUE(view->IsHot());
+    EXPECT_EQ(view->cursor().shape(), Qt::PointingHandCursor);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(view, &leave);
+    EXPECT_FALSE(view->IsHot());
+
+    host.learnMode = true;
+    Mouse(view, QEvent::MouseMove, QPoint(55, 5), Qt::NoButton, Qt::ControlModifier);
+    EXPECT_EQ(view->cursor().shape(), Qt::SizeHorCursor) << "near the right edge";
+    Mouse(view, QEvent::MouseMove, QPoint(55, 25), Qt::NoButton, Qt::ControlModifier);
+    EXPECT_EQ(view->cursor().shape(), Qt::SizeFDiagCursor) << "at the corner";
+
+    QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(view, &tip);
+    EXPECT_EQ(device.m_strTipText, "Dot") << "an icon alone: the label is the tip";
+}
+
+TEST_F(ButtonWindow, ADoubleClickClicksExactlyTwice)
+{
+    RecordingButton* button = Add("Play", RECT{10, 10, 70, 40});
+    Show();
+    CUserButtonView* view = button->GetView();
+    Mouse(view, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::ShiftModifier);
+    Mouse(view, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::NoButton, Qt::ShiftModifier);
+    Mouse(view, QEvent::MouseButtonDblClick, QPoint(5, 5), Qt::LeftButton, Qt::ShiftModifier);
+    Mouse(view, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::NoButton, Qt::ShiftModifier);
+    ASSERT_EQ(button->clicks.size(), 2);
+    EXPECT_EQ(button->clicks[0].code, 4);
+    EXPECT_EQ(button->clicks[1].code, 0) << "the second click is a press without keys";
+}
+
+TEST_F(ButtonWindow, AStateButtonTakesItsStateOnTheReleaseNotThePress)
+{
+    auto* button = new CStateButton;
+    button->SetDevice(&device);
+    device.AddItem(button);
+    button->CreateButton(&device, "HDMI", 0, RECT{10, 10, 70, 40}, -1, -1, -1);
+    Show();
+    CUserButtonView* view = button->GetView();
+    ASSERT_TRUE(view);
+    Mouse(view, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(CHoldOwner::IsPressed(button));
+    Mouse(view, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::NoButton, Qt::NoModifier);
+    EXPECT_FALSE(CHoldOwner::IsPressed(button));
+}
+
+// Learn Mode Ctrl-drag from the button's middle (a move) or its lower right corner (a resize), the pointer
+// travelling by the given pixels; the panel is 300 x 240 pixels, the smallest button 16 x 14.
+TEST_F(ButtonWindow, ALearnModeDragSnapsToEvenPixelsUnlessAltAndStaysInsideThePanel)
+{
+    struct Case {
+        const char* name;
+        RECT start;
+        QPoint grab;
+        QPoint travel;
+        Qt::KeyboardModifiers extra;
+        RECT expected;
+    } cases[] = {
+        {"move snaps up to even", {10, 10, 70, 40}, {20, 10}, {5, 3}, {}, {16, 14, 76, 44}},
+        {"move with Alt: half the travel, odd kept",
+         {10, 10, 70, 40},
+         {20, 10},
+         {7, 3},
+         Qt::AltModifier,
+         {13, 11, 73, 41}},
+        {"move stops at the panel's right and bottom",
+         {10, 10, 70, 40},
+         {20, 10},
+         {400, 400},
+         {},
+         {240, 210, 300, 240}},
+        {"move stops at the panel's left and top", {10, 10, 70, 40}, {20, 10}, {-50, -50}, {}, {0, 0, 60, 30}},
+        {"resize at the corner snaps the far edges", {10, 10, 70, 40}, {58, 28}, {5, 3}, {}, {10, 10, 76, 44}},
+        {"resize stops at the smallest size", {10, 10, 70, 40}, {58, 28}, {-100, -100}, {}, {10, 10, 26, 24}},
+        {"resize stops at the panel's edge", {10, 10, 70, 40}, {58, 28}, {500, 500}, {}, {10, 10, 300, 240}},
+        {"resize at the right edge keeps the height", {10, 10, 70, 40}, {58, 5}, {6, 20}, {}, {10, 10, 76, 40}},
+    };
+    host.learnMode = true;
+    RecordingButton* button = Add("Play", RECT{10, 10, 70, 40});
+    Show();
+    CUserButtonView* view = button->GetView();
+    const QPoint origin(1000, 1000);
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    for (const Case& c : cases) {
+        button->m_rcWindow = c.start;
+        button->RefreshView(0);
+        Mouse(view, QEvent::MouseButtonPress, c.grab, Qt::LeftButton, ctrl, origin);
+        ASSERT_TRUE(view->IsDragging()) << c.name;
+        Mouse(view, QEvent::MouseMove, c.grab, Qt::LeftButton, ctrl | c.extra, origin + c.travel);
+        Mouse(view, QEvent::MouseButtonRelease, c.grab, Qt::NoButton, ctrl | c.extra, origin + c.travel);
+        EXPECT_FALSE(view->IsDragging()) << c.name;
+        EXPECT_EQ(button->m_rcWindow, c.expected) << c.name;
+        EXPECT_EQ(view->geometry(),
+                  QRect(QPoint(c.expected.left, c.expected.top), QPoint(c.expected.right - 1, c.expected.bottom - 1)))
+            << c.name;
+        EXPECT_TRUE(button->clicks.isEmpty()) << c.name << ": a drag clicks nothing";
+    }
+}
+
+TEST_F(ButtonWindow, ShiftOrLeavingLearnModeMakesACtrlPressAClickAndADragEndsWithoutCtrl)
+{
+    RecordingButton* button = Add("Play", RECT{10, 10, 70, 40});
+    Show();
+    CUserButtonView* view = button->GetView();
+    host.learnMode = true;
+    Mouse(view, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier);
+    Mouse(view, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::NoButton, Qt::NoModifier);
+    EXPECT_EQ(button->clicks.size(), 1);
+
+    Mouse(view, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::ControlModifier, QPoint(500, 500));
+    Mouse(view, QEvent::MouseMove, QPoint(5, 5), Qt::LeftButton, Qt::NoModifier, QPoint(520, 520));
+    EXPECT_FALSE(view->IsDragging()) << "letting Ctrl go ends the drag";
+    EXPECT_EQ(button->m_rcWindow, (RECT{10, 10, 70, 40}));
+}
+
+TEST_F(ButtonWindow, ACtrlDragOnAButtonInAGroupMovesTheGroup)
+{
+    host.learnMode = true;
+    auto* group = new CButtonGroup;
+    group->SetDevice(&device);
+    device.AddItem(group);
+    group->SetupWindow(&device, "Vol", 0, RECT{20, 20, 120, 100}, 0, 0);
+    CUserButton* up = group->AddButton("Up", 0, RECT{10, 20, 60, 50}, -1, -1, -1);
+    Show();
+    ASSERT_TRUE(up->GetView());
+    const RECT before = group->m_rcWindow;
+    const RECT child = up->m_rcWindow;
+    Mouse(up->GetView(), QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::ControlModifier, QPoint(300, 300));
+    Mouse(up->GetView(), QEvent::MouseMove, QPoint(5, 5), Qt::LeftButton, Qt::ControlModifier, QPoint(310, 304));
+    Mouse(up->GetView(), QEvent::MouseButtonRelease, QPoint(5, 5), Qt::NoButton, Qt::ControlModifier, QPoint(310, 304));
+    EXPECT_EQ(group->m_rcWindow, (RECT{before.left + 10, before.top + 4, before.right + 10, before.bottom + 4}));
+    EXPECT_EQ(up->m_rcWindow, child) << "the button keeps its place in the group";
+}
+
+// Best fit with the pinned font: the largest font whose block fits, never above a group's limit; a set size
+// is taken as it is; a wider label wraps.
+TEST_F(ButtonWindow, TheLabelTakesTheLargestFontThatFits)
+{
+    RecordingButton* button = Add("Play", RECT{10, 10, 70, 40});
+    const auto fits = [&](int font) {
+        const RECT content = button->GetContentRect();
+        QSize size;
+        CUserButton::MeasureLabel(fonts[font], button->m_strLabel, content.right - content.left, size);
+        return size.height() < content.bottom - content.top && size.width() <= content.right - content.left;
+    };
+    const int used = button->GetTextSize(1);
+    EXPECT_EQ(button->GetTextSize(0), -1);
+    EXPECT_GT(used, 0);
+    EXPECT_LT(used, kButtonFontCount - 1);
+    EXPECT_TRUE(fits(used));
+    EXPECT_FALSE(fits(used + 1));
+
+    button->UpdateLabelLayout("Play", 7, 1);
+    EXPECT_EQ(button->GetTextSize(1), 7);
+    EXPECT_EQ(button->GetTextSize(0), 7);
+
+    button->UpdateLabelLayout("Channel Up Down", -1, 1);
+    EXPECT_LT(button->GetTextSize(1), used) << "a longer label takes a smaller font";
+    QSize size;
+    EXPECT_EQ(CUserButton::MeasureLabel(fonts[12], "Channel Up Down", 50, size), 0x11u) << "too wide: broken at words";
+    EXPECT_EQ(CUserButton::MeasureLabel(fonts[12], "Up", 50, size), 0x25u);
+
+    QSize plain;
+    QSize tall;
+    CUserButton::MeasureLabel(fonts[20], "aaa", 200, plain);
+    CUserButton::MeasureLabel(fonts[20], "aay", 200, tall);
+    EXPECT_GT(tall.height(), plain.height()) << "descenders get room";
+
+    auto* group = new CButtonGroup;
+    group->SetDevice(&device);
+    device.AddItem(group);
+    group->SetupWindow(&device, "", 0, RECT{0, 0, 200, 200}, 0, 0);
+    group->m_nTextSizeLimit = 3;
+    CUserButton* inGroup = group->AddButton("Play", 0, RECT{10, 10, 70, 40}, -1, -1, -1);
+    EXPECT_EQ(inGroup->GetTextSize(1), 3) << "a group's limit";
+}
+
+TEST_F(ButtonWindow, AnIconAboveTheLabelLeavesTheLabelLessRoom)
+{
+    host.iconNames = {{1, "Dot"}};
+    RecordingButton* withText = Add("Play", RECT{0, 0, 120, 80});
+    RecordingButton* withIcon = Add("Play", RECT{0, 0, 120, 80});
+    withIcon->UpdateIcon(1, 1, 1);
+    withIcon->UpdateLabelLayout("Play", -1, 1);
+    EXPECT_EQ(withIcon->GetImageAlignment(), 2);
+    EXPECT_LT(withIcon->GetTextSize(1), withText->GetTextSize(1));
+}
+
+TEST_F(ButtonWindow, AButtonWhoseLabelIsItsIconsNameShowsOnlyTheIconAndTipsItsName)
+{
+    host.iconNames = {{1, "Dot"}};
+    RecordingButton* button = Add("", RECT{10, 10, 70, 50});
+    button->UpdateIcon(1, 0, 1);
+    EXPECT_EQ(button->m_strLabel, "Dot");
+    EXPECT_TRUE(button->GetFlags() & BTNFLAG_HIDE_LABEL);
+    EXPECT_EQ(button->GetWindowText(), "");
+    EXPECT_EQ(device.OnToolTipText(button), "Dot");
+    button->UpdateIcon(-1, 0, 1);
+    EXPECT_EQ(button->m_strLabel, "") << "removing the icon removes the label it brought";
+    EXPECT_FALSE(button->GetFlags() & BTNFLAG_HIDE_LABEL);
+
+    RecordingButton* labelled = Add("Play", RECT{80, 10, 140, 50});
+    EXPECT_EQ(device.OnToolTipText(labelled), "") << "a button showing its label has no tip";
+}
+
+// Grabs of the window: the fill inherited from the device, the icon tinted with the text colour (black
+// counts as none), the highlight's dotted frames.
+TEST_F(ButtonWindow, TheWindowShowsFillTintAndHighlight)
+{
+    host.iconNames = {{1, "Dot"}};
+    QImage grey(16, 16, QImage::Format_ARGB32);
+    grey.fill(qRgb(0x40, 0x40, 0x40));
+    panels.icons[1 * 100 + 0] = grey;
+    const COLORREF red = 0x0000FF;
+    device.SetColor(CLRSEL_FILL | CLRSEL_BUTTON_DEFAULT, &red);
+    RecordingButton* button = Add("", RECT{10, 10, 70, 50});
+    button->UpdateIcon(1, 0, 1);
+    Show();
+    CUserButtonView* view = button->GetView();
+    const RECT content = button->GetContentRect();
+    EXPECT_EQ(PixelOf(view, QPoint(content.left + 1, content.top + 1)), qRgb(0xFF, 0, 0)) << "inherited fill";
+    EXPECT_EQ(PixelOf(view, QPoint(30, 20)), qRgb(0x40, 0x40, 0x40)) << "no text colour: the icon as it is";
+
+    const COLORREF blue = 0xFF0000;
+    button->SetColor(CLRSEL_TEXT, &blue);
+    button->RefreshView(0);
+    EXPECT_EQ(PixelOf(view, QPoint(30, 20)), qRgb(0x40, 0x40, 0xFF)) << "tinted with the text colour";
+    const COLORREF black = 0;
+    button->SetColor(CLRSEL_TEXT, &black);
+    button->RefreshView(0);
+    EXPECT_EQ(PixelOf(view, QPoint(30, 20)), qRgb(0x40, 0x40, 0x40)) << "black is no tint";
+
+    const QImage plain = view->grab().toImage();
+    button->SetHighlight(1);
+    const QImage highlighted = view->grab().toImage();
+    int changed = 0;
+    for (int x = 1; x < 59; ++x)
+        changed += plain.pixel(x, 1) != highlighted.pixel(x, 1) ? 1 : 0;
+    EXPECT_GT(changed, 10) << "a dotted frame one pixel in";
+    EXPECT_EQ(plain.pixel(content.left + 4, content.top + 4), highlighted.pixel(content.left + 4, content.top + 4));
+}
+
+TEST_F(ButtonWindow, TheLabelIsDrawnInTheTextColour)
+{
+    const COLORREF green = 0x00FF00;
+    RecordingButton* button = Add("WWW", RECT{10, 10, 90, 50});
+    button->SetColor(CLRSEL_TEXT, &green);
+    Show();
+    const QImage image = button->GetView()->grab().toImage();
+    int greenish = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c(image.pixel(x, y));
+            greenish += c.green() > 200 && c.red() < 80 && c.blue() < 80 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(greenish, 10);
+}
+
+// A bitmap button's picture comes only from the program's own pictures, by name; a label never names a file.
+TEST_F(ButtonWindow, ABitmapButtonShowsOnlyAPictureOfTheProgramsOwn)
+{
+    const QList<RES_ICON_ENTRY> saved = g_pResIconMap;
+    const int savedCount = g_nResIconCount;
+    g_pResIconMap = {RES_ICON_ENTRY{"IDI_DOT", 0}};
+    g_nResIconCount = 1;
+    RecordingButton* known = Add("IDI_DOT", RECT{10, 10, 70, 50});
+    RecordingButton* path = Add(":/icons/IDI_DOT.svg", RECT{80, 10, 140, 50});
+    for (RecordingButton* button : {known, path})
+        button->m_dwStyle |= BS_BITMAP;
+    Show();
+    EXPECT_EQ(known->GetView()->DrawnIcon().size(), QSize(58, 38)) << "the button's size less 2 pixels";
+    EXPECT_TRUE(path->GetView()->DrawnIcon().isNull());
+    g_pResIconMap = saved;
+    g_nResIconCount = savedCount;
+}
+
+TEST_F(ButtonWindow, TheScreenRectangleComesFromThePanelWindow)
+{
+    RecordingButton* button = Add("Play", RECT{10, 10, 70, 40});
+    device.ShowPanel(&window, QRect(0, 0, 320, 260), kPanel);
+    const QPoint origin = Panel()->mapToGlobal(QPoint(10, 10));
+    EXPECT_EQ(button->GetLayoutRect(1), (RECT{origin.x(), origin.y(), origin.x() + 60, origin.y() + 30}));
+    EXPECT_EQ(button->GetLayoutRect(0), (RECT{10, 10, 70, 40}));
+}
+
+// The current state shows pushed; in a group waiting to become its cluster's active member, inverted too.
+TEST_F(ButtonWindow, TheCurrentStateShowsPushedAndInvertedWhileItsClusterWaits)
+{
+    auto* group = new CStateGroup;
+    group->SetDevice(&device);
+    device.AddItem(group);
+    group->SetupWindow(&device, "", 0, RECT{0, 0, 200, 100}, 0, 0);
+    auto* state = dynamic_cast<CStateButton*>(group->AddButton("", 0, RECT{10, 10, 70, 50}, -1, -1, -1));
+    ASSERT_TRUE(state);
+    Show();
+    CUserButtonView* view = state->GetView();
+    ASSERT_TRUE(view);
+    state->SetCurrentState(0);
+    const QImage released = view->grab().toImage();
+    state->SetCurrentState(1);
+    const QImage pushed = view->grab().toImage();
+    EXPECT_NE(pushed, released);
+    group->m_bClusterPending = 1;
+    const QImage inverted = view->grab().toImage();
+    const QColor middle(inverted.pixel(30, 30));
+    const QColor before(pushed.pixel(30, 30));
+    EXPECT_EQ(middle.red(), 255 - before.red());
+    EXPECT_EQ(pushed.pixel(1, 1), inverted.pixel(1, 1)) << "the frame stays";
+}
