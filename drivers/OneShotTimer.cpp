@@ -1,7 +1,7 @@
 #include "drivers/OneShotTimer.h"
 
-COneShotTimer::COneShotTimer(ITimerService& service, std::mutex& csTimers, int* pRunning)
-    : m_service(service), m_csTimers(csTimers), m_pRunning(pRunning)
+COneShotTimer::COneShotTimer(ITimerService& service, std::mutex& csTimers, int* pRunning, CWakeEvent* pExpired)
+    : m_service(service), m_csTimers(csTimers), m_pRunning(pRunning), m_pExpired(pExpired)
 {
 }
 
@@ -52,7 +52,13 @@ ITimerService::TimerId COneShotTimer::TakeLocked()
 
 void COneShotTimer::OnExpiry(unsigned nGeneration)
 {
-    std::lock_guard lock(m_csTimers);
-    if (nGeneration == m_nGeneration)
+    {
+        std::lock_guard lock(m_csTimers);
+        if (nGeneration != m_nGeneration)
+            return;
         TakeLocked();
+    }
+    // Outside the lock: whoever waits for the expiry looks at the timers at once.
+    if (m_pExpired)
+        m_pExpired->Set();
 }
