@@ -99,6 +99,21 @@ TEST_F(SendQueue, OutOfRangeIndexesAreIgnored)
     EXPECT_EQ(queue.GetNextReadyDevice(), 0) << "nothing was served";
 }
 
+// Out-of-range ends name no device, so the device served last stays exempt from its own zone's hold.
+TEST_F(SendQueue, AnOutOfRangeEndLeavesTheDeviceServedLast)
+{
+    FakeDevice dev(1);
+    CIRSignal first, second;
+    Queue(dev, first);
+    Queue(dev, second);
+    ASSERT_EQ(SendNext(), &first);
+    for (const int i : {-1, 1, 100}) {
+        queue.DeviceSent(i, true);
+        EXPECT_EQ(queue.GetNextReadyDevice(), 0) << i;
+    }
+    EXPECT_EQ(SendNext(), &second);
+}
+
 TEST_F(SendQueue, TheHundredAndFirstSendWithoutWaitIsRefused)
 {
     FakeDevice dev, other;
