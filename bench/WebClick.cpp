@@ -2,6 +2,7 @@
 // the user-interface thread and handed to a recording driver; and 500 browsers each holding a parked
 // "?ButtonState" poll, answered by one state change. The user-interface thread runs the program's event loop
 // while the benchmarks run on a thread of their own.
+#include "AppBench.h"
 #include "LoopbackClient.h"
 #include "app/AppGlobals.h"
 #include "app/Quilvane2Dlg.h"
@@ -45,21 +46,11 @@ private:
     DONGLE_SLOT m_slot;
 };
 
-struct Bench {
-    CQuilvane2Dlg* dlg = nullptr;
-    CIRWebInterface* web = nullptr;
+struct Bench : WindowBench {
     BenchButtonHost* host = nullptr;
-    CUserButton* button = nullptr;
     CStateButton* state = nullptr;
 };
 Bench g_bench;
-
-bool Post(int fd, const QByteArray& abQuery)
-{
-    const QByteArray abRequest =
-        "POST /QVN4Web" + abQuery + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n";
-    return send(fd, abRequest.constData(), size_t(abRequest.size()), MSG_NOSIGNAL) == abRequest.size();
-}
 
 // True for an answer 200.
 bool ReadOk(int fd)
@@ -78,7 +69,7 @@ void BM_WebClickRoundTrip(benchmark::State& state)
     const QByteArray abClick = "?Click=" + GuidToText(g_bench.button->m_aGuid).toLatin1();
     const qsizetype nSendsBefore = g_bench.host->driver.calls.size();
     for (auto _ : state) {
-        if (fd < 0 || !Post(fd, abClick) || !ReadOk(fd)) {
+        if (fd < 0 || !PostToPages(fd, abClick) || !ReadOk(fd)) {
             state.SkipWithError("the click failed");
             break;
         }
@@ -101,7 +92,7 @@ void BM_WebParkedPolls(benchmark::State& state)
         for (int i = 0; i < kParkedPolls; ++i) {
             const int fd =
                 ConnectLoopback(g_bench.web->Port(), htonl(0x7F000000u | uint((i / 250 + 1) << 8) | uint(i % 250 + 1)));
-            if (fd < 0 || !Post(fd, "?ButtonState=0"))
+            if (fd < 0 || !PostToPages(fd, "?ButtonState=0"))
                 break;
             fds.push_back(fd);
         }
@@ -122,7 +113,7 @@ void BM_WebParkedPolls(benchmark::State& state)
         for (int i = 0; i < kParkedPolls; ++i) {
             const int fd =
                 ConnectLoopback(g_bench.web->Port(), htonl(0x7F000000u | uint((i / 250 + 1) << 8) | uint(i % 250 + 1)));
-            Post(fd, "?ButtonState=Quit");
+            PostToPages(fd, "?ButtonState=Quit");
             ReadOk(fd);
             close(fd);
         }
@@ -132,34 +123,22 @@ void BM_WebParkedPolls(benchmark::State& state)
 }
 BENCHMARK(BM_WebParkedPolls)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void SetUp(const QString& strDataFolder)
+void SetUp()
 {
-    g_strDataFolder = strDataFolder;
-    g_bench.dlg = new CQuilvane2Dlg;
-    g_bench.dlg->Create();
+    g_bench.MakeWindow();
     g_bench.host = new BenchButtonHost;
     CIRDevice* device = g_bench.dlg->GetDevice(0);
-    g_bench.button = new CUserButton;
-    g_bench.button->SetDevice(device);
-    device->AddItem(g_bench.button);
-    g_bench.button->CreateButton(device, QStringLiteral("Power"), 0, RECT{30, 24, 90, 48}, -1, -1, -1);
-    g_bench.button->m_nAction = ACTION_SEND;
-    g_bench.button->m_sigCommand.SetName(QStringLiteral("Power"));
-    g_bench.dlg->RemoteTriggers().Register(g_bench.button, 1);
     g_bench.state = new CStateButton;
     g_bench.state->SetDevice(device);
     device->AddItem(g_bench.state);
     g_bench.state->CreateButton(device, QStringLiteral("On"), 0, RECT{30, 80, 90, 104}, -1, -1, -1);
     g_bench.state->EnsureGuid();
-    g_bench.web = new CIRWebInterface(*g_bench.dlg);
-    g_bench.web->Start(QStringLiteral("http://127.0.0.1"), QStringLiteral("0"), QStringLiteral("QVN4Web"));
+    g_bench.AddButtonAndServer();
 }
 
 void TearDown()
 {
-    delete g_bench.web;
-    g_bench.dlg->RemoteTriggers().Register(g_bench.button, 0);
-    delete g_bench.dlg;
+    g_bench.Delete();
     delete g_bench.host;
 }
 
@@ -167,20 +146,5 @@ void TearDown()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    QTemporaryDir dir; // the program's data and settings stay in it
-    qputenv("QVN4_REGISTRY", dir.filePath(QStringLiteral("registry.ini")).toUtf8());
-    SetUp(dir.path());
-    std::thread runner([] {
-        benchmark::RunSpecifiedBenchmarks();
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit);
-    });
-    QApplication::exec();
-    runner.join();
-    TearDown();
-    benchmark::Shutdown();
-    return 0;
+    return RunBesideEventLoop(argc, argv, SetUp, TearDown);
 }
