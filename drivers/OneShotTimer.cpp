@@ -52,13 +52,15 @@ ITimerService::TimerId COneShotTimer::TakeLocked()
 
 void COneShotTimer::OnExpiry(unsigned nGeneration)
 {
+    CWakeEvent* pExpired = nullptr;
     {
         std::lock_guard lock(m_csTimers);
         if (nGeneration != m_nGeneration)
             return;
         TakeLocked();
+        pExpired = m_pExpired; // once the lock is gone this timer may be deleted: its handle is taken
     }
     // Outside the lock: whoever waits for the expiry looks at the timers at once.
-    if (m_pExpired)
-        m_pExpired->Set();
+    if (pExpired)
+        pExpired->Set();
 }

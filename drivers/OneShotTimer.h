@@ -11,7 +11,8 @@ class COneShotTimer
 {
 public:
     // pRunning, when given, counts this timer while it runs; it is changed only under csTimers. pExpired,
-    // when given, is set after the timer has run out (not when cancelled); it must outlive the timer.
+    // when given, is set after the timer has run out (not when cancelled); it must outlive the callbacks of
+    // the timer service.
     COneShotTimer(ITimerService& service, std::mutex& csTimers, int* pRunning = nullptr,
                   CWakeEvent* pExpired = nullptr);
     // Cancels with waiting, so the callback never runs on a freed timer.
