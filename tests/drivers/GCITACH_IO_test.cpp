@@ -21,6 +21,8 @@ class ProbeGCITACH_IO : public CGCITACH_IO
 {
 public:
     using CGCITACH_IO::CGCITACH_IO;
+    // The worker stops before this object stops being what it calls.
+    ~ProbeGCITACH_IO() override { Close(); }
     // Before Open: the worker alone counts the id once it runs.
     void SetSendId(WORD id) { m_wSendId = id; }
 };
