@@ -138,16 +138,17 @@ TEST_F(SendQueue, AFullRingMakesTheCallerWaitUntilTheWorkerTakesAnEntry)
     queue.SetWorkerRunning(true);
 
     std::atomic<int> result{-2};
+    // Read before the caller starts: it may have ended a wait and be about to retry when the entry is taken.
+    const DWORD before = clock.GetTickCount();
     std::thread caller([&] { result = Queue(dev, last, 0, nullptr, true); });
     while (clock.SleepCount() < 3)
         std::this_thread::yield();
     EXPECT_EQ(result.load(), -2) << "still waiting";
-    const DWORD waited = clock.GetTickCount();
 
     EXPECT_EQ(SendNext(), &first);
     caller.join();
     EXPECT_EQ(result.load(), 0);
-    EXPECT_GE(clock.GetTickCount() - waited, DWORD(1));
+    EXPECT_GE(clock.GetTickCount() - before, DWORD(3)) << "the wait sleeps on the queue's clock";
     EXPECT_EQ(last.GetPendingSends(), kSendRingSize);
     queue.SetWorkerRunning(false);
 }
