@@ -26,6 +26,19 @@ using namespace std::chrono_literals;
 // The worker finishes a send and leaves its send state; the device's own pause after a send comes on top.
 constexpr auto kSettle = 80ms;
 
+// The gateway driver, noting when the click hands it the send.
+class ClickedGateway : public CGCITACH_IO
+{
+public:
+    int SendSignal(ISendDevice* pDev, CHoldOwner* pHoldOwner, CIRSignal* pSig, BYTE nDelayFactor, BYTE nBand,
+                   BOOL bWait, int nSegment, int nRepeat, int nZone) override
+    {
+        handedOver = BenchClock::now();
+        return CGCITACH_IO::SendSignal(pDev, pHoldOwner, pSig, nDelayFactor, nBand, bWait, nSegment, nRepeat, nZone);
+    }
+    std::atomic<BenchClock::time_point> handedOver;
+};
+
 // Every device sends through slot 0, where the gateway driver sits.
 class GatewayButtonHost : public CButtonHost
 {
@@ -43,7 +56,7 @@ public:
     }
     const DONGLE_SLOT& GetDongleSlot(int) const override { return m_slot; }
 
-    CGCITACH_IO driver;
+    ClickedGateway driver;
     bool open = false;
 
 private:
@@ -66,6 +79,7 @@ void BM_WebClickToGatewaySocket(benchmark::State& state)
     const QByteArray abClick = "?Click=" + GuidToText(g_bench.button->m_aGuid).toLatin1();
     const auto settle = kSettle + std::chrono::milliseconds(g_bench.button->GetDevice()->m_nDelayFactor * 5);
     std::vector<double> samples;
+    std::vector<double> toDriver; // the part until the driver has the send
     for (auto _ : state) {
         while (g_bench.button->m_sigCommand.GetPendingSends() > 0)
             std::this_thread::sleep_for(1ms);
@@ -83,9 +97,13 @@ void BM_WebClickToGatewaySocket(benchmark::State& state)
         }
         state.SetIterationTime(seconds);
         samples.push_back(seconds);
+        toDriver.push_back(std::chrono::duration<double>(g_bench.host->driver.handedOver.load() - start).count());
     }
     if (fd >= 0)
         close(fd);
+    ReportPercentiles(state, toDriver);
+    state.counters["to_driver_p50_ms"] = state.counters["p50_ms"];
+    state.counters["to_driver_p99_ms"] = state.counters["p99_ms"];
     ReportPercentiles(state, samples);
 }
 BENCHMARK(BM_WebClickToGatewaySocket)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
