@@ -103,13 +103,9 @@ void PostFlashIndicator(int nLamp, int nMs)
         PostMessage(g_pFlashWindow, UM_FLASH_INDICATOR, WPARAM(nLamp), LPARAM(nMs));
 }
 
-DWORD WaitMilliseconds(DWORD n, IClock& clock)
+DWORD WaitMilliseconds(DWORD n, IClock& clock, CWakeEvent* pWake)
 {
     const DWORD start = clock.GetTickCount();
-    DWORD elapsed = 0;
-    do {
-        clock.Sleep(1);
-        elapsed = clock.GetTickCount() - start;
-    } while (elapsed < n);
-    return elapsed;
+    clock.WaitFor(n, pWake);
+    return clock.GetTickCount() - start;
 }

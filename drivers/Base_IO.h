@@ -91,6 +91,6 @@ void SetFlashIndicatorWindow(CMessageTarget* pWnd);
 // Posts UM_FLASH_INDICATOR (nLamp, nMs) to that window when there is one. Any thread.
 void PostFlashIndicator(int nLamp, int nMs);
 
-// Sleeps 1 ms at a time until the clock has advanced by at least n ms (at least one sleep, even for 0).
-// Returns the ms that passed.
-DWORD WaitMilliseconds(DWORD n, IClock& clock = SystemClock());
+// Waits until the clock has advanced by at least n ms (at least 1, even for 0), in one timed wait that
+// pWake, when given, ends early. Returns the ms that passed.
+DWORD WaitMilliseconds(DWORD n, IClock& clock = SystemClock(), CWakeEvent* pWake = nullptr);

@@ -28,7 +28,7 @@ QByteArray ZoneAddress(const ITACH_CONNECTOR& c, WORD id)
 
 } // namespace
 
-CGCITACH_IO::CGCITACH_IO() = default;
+CGCITACH_IO::CGCITACH_IO(IClock& clock, ITimerService* pTimers) : CSerial_IO(clock, pTimers) {}
 
 CGCITACH_IO::~CGCITACH_IO()
 {
@@ -66,7 +66,7 @@ BOOL CGCITACH_IO::GetRepeatPart(CIRSignal* pSig, int* pRepeat, int* pSegment)
     *pRepeat = pSig->HasRepeatPart() ? 2 : 3;
     if (m_nZone == 0)
         return false;
-    WaitMilliseconds(pSig->GetDurationMs());
+    WaitMilliseconds(pSig->GetDurationMs(), m_clock);
     return true;
 }
 
@@ -79,7 +79,7 @@ void CGCITACH_IO::BeginRepeat(CIRSignal* pSig)
 void CGCITACH_IO::WaitRepeatGap()
 {
     m_Net.WaitResponse(1);
-    WaitMilliseconds(m_nRepeatGap);
+    WaitMilliseconds(m_nRepeatGap, m_clock);
 }
 
 BOOL CGCITACH_IO::Transmit(PORT_HANDLE, const BYTE* p, DWORD n)
@@ -176,6 +176,11 @@ BOOL CGCITACH_IO::WaitTransmitDone(PORT_HANDLE)
 }
 
 void CGCITACH_IO::OnCaptureGap(int) {}
+
+BOOL CGCITACH_IO::PollsPortWhenListening()
+{
+    return false;
+}
 
 PORT_HANDLE CGCITACH_IO::OpenPort(const QString& port)
 {

@@ -15,7 +15,8 @@ constexpr PORT_HANDLE kItachPortHandle = 255;
 class CGCITACH_IO : public CSerial_IO
 {
 public:
-    CGCITACH_IO();
+    // The clock paces the worker's waits and the repeat timing.
+    explicit CGCITACH_IO(IClock& clock = SystemClock(), ITimerService* pTimers = nullptr);
     ~CGCITACH_IO() override;
 
     // Stops the worker and closes the link. 0.
@@ -52,6 +53,8 @@ protected:
     // forgotten. TRUE.
     BOOL WaitTransmitDone(PORT_HANDLE hPort) override;
     void OnCaptureGap(int nFFRun) override;
+    // FALSE: the gateway sends nothing unasked outside learning, so an idle worker has nothing to read.
+    BOOL PollsPortWhenListening() override;
     // Connects to the address; kItachPortHandle, or INVALID_PORT_HANDLE with the last error
     // IOSTATUS_PORT_OPEN_FAILED (no connection) or IOSTATUS_INIT_FAILED (no answer, or no IR output).
     PORT_HANDLE OpenPort(const QString& port) override;

@@ -218,7 +218,8 @@ void CGCITACH_NET::PublishTable(const QList<ITACH_CONNECTOR>& table)
 {
     std::lock_guard lock(m_csTable);
     m_aConnectors.fill(ITACH_CONNECTOR{});
-    std::copy(table.begin(), table.end(), m_aConnectors.begin());
+    // Never past the table, whatever the lists before it let through.
+    std::copy_n(table.begin(), std::min<qsizetype>(table.size(), kItachMaxConnectors), m_aConnectors.begin());
 }
 
 ITACH_CONNECTOR_TABLE CGCITACH_NET::Connectors() const

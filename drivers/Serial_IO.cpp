@@ -33,7 +33,7 @@ void RaiseWorkerPriority()
 
 } // namespace
 
-CSerial_IO::CSerial_IO() = default;
+CSerial_IO::CSerial_IO(IClock& clock, ITimerService* pTimers) : m_clock(clock), m_queue(clock, pTimers, &m_wake) {}
 
 CSerial_IO::~CSerial_IO()
 {
@@ -67,6 +67,7 @@ DWORD CSerial_IO::Close()
     if (m_hPort == INVALID_PORT_HANDLE)
         return 0;
     m_bStop = true;
+    WakeWorker();
     if (m_pWorker) {
         m_pWorker->join();
         m_pWorker.reset();
@@ -83,8 +84,13 @@ CMessageTarget* CSerial_IO::SetReceiveWindow(CMessageTarget* pWnd)
 {
     m_bHighBand = m_pSlot && m_pSlot->RXMode > 1;
     m_bRearm = true;
-    std::lock_guard lock(m_csWindow);
-    return std::exchange(m_pReceiveWnd, pWnd);
+    CMessageTarget* pPrevious = nullptr;
+    {
+        std::lock_guard lock(m_csWindow);
+        pPrevious = std::exchange(m_pReceiveWnd, pWnd);
+    }
+    WakeWorker();
+    return pPrevious;
 }
 
 void CSerial_IO::EndLearn()
@@ -100,7 +106,8 @@ void CSerial_IO::EndLearn()
     }
     m_bRearm = true;
     m_nState = STATE_IDLE;
-    WaitMilliseconds(kEndLearnMs);
+    WakeWorker();
+    WaitMilliseconds(kEndLearnMs, m_clock);
 }
 
 int CSerial_IO::StartLearn(CIRSignal* pTarget, int nBand)
@@ -112,6 +119,7 @@ int CSerial_IO::StartLearn(CIRSignal* pTarget, int nBand)
     }
     m_nLearnBand = nBand;
     m_nState = STATE_LEARN;
+    WakeWorker();
     return m_nLearnLimit;
 }
 
@@ -244,6 +252,11 @@ BOOL CSerial_IO::WaitTransmitDone(PORT_HANDLE)
 
 void CSerial_IO::OnCaptureGap(int) {}
 
+BOOL CSerial_IO::PollsPortWhenListening()
+{
+    return true;
+}
+
 PORT_HANDLE CSerial_IO::OpenPort(const QString& port)
 {
     const DWORD error = m_port.Open(port, CRegistryKey());
@@ -287,10 +300,52 @@ void CSerial_IO::WorkerMain()
             break;
         }
         w.nPrevState = nState;
-        WaitMilliseconds(kPassMs);
+        WaitForPass(kPassMs);
     }
     StopReceive();
     OnWorkerExit();
+}
+
+void CSerial_IO::WaitForPass(DWORD ms)
+{
+    const DWORD nState = m_nState;
+    const DWORD nWait = NeedsPasses() ? ms : kWaitForever;
+    const DWORD start = m_clock.GetTickCount();
+    for (;;) {
+        DWORD nLeft = kWaitForever;
+        if (nWait != kWaitForever) {
+            const DWORD elapsed = m_clock.GetTickCount() - start;
+            if (elapsed >= nWait)
+                return;
+            nLeft = nWait - elapsed;
+        }
+        // Every change the worker waits for is made before the wake-up, so none is missed.
+        if (!m_clock.WaitFor(nLeft, &m_wake) || CallsForPass(nState))
+            return;
+    }
+}
+
+bool CSerial_IO::NeedsPasses()
+{
+    if (m_bStop || m_nState != STATE_IDLE || m_bRearm)
+        return true;
+    if (IsListening() && PollsPortWhenListening())
+        return true;
+    return m_queue.HasQueued();
+}
+
+bool CSerial_IO::CallsForPass(DWORD nState)
+{
+    const DWORD nNow = m_nState;
+    if (m_bStop || nNow != nState || (nNow == STATE_IDLE && m_bRearm))
+        return true;
+    // A receive or learn keeps its pace: its idle passes count time. Sending goes first only from idle.
+    return (nNow == STATE_IDLE || nNow == STATE_SEND) && m_queue.GetNextReadyDevice() >= 0;
+}
+
+void CSerial_IO::WakeWorker()
+{
+    m_wake.Set();
 }
 
 void CSerial_IO::IdleStep(WORKER& w)
@@ -316,7 +371,9 @@ void CSerial_IO::IdleStep(WORKER& w)
     w.nIdleSend = 0;
     if (m_queue.GetNextReadyDevice() >= 0)
         nNext = STATE_SEND;
-    MoveState(STATE_IDLE, nNext);
+    // The send goes out in this pass, not one pass later.
+    if (MoveState(STATE_IDLE, nNext) && nNext == STATE_SEND)
+        SendStep(w);
 }
 
 void CSerial_IO::LearnStep(WORKER& w)
@@ -332,7 +389,7 @@ void CSerial_IO::LearnStep(WORKER& w)
         std::unique_lock lock(m_csReceive);
         if (m_bCaptureFull) {
             lock.unlock();
-            WaitMilliseconds(DWORD(std::max(g_nMinSleep, 0)));
+            WaitForPass(DWORD(std::max(g_nMinSleep, 0)));
             return;
         }
     }

@@ -9,6 +9,11 @@
 // by EndLearn. The worker moves from a state only while it still holds that state, so a learn request never
 // gets overwritten by the end of a receive or send.
 //
+// Passes: one every 10 ms while the worker has something to watch (a receive, a learn, sends, a listening
+// port); idle with nothing queued and nothing to read it waits without passes. A stop, a queued send that is
+// ready, a new receive window or a learn ends the wait at once; a ready send goes out in the idle pass that
+// finds it.
+//
 // Threads: the worker runs every state step and all port I/O. The user-interface thread calls Open, Close,
 // GetReceivedSignal, SetReceiveWindow and the learn operations; any thread calls SendSignal. m_csReceive
 // guards the learn target, the capture count and the receive ring.
@@ -42,7 +47,9 @@ class CSerial_IO : public CBase_IO
 public:
     enum : DWORD { STATE_IDLE = 1, STATE_LEARN = 2, STATE_RECEIVE = 3, STATE_SEND = 4 };
 
-    CSerial_IO();
+    // The clock paces the worker's waits; the timer service (none: the queue's own threads) runs the send
+    // queue's holds.
+    explicit CSerial_IO(IClock& clock = SystemClock(), ITimerService* pTimers = nullptr);
     // Closes the driver when still open. A derived driver whose operations the worker calls must Close in
     // its own destructor, while those operations still exist.
     ~CSerial_IO() override;
@@ -99,6 +106,8 @@ protected:
     virtual BOOL WaitTransmitDone(PORT_HANDLE hPort);
     // A learn capture met a silence of nFFRun bytes (longer than the slot's RXStop) or filled up.
     virtual void OnCaptureGap(int nFFRun);
+    // Whether a receive window makes the idle worker look at the port every pass. TRUE.
+    virtual BOOL PollsPortWhenListening();
     // Opens the port named by the slot (on the opening thread): "COM<n>" or a device path, 38400 baud, 8
     // data bits, no parity, 1 stop bit, raw, no flow control, DTR and RTS off. INVALID_PORT_HANDLE with the
     // last error set when it fails.
@@ -107,6 +116,8 @@ protected:
     // The serial port behind a handle this base made, else null.
     CSerialPort* SerialPortOf(PORT_HANDLE hPort);
 
+    IClock& m_clock;
+    CWakeEvent m_wake; // ends the worker's wait; outlives the queue, whose holds set it
     PORT_HANDLE m_hPort = PORT_NONE;
     CSerialPort m_port;
     std::mutex m_csReceive;
@@ -144,6 +155,14 @@ private:
     };
 
     void WorkerMain();
+    // Waits ms before the next pass, or without limit when there is nothing to watch, unless a wake-up
+    // calls for a pass sooner.
+    void WaitForPass(DWORD ms);
+    bool NeedsPasses();
+    // Whether a wake-up in a wait begun in nState calls for a pass now.
+    bool CallsForPass(DWORD nState);
+    // Wakes the worker after the caller changed what it waits for.
+    void WakeWorker();
     void IdleStep(WORKER& w);
     void LearnStep(WORKER& w);
     void ReceiveStep(WORKER& w);

@@ -76,8 +76,8 @@ private:
 class CSignalSendQueue::CDeviceBuffer
 {
 public:
-    CDeviceBuffer(ISendDevice* pDevice, ITimerService& timers, std::mutex& csTimers)
-        : m_pDevice(pDevice), m_delayTimer(timers, csTimers)
+    CDeviceBuffer(ISendDevice* pDevice, ITimerService& timers, std::mutex& csTimers, CWakeEvent* pExpired)
+        : m_pDevice(pDevice), m_delayTimer(timers, csTimers, nullptr, pExpired)
     {
     }
     // Zones below 0 count as zone 0. Only for a buffer whose device is still there.
@@ -101,12 +101,12 @@ std::unique_ptr<ITimerService> OwnTimersUnless(ITimerService* pGiven)
 
 } // namespace
 
-CSignalSendQueue::CSignalSendQueue(IClock& clock, ITimerService* pTimers)
+CSignalSendQueue::CSignalSendQueue(IClock& clock, ITimerService* pTimers, CWakeEvent* pReady)
     : m_pOwnDeviceTimers(OwnTimersUnless(pTimers)), m_pOwnZoneTimers(OwnTimersUnless(pTimers)),
       m_hDeviceTimerQueue(pTimers ? pTimers : m_pOwnDeviceTimers.get()),
-      m_hZoneTimerQueue(pTimers ? pTimers : m_pOwnZoneTimers.get()), m_clock(clock)
+      m_hZoneTimerQueue(pTimers ? pTimers : m_pOwnZoneTimers.get()), m_clock(clock), m_pReady(pReady)
 {
-    m_aZoneTimers.emplace(0, std::make_unique<COneShotTimer>(*m_hZoneTimerQueue, m_csZoneTimers));
+    m_aZoneTimers.emplace(0, std::make_unique<COneShotTimer>(*m_hZoneTimerQueue, m_csZoneTimers, nullptr, pReady));
 }
 
 CSignalSendQueue::~CSignalSendQueue()
@@ -141,7 +141,7 @@ int CSignalSendQueue::AddSignal(ISendDevice* pDev, CHoldOwner* pHoldOwner, CIRSi
         entry.nZone = pBuffer->Zone();
         pBuffer->m_nDelayMs = nDelayMs;
         if (AddToRing(*pBuffer, entry))
-            return 0;
+            return Queued();
     }
     while (bWait && m_bWorkerRunning.load()) {
         WaitMilliseconds(DWORD(std::max(0, g_nMinSleep)), m_clock);
@@ -150,9 +150,16 @@ int CSignalSendQueue::AddSignal(ISendDevice* pDev, CHoldOwner* pHoldOwner, CIRSi
         if (!pBuffer)
             break; // removed meanwhile: nothing left to wait for
         if (AddToRing(*pBuffer, entry))
-            return 0;
+            return Queued();
     }
     return 1;
+}
+
+int CSignalSendQueue::Queued()
+{
+    if (m_pReady)
+        m_pReady->Set();
+    return 0;
 }
 
 int CSignalSendQueue::GetNextReadyDevice()
@@ -166,6 +173,13 @@ int CSignalSendQueue::GetNextReadyDevice()
             return i;
     }
     return -1;
+}
+
+bool CSignalSendQueue::HasQueued()
+{
+    std::lock_guard lock(m_csQueue);
+    return std::any_of(m_aDevices.begin(), m_aDevices.end(),
+                       [](const auto& pBuffer) { return pBuffer && !pBuffer->m_ring.IsEmpty(); });
 }
 
 CIRSignal* CSignalSendQueue::PeekSignal(int i, CHoldOwner** ppHoldOwner, int* pDelayMs, BYTE* pBand, int* pSegment,
@@ -294,7 +308,7 @@ CSignalSendQueue::CDeviceBuffer* CSignalSendQueue::FindBuffer(const ISendDevice*
 CSignalSendQueue::CDeviceBuffer* CSignalSendQueue::MakeBuffer(ISendDevice* pDev)
 {
     std::unique_ptr<CDeviceBuffer> pBuffer(new (std::nothrow)
-                                               CDeviceBuffer(pDev, *m_hDeviceTimerQueue, m_csDeviceTimers));
+                                               CDeviceBuffer(pDev, *m_hDeviceTimerQueue, m_csDeviceTimers, m_pReady));
     if (!pBuffer)
         return nullptr;
     CDeviceBuffer* pMade = pBuffer.get();
@@ -340,7 +354,7 @@ COneShotTimer* CSignalSendQueue::ZoneTimer(int nZone)
         return found->second.get();
     int* pRunning = nZone > 0 ? &m_nRunningZones : nullptr;
     std::unique_ptr<COneShotTimer> pTimer(new (std::nothrow)
-                                              COneShotTimer(*m_hZoneTimerQueue, m_csZoneTimers, pRunning));
+                                              COneShotTimer(*m_hZoneTimerQueue, m_csZoneTimers, pRunning, m_pReady));
     if (!pTimer)
         return nullptr;
     return m_aZoneTimers.emplace(nZone, std::move(pTimer)).first->second.get();

@@ -37,8 +37,11 @@ class CSignalSendQueue : public ISignalHolder, public IHoldOwnerHolder
 {
 public:
     // With no timer service the queue runs its zone and delay timers on two timer threads of its own;
-    // with one (a fake clock in tests) both kinds run on it. The clock paces the full-ring wait.
-    explicit CSignalSendQueue(IClock& clock = SystemClock(), ITimerService* pTimers = nullptr);
+    // with one (a fake clock in tests) both kinds run on it. The clock paces the full-ring wait. pReady, when
+    // given, is set whenever a device may have become ready: a send was queued or a zone or delay hold ran
+    // out; it must outlive the queue.
+    explicit CSignalSendQueue(IClock& clock = SystemClock(), ITimerService* pTimers = nullptr,
+                              CWakeEvent* pReady = nullptr);
     // Releases every entry with its counts and cancels every timer, waiting for running callbacks.
     ~CSignalSendQueue();
     CSignalSendQueue(const CSignalSendQueue&) = delete;
@@ -53,6 +56,8 @@ public:
 
     // Index of the device buffer whose head entry may be sent now, or -1.
     int GetNextReadyDevice();
+    // Whether any device has a send queued, ready or not.
+    bool HasQueued();
 
     // Takes the head entry of buffer i for sending and copies it out (any out pointer may be null).
     // NULL when i is out of range, the slot is empty, the ring is empty, the device's delay runs, or another
@@ -98,6 +103,8 @@ private:
     void Release(const SEND_ENTRY& entry);
     template <class Pred> void WithdrawWhere(const Pred& isNamed);
     void EndTaken();
+    // After a send was added: wakes whoever waits for a ready device. 0.
+    int Queued();
 
     // The entry the worker took: the head of pBuffer's ring. pRemoved owns the buffer when its device was
     // removed meanwhile.
@@ -124,5 +131,6 @@ private:
     int m_nLastServed = -1;
     TAKEN m_taken;
     IClock& m_clock;
+    CWakeEvent* m_pReady;
     std::atomic<bool> m_bWorkerRunning{false};
 };

@@ -71,11 +71,16 @@ protected:
     }
     template <class B> B& Add(B& button, const char* trigger)
     {
+        SetTrigger(button, trigger);
+        registers.UpdateSignalTrigger(&button);
+        return button;
+    }
+    // Without telling the register.
+    void SetTrigger(CUserButton& button, const char* trigger)
+    {
         button.m_pDevice = &device;
         const QByteArray bytes = Hex(trigger);
         button.m_sigTrigger.SetClass2Bytes(reinterpret_cast<const BYTE*>(bytes.constData()), int(bytes.size()));
-        registers.UpdateSignalTrigger(&button);
-        return button;
     }
 
     FakeButtonHost host;
@@ -171,6 +176,52 @@ TEST_F(ReceivedSignalsTest, ClicksThatOnlyRemoveLaterButtonsKeepTheWalkFromThem)
     b.onClick = [&] { drop(d); };
     registers.Dispatch(Class2("0400130506")); // five bytes: no state bit, a click
     EXPECT_EQ(log, (QStringList{"a click 0", "b click 0"}));
+}
+
+// A click may change the register: the walk goes on over the buttons listed when it began, without those
+// that left meanwhile, even where a button that does not listen now lies where one of them was.
+TEST_F(ReceivedSignalsTest, AClickThatChangesTheRegisterLeavesTheRestOfTheWalkAsItWas)
+{
+    struct Walk {
+        Button a, b, d;
+        alignas(Button) unsigned char cStorage[sizeof(Button)];
+        Button* c;
+        Walk(QStringList& log) : a(log, "a"), b(log, "b"), d(log, "d"), c(new (cStorage) Button(log, "c")) {}
+        ~Walk() { c->~Button(); }
+    };
+    const auto drop = [this](Button& button) {
+        button.m_sigTrigger.Clear(-1);
+        registers.UpdateSignalTrigger(&button);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Walk&)> change; // by the click of c (for a) or a (the others)
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"AnEarlierButtonLeaves", [&](Walk& w) { drop(w.a); }, {"a click 0", "c click 0", "b click 0"}},
+        {"AButtonJoins", [&](Walk& w) { Add(w.d, "04001305"); }, {"a click 0", "c click 0", "b click 0"}},
+        {"ALaterButtonIsDeletedAndANewOneTakesItsPlace",
+         [&](Walk& w) {
+             drop(*w.c);
+             w.c->~Button();
+             w.c = new (w.cStorage) Button(log, "new");
+             SetTrigger(*w.c, "04001305");
+         },
+         {"a click 0", "b click 0"}},
+    };
+    for (const Case& c : cases) {
+        Walk w(log);
+        Add(w.a, "04001305");
+        Add(*w.c, "04001305");
+        Add(w.b, "04001305");
+        (&c == &cases[0] ? w.c : &w.a)->onClick = [&] { c.change(w); };
+        log.clear();
+        registers.Dispatch(Class2("0400130506"));
+        EXPECT_EQ(log, c.expected) << c.name;
+        for (Button* button : {&w.a, &w.b, &w.d, w.c})
+            drop(*button);
+    }
 }
 
 TEST_F(ReceivedSignalsTest, TrackersMoveWhenTheStateBitAllows)

@@ -135,4 +135,20 @@ TEST(Base_IO, WaitMillisecondsSleepsUntilTheClockHasMovedOn)
     EXPECT_GE(WaitMilliseconds(2), 2u) << "the system clock";
 }
 
+// However long the wait was to last, its wake event ends it: set before the wait or during it.
+TEST(Base_IO, AWakeEventEndsTheWait)
+{
+    CWakeEvent wake;
+    wake.Set();
+    WaitMilliseconds(kWaitForever, SystemClock(), &wake);
+    std::thread waker([&] { wake.Set(); });
+    WaitMilliseconds(kWaitForever, SystemClock(), &wake);
+    waker.join();
+    EXPECT_GE(WaitMilliseconds(3, SystemClock(), &wake), 3u) << "taken by the wait it ended: this one runs out";
+    SteppingClock clock(100, 1);
+    wake.Set();
+    EXPECT_EQ(WaitMilliseconds(60, clock, &wake), 0u) << "a clock that can only sleep looks at it first";
+    EXPECT_EQ(clock.sleeps, 0);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "SendQueueTestUtil.h"
 #include "SignalTestUtil.h"
 #include "drivers/DongleTypes.h"
+#include "fakes/FakeClock.h"
 #include "fakes/FakeItach.h"
 #include "support/QtPrinters.h"
 
@@ -19,11 +20,24 @@ using namespace std::chrono_literals;
 class ProbeGCITACH_IO : public CGCITACH_IO
 {
 public:
+    using CGCITACH_IO::CGCITACH_IO;
+    // The worker stops before this object stops being what it calls.
+    ~ProbeGCITACH_IO() override { Close(); }
+    // Before Open: the worker alone counts the id once it runs.
     void SetSendId(WORD id) { m_wSendId = id; }
 };
 
 // 240/480/240/4800 ticks at the slot's low band (divider 206, 38835 Hz).
 const QByteArray kSignalValues = "38835,1,1,202,405,202,4045";
+
+void SetUpSlot(DONGLE_SLOT& slot, const CFakeItach& gateway)
+{
+    slot.Type = DTYPE_ITACH;
+    slot.Port = gateway.Address();
+    slot.TXLoBand = 206;
+    slot.TXHiBand = 144;
+    slot.Debloom = slot.PrePad = 0;
+}
 
 class GCITACH_IO_Test : public ::testing::Test
 {
@@ -31,11 +45,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_gateway.IsListening());
-        m_slot.Type = DTYPE_ITACH;
-        m_slot.Port = m_gateway.Address();
-        m_slot.TXLoBand = 206;
-        m_slot.TXHiBand = 144;
-        m_slot.Debloom = m_slot.PrePad = 0;
+        SetUpSlot(m_slot, m_gateway);
         m_signal.SetTiming(Runs({240, 480, 240, 4800}));
         m_repeating.SetTiming(Runs({240, 480, 240, 4800, 0, 0, 240, 9600}));
     }
@@ -184,22 +194,48 @@ TEST_F(GCITACH_IO_Test, SensorZoneGetsNoLine)
     EXPECT_EQ(m_gateway.LinesStartingWith("sendir,").size(), 1);
 }
 
+TEST_F(GCITACH_IO_Test, MoreThanTwelveConnectorsGiveTwelveZones)
+{
+    m_gateway.SetDevices({"device,1,8 IR", "device,2,8 IR", "device,3,8 IR"});
+    Open();
+    EXPECT_EQ(m_driver.GetZoneCount(), 12);
+    EXPECT_EQ(m_gateway.LinesStartingWith("get_IR,").size(), 12);
+    EXPECT_EQ(m_gateway.LinesStartingWith("get_IR,").last(), "get_IR,2:4");
+    Send(m_all);
+    EXPECT_EQ(SentLines(12).last(), Line("2:4,011")) << "every zone of the full table";
+    Send(m_first);
+    EXPECT_EQ(SentLines(13).last(), Line("1:1,012")) << "and nothing past it";
+}
+
 // Ids of four and five digits make the line longer than its placeholder; the id wraps to 0.
-TEST_F(GCITACH_IO_Test, LongIdsAndTheWrap)
+struct IdCase {
+    const char* name;
+    WORD first;
+    QList<QByteArray> addresses; // of two sends to every zone
+};
+
+class GCITACH_IO_IdTest : public GCITACH_IO_Test, public ::testing::WithParamInterface<IdCase>
+{
+};
+
+TEST_P(GCITACH_IO_IdTest, LongIdsAndTheWrap)
 {
     m_gateway.SetDevices({"device,1,1 IR", "device,12,1 IR"});
+    m_driver.SetSendId(GetParam().first);
     Open();
-    m_driver.SetSendId(998);
     Send(m_all);
-    SentLines(2);
-    m_driver.SetSendId(65535);
     Send(m_all);
-    EXPECT_EQ(SentLines(4),
-              (QList<QByteArray>{Line("1:1,998"), Line("12:1,999"), Line("1:1,65535"), Line("12:1,000")}));
-    m_driver.SetSendId(1000);
-    Send(m_first);
-    EXPECT_EQ(SentLines(5).last(), Line("1:1,1000"));
+    QList<QByteArray> expected;
+    for (const QByteArray& address : GetParam().addresses)
+        expected.append(Line(address.constData()));
+    EXPECT_EQ(SentLines(4), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, GCITACH_IO_IdTest,
+    ::testing::Values(IdCase{"FourDigits", 998, {"1:1,998", "12:1,999", "1:1,1000", "12:1,1001"}},
+                      IdCase{"FiveDigitsAndTheWrap", 65534, {"1:1,65534", "12:1,65535", "1:1,000", "12:1,001"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The gateway answers the lines of a send only when the test says; a second send goes out only after the
 // first one's answers were counted.
@@ -331,6 +367,61 @@ TEST_F(GCITACH_IO_Test, SilentLearnerEndsTheCaptureWithNothing)
     m_driver.EndLearn();
     EXPECT_TRUE(TimingOf(target).isEmpty());
 }
+
+// The worker on a clock that moves only when the test says: an idle worker makes no timed passes, so only
+// what it waits for can make it act.
+struct WakeCase {
+    const char* name;
+    std::function<void(CGCITACH_IO&, ISendDevice&, CIRSignal&)> act;
+    QByteArray line; // what the gateway then gets
+    int count;
+};
+
+class GCITACH_IO_WakeTest : public ::testing::TestWithParam<WakeCase>
+{
+protected:
+    CFakeItach m_gateway;
+    DONGLE_SLOT m_slot;
+    CSignalProbe m_signal;
+    FakeDevice m_device{0};
+    CFakeClock m_clock;
+    ProbeGCITACH_IO m_driver{m_clock, &m_clock};
+};
+
+TEST_P(GCITACH_IO_WakeTest, AnIdleWorkerActsAtOnceWithoutTheClockMoving)
+{
+    ASSERT_TRUE(m_gateway.IsListening());
+    SetUpSlot(m_slot, m_gateway);
+    m_signal.SetTiming(Runs({240, 480, 240, 4800}));
+    const DWORD start = m_clock.GetTickCount();
+    ASSERT_EQ(m_driver.Open(&m_slot), 0u);
+    ASSERT_TRUE(m_gateway.WaitForLines("stop_IRL", 1));
+    std::this_thread::sleep_for(50ms); // the worker has begun its wait
+    GetParam().act(m_driver, m_device, m_signal);
+    EXPECT_TRUE(m_gateway.WaitForLines(GetParam().line, GetParam().count));
+    EXPECT_EQ(m_clock.GetTickCount(), start);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WakeUps, GCITACH_IO_WakeTest,
+    ::testing::Values(
+        WakeCase{"AQueuedSend",
+                 [](CGCITACH_IO& driver, ISendDevice& device, CIRSignal& signal) {
+                     driver.SendSignal(&device, nullptr, &signal, 0, 0, false, -2, 0, 0);
+                 },
+                 "sendir,1:3,002", 1},
+        // The second comes once the worker waits in its send state.
+        WakeCase{"ASendAfterASend",
+                 [](CGCITACH_IO& driver, ISendDevice& device, CIRSignal& signal) {
+                     driver.SendSignal(&device, nullptr, &signal, 0, 0, false, -2, 0, 0);
+                     ASSERT_TRUE(PumpUntil([&] { return signal.GetPendingSends() == 0; }));
+                     std::this_thread::sleep_for(50ms);
+                     driver.SendSignal(&device, nullptr, &signal, 0, 0, false, -2, 0, 0);
+                 },
+                 "sendir,", 6},
+        WakeCase{"ALearn", [](CGCITACH_IO& driver, ISendDevice&, CIRSignal& signal) { driver.StartLearn(&signal, 0); },
+                 "get_IRL", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GCITACH_IO_Test, CloseStopsTheLearnerAndTheLink)
 {

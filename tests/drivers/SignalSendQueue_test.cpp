@@ -99,6 +99,21 @@ TEST_F(SendQueue, OutOfRangeIndexesAreIgnored)
     EXPECT_EQ(queue.GetNextReadyDevice(), 0) << "nothing was served";
 }
 
+// Out-of-range ends name no device, so the device served last stays exempt from its own zone's hold.
+TEST_F(SendQueue, AnOutOfRangeEndLeavesTheDeviceServedLast)
+{
+    FakeDevice dev(1);
+    CIRSignal first, second;
+    Queue(dev, first);
+    Queue(dev, second);
+    ASSERT_EQ(SendNext(), &first);
+    for (const int i : {-1, 1, 100}) {
+        queue.DeviceSent(i, true);
+        EXPECT_EQ(queue.GetNextReadyDevice(), 0) << i;
+    }
+    EXPECT_EQ(SendNext(), &second);
+}
+
 TEST_F(SendQueue, TheHundredAndFirstSendWithoutWaitIsRefused)
 {
     FakeDevice dev, other;
@@ -123,16 +138,17 @@ TEST_F(SendQueue, AFullRingMakesTheCallerWaitUntilTheWorkerTakesAnEntry)
     queue.SetWorkerRunning(true);
 
     std::atomic<int> result{-2};
+    // Read before the caller starts: it may have ended a wait and be about to retry when the entry is taken.
+    const DWORD before = clock.GetTickCount();
     std::thread caller([&] { result = Queue(dev, last, 0, nullptr, true); });
     while (clock.SleepCount() < 3)
         std::this_thread::yield();
     EXPECT_EQ(result.load(), -2) << "still waiting";
-    const DWORD waited = clock.GetTickCount();
 
     EXPECT_EQ(SendNext(), &first);
     caller.join();
     EXPECT_EQ(result.load(), 0);
-    EXPECT_GE(clock.GetTickCount() - waited, DWORD(1));
+    EXPECT_GE(clock.GetTickCount() - before, DWORD(3)) << "the wait sleeps on the queue's clock";
     EXPECT_EQ(last.GetPendingSends(), kSendRingSize);
     queue.SetWorkerRunning(false);
 }

@@ -1,5 +1,7 @@
 #include "fakes/FakeClock.h"
 
+#include <algorithm>
+
 DWORD CFakeClock::GetTickCount()
 {
     std::lock_guard lock(m_mutex);
@@ -35,7 +37,32 @@ bool CFakeClock::Cancel(TimerId id)
     return false;
 }
 
+bool CFakeClock::WaitFor(DWORD ms, CWakeEvent* pWake)
+{
+    if (!pWake)
+        return IClock::WaitFor(ms, pWake);
+    {
+        std::lock_guard lock(m_waiters);
+        m_waiting.insert(pWake);
+    }
+    const DWORD start = GetTickCount();
+    const DWORD n = std::max<DWORD>(ms, 1);
+    const bool bWoken = pWake->Wait(std::chrono::steady_clock::time_point::max(),
+                                    [&] { return ms != kWaitForever && GetTickCount() - start >= n; });
+    std::lock_guard lock(m_waiters);
+    m_waiting.erase(pWake);
+    return bWoken;
+}
+
 void CFakeClock::Advance(DWORD ms)
+{
+    AdvanceTimers(ms);
+    std::lock_guard lock(m_waiters);
+    for (CWakeEvent* pWake : m_waiting)
+        pWake->Poke();
+}
+
+void CFakeClock::AdvanceTimers(DWORD ms)
 {
     std::lock_guard advancing(m_advance);
     std::unique_lock lock(m_mutex);

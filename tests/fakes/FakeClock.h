@@ -1,7 +1,8 @@
 #pragma once
 // A clock and timer service on a time that moves only when told (Advance, or Sleep from any thread). Due
 // timers run on the thread that advances, in deadline order; Cancel keeps the real service's contract: it
-// waits for a callback running on another thread.
+// waits for a callback running on another thread. A wait with a wake event moves no time: it lasts until the
+// event is set or another thread has moved the time on far enough.
 #include "platform/Clock.h"
 #include "platform/TimerService.h"
 
@@ -9,6 +10,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 class CFakeClock : public IClock, public ITimerService
@@ -19,6 +21,7 @@ public:
     void Sleep(DWORD ms) override;
     TimerId Add(std::chrono::milliseconds delay, Callback callback) override;
     bool Cancel(TimerId id) override;
+    bool WaitFor(DWORD ms, CWakeEvent* pWake) override;
 
     // Moves the time on by ms, running every timer that falls due on the way.
     void Advance(DWORD ms);
@@ -26,7 +29,11 @@ public:
     int SleepCount() const { return m_nSleeps.load(); }
 
 private:
+    void AdvanceTimers(DWORD ms);
+
     std::mutex m_advance; // one advancing thread at a time
+    std::mutex m_waiters; // held while a waiter is poked, so it is not unlisted meanwhile
+    std::set<CWakeEvent*> m_waiting;
     mutable std::mutex m_mutex;
     std::condition_variable m_callbackDone;
     std::multimap<DWORD, std::pair<TimerId, Callback>> m_timers; // by due time
