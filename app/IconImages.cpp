@@ -1,4 +1,6 @@
 #include "app/IconImages.h"
+#include "app/AppGlobals.h"
+#include "app/PackResources.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,24 +26,13 @@ QImage RenderSvg(const QString& path, int nPixels)
     return image;
 }
 
-// Whether an image of n pixels serves a request for nWanted better than one of nBest: an exact or larger
-// image beats a smaller one, the smallest larger one wins, and among smaller ones the largest.
-bool FitsBetter(int n, int nBest, int nWanted)
-{
-    if (nBest == 0)
-        return true;
-    if ((n >= nWanted) != (nBest >= nWanted))
-        return n >= nWanted;
-    return n >= nWanted ? n < nBest : n > nBest;
-}
-
 QImage PickSizedPng(const QString& folder, int nPixels)
 {
     int nBest = 0;
     for (const QString& file : QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files)) {
         bool ok = false;
         const int n = QFileInfo(file).completeBaseName().toInt(&ok);
-        if (ok && n > 0 && FitsBetter(n, nBest, nPixels))
+        if (ok && n > 0 && IconFitsBetter(n, nBest, nPixels))
             nBest = n;
     }
     return nBest ? QImage(QStringLiteral("%1/%2.png").arg(folder).arg(nBest)) : QImage();
@@ -55,16 +46,23 @@ QImage LoadIconImage(const QString& root, const QString& name, int nPixels)
     return PickSizedPng(base, nPixels);
 }
 
-void AddIcons(CImageList& list, const QString& root, const QList<RES_ICON_ENTRY>& rows)
+void AddIcons(CImageList& list, const CPackIconLoader& load, const QList<RES_ICON_ENTRY>& rows)
 {
     for (const RES_ICON_ENTRY& row : rows) {
-        QImage image = LoadIconImage(root, row.szName, list.GetPixels());
+        QImage image = load ? load(row.szName, list.GetPixels()) : QImage();
         if (image.isNull()) {
             image = QImage(list.GetPixels(), list.GetPixels(), QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
         }
         list.Add(image);
     }
+}
+
+CPackIconLoader FolderIcons(const QString& root)
+{
+    if (root.isEmpty())
+        return {};
+    return [root](const QString& name, int nPixels) { return LoadIconImage(root, name, nPixels); };
 }
 
 void AddNames(QStringList& names, const QStringList& typeLabels, const QList<RES_ICON_ENTRY>& rows)
@@ -84,6 +82,10 @@ CIconTables IconTablesFromMaps()
     CIconTables tables;
     tables.ownRows = g_pResIconMap;
     tables.packRows = g_pPackIconMap;
+    if (g_hIconPack && g_hIconPack->IsLoaded()) {
+        auto pack = std::make_shared<CPackResources>(*g_hIconPack);
+        tables.packIcons = [pack](const QString& name, int nPixels) { return pack->LoadIcon(name, nPixels); };
+    }
     for (const TYPE_CODE_ENTRY& entry : g_pTypeCodeTable)
         tables.typeLabels.append(entry.szLabel);
     return tables;
@@ -110,8 +112,8 @@ void CIconImages::BuildIconLists(const CIconTables& tables)
     std::array<std::shared_ptr<CImageList>, kIconSizeCount> lists;
     for (int nSizeIndex : kOwnListSizes) {
         auto list = std::make_shared<CImageList>(IconPixels(nSizeIndex));
-        AddIcons(*list, tables.strOwnRoot, tables.ownRows);
-        AddIcons(*list, tables.strPackRoot, tables.packRows);
+        AddIcons(*list, FolderIcons(tables.strOwnRoot), tables.ownRows);
+        AddIcons(*list, tables.packIcons ? tables.packIcons : FolderIcons(tables.strPackRoot), tables.packRows);
         lists[nSizeIndex] = std::move(list);
     }
     lists[1] = lists[3];

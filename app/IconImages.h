@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
 
 constexpr int kIconSizeCount = 7;
@@ -25,8 +26,9 @@ int IconPixels(int nSizeIndex);
 // Where icons are found by name: "<root>/<name>.svg", drawn at each size, or a folder "<root>/<name>/"
 // of one PNG per size named by its pixels ("16.png" ... "128.png"), of which the best fit is taken.
 inline const QString kOwnIconRoot = QStringLiteral(":/icons");
-// The icon pack library's icons, in the resource tree while the pack is loaded.
-inline const QString kPackIconRoot = QStringLiteral(":/QVN4RsrcPack/icons");
+
+// An icon by name drawn at a size; null where there is none.
+using CPackIconLoader = std::function<QImage(const QString& name, int nPixels)>;
 
 // What the lists and names are built from, in image order: the own rows, then the pack's.
 struct CIconTables {
@@ -34,9 +36,11 @@ struct CIconTables {
     QList<RES_ICON_ENTRY> packRows;
     QStringList typeLabels; // label of each type-code row
     QString strOwnRoot = kOwnIconRoot;
-    QString strPackRoot = kPackIconRoot;
+    QString strPackRoot;       // the pack's icons in a folder, when there is no pack library
+    CPackIconLoader packIcons; // the pack's icons out of the loaded pack library
 };
-// The tables read at start-up: the program's icon map, the pack's and the type-code labels.
+// The tables read at start-up: the program's icon map, the pack's, the type-code labels and the icons of
+// the loaded pack library, which must stay loaded while the tables are in use.
 CIconTables IconTablesFromMaps();
 
 // By the counts of the tables read at start-up.

@@ -85,7 +85,7 @@ public:
     BOOL LoadBuiltInIconMap(const QString& module);
     BOOL LoadTypeCodeTable(const QString& module);
     // The icon map of a loaded pack; FALSE when the pack holds no HTML resource.
-    BOOL LoadPackIconMap(const CDynamicLibrary& pack);
+    BOOL LoadPackIconMap(CDynamicLibrary& pack);
     // Loads the icon pack from the program folder into g_hIconPack and reads its map. A missing pack is
     // silent. Returns the warning to show when reading the pack failed, else an empty text.
     QString LoadIconPack();

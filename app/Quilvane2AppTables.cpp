@@ -1,12 +1,12 @@
 // The constant tables of CQuilvane2App and the icon pack binding. The tables are read from the program's
-// own HTML resource; the pack is a shared library whose Qt resource carries its icons and its icon map.
+// own HTML resource; the pack is a shared library of data whose resource table carries its icons and icon map.
 #include "app/AppGlobals.h"
+#include "app/PackResources.h"
 #include "app/Quilvane2App.h"
 #include "drivers/ConstantTables.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/Folders.h"
 
-#include <QDir>
 #include <QFile>
 #include <exception>
 #include <optional>
@@ -16,8 +16,6 @@ namespace
 
 const QString kTablesResource = QStringLiteral("html/182.html");
 const QString kPackLibrary = QStringLiteral("\\libQVN4RsrcPack.so");
-// Where a loaded pack's HTML resources appear in the resource tree.
-const QString kPackHtmlFolder = QStringLiteral(":/QVN4RsrcPack/html");
 
 std::optional<QString> ReadHtmlResource(const QString& path)
 {
@@ -42,15 +40,15 @@ BOOL CQuilvane2App::LoadTypeCodeTable(const QString& module)
 }
 
 // The pack holds one HTML resource; should it hold more, the last name is taken.
-BOOL CQuilvane2App::LoadPackIconMap(const CDynamicLibrary& pack)
+BOOL CQuilvane2App::LoadPackIconMap(CDynamicLibrary& pack)
 {
-    const QStringList names =
-        pack.IsLoaded() ? QDir(kPackHtmlFolder).entryList(QDir::Files, QDir::Name) : QStringList();
+    const CPackResources resources(pack);
+    const QStringList names = resources.Names("HTML");
     if (names.isEmpty())
         return false;
-    const auto text = ReadHtmlResource(kPackHtmlFolder + '/' + names.last());
-    ParseIconMap(&g_pPackIconMap, &g_nPackIconCount, text.value_or(QString())); // unreadable: the map stays empty
-    return text.has_value();
+    const auto data = resources.Find("HTML", names.last());
+    ParseIconMap(&g_pPackIconMap, &g_nPackIconCount, data ? HtmlResourceText(*data) : QString());
+    return data.has_value();
 }
 
 QString CQuilvane2App::LoadIconPack()

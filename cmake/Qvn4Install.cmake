@@ -14,6 +14,8 @@ foreach(library IN ITEMS QVN4RsrcPack Tamblen)
         install(TARGETS ${library} LIBRARY DESTINATION ${QVN4_INSTALL_PROGRAM_DIR})
     endif()
 endforeach()
+# The installer watcher, a console program nothing starts, ships beside the program.
+install(TARGETS setupwatch RUNTIME DESTINATION ${QVN4_INSTALL_PROGRAM_DIR})
 
 # bin/Quilvane2 is a relative link, so the program still finds its folder (it reads its own resolved path) and
 # the tree can be moved with DESTDIR or another prefix.

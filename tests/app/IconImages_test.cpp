@@ -1,6 +1,7 @@
 #include "app/IconImages.h"
 
 #include "app/AppGlobals.h"
+#include "app/PackResources.h"
 #include "app/Quilvane2App.h"
 
 #include "support/QtPrinters.h"
@@ -342,6 +343,16 @@ TEST_F(IconImagesTest, ThePackLibrarysIconsFollowTheOwnOnes)
     ASSERT_EQ(g_nPackIconCount, 22);
     m_images.BuildIconLists();
     m_images.BuildIconNames();
+    // The pictures as the pack holds them, for comparing after the pack is gone.
+    QList<QList<QImage>> packImages;
+    {
+        const CPackResources pack(*g_hIconPack);
+        for (int k = 0; k < 22; ++k) {
+            packImages.append(QList<QImage>());
+            for (int s = 0; s < kIconSizeCount; ++s)
+                packImages[k].append(pack.LoadIcon(g_pPackIconMap[k].szName, m_images.GetImageList(s)->GetPixels()));
+        }
+    }
     app.FreeIconPack();
     g_strProgramFolder.clear();
 
@@ -351,8 +362,11 @@ TEST_F(IconImagesTest, ThePackLibrarysIconsFollowTheOwnOnes)
     CIconImages stock;
     stock.BuildIconLists(StockTables());
     EXPECT_EQ(m_images.GetIcon(kPlay, 3), stock.GetIcon(kPlay, 3));
-    const QImage first = m_images.GetIcon(-2, 6);
-    EXPECT_EQ(first.pixel(64, 64), qRgb(0x33, 0x66, 0xCC)) << "drawn from the pack library";
-    EXPECT_FALSE(HasOpaquePixel(m_images.GetIcon(-3, 6))) << "an icon the pack lacks";
+    for (int k = 0; k < 22; ++k)
+        for (int s = 0; s < kIconSizeCount; ++s) {
+            const QImage icon = m_images.GetIcon(-2 - k, s);
+            EXPECT_TRUE(HasOpaquePixel(icon)) << "pack icon " << k << " size index " << s;
+            EXPECT_EQ(icon, packImages[k][s]) << "pack icon " << k << " size index " << s;
+        }
     EXPECT_EQ(m_images.GetIconName(-2), QStringLiteral("N/A"));
 }

@@ -225,7 +225,7 @@ TEST_F(TypeCodes, TextWithoutTheListGivesAnEmptyTable)
 
 TEST(ConstantTables, PackIconMapParses)
 {
-    QFile file(QStringLiteral(QVN4_FIXTURES_DIR "/iconpack/101.html"));
+    QFile file(QStringLiteral(QVN4_FIXTURES_DIR "/../../iconpack/101.html"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const auto map = IconMap(HtmlResourceText(file.readAll()));
     ASSERT_EQ(map.size(), 22);
