@@ -6,7 +6,9 @@
 #include "platform/ResString.h"
 #include "platform/WindowMessages.h"
 
+#include <QHBoxLayout>
 #include <QKeySequence>
+#include <QPushButton>
 #include <QShortcut>
 
 CEditorDialog::CEditorDialog(UINT templateId, QWidget* pParent, UINT helpTopic, Registration registration)
@@ -58,6 +60,22 @@ void CEditorDialog::accept()
 void CEditorDialog::reject()
 {
     done(IDCANCEL);
+}
+
+QHBoxLayout* CEditorDialog::OkCancelRow()
+{
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QString::number(IDOK));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QString::number(IDCANCEL));
+    connect(ok, &QPushButton::clicked, this, &CEditorDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &CEditorDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
 }
 
 void CEditorDialog::showEvent(QShowEvent* event)

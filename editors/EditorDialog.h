@@ -7,6 +7,8 @@
 #include "app/RegisteredDialog.h"
 #include "platform/WinTypes.h"
 
+class QHBoxLayout;
+
 class CEditorDialog : public CRegisteredDialog
 {
     Q_OBJECT
@@ -37,6 +39,10 @@ public:
     void reject() override;
 
 protected:
+    // The OK (default) and Cancel buttons at the right, named by their ids and ending the dialog through
+    // accept and reject.
+    QHBoxLayout* OkCancelRow();
+
     void showEvent(QShowEvent* event) override;
 
 private:
