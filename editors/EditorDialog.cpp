@@ -84,4 +84,8 @@ void CEditorDialog::showEvent(QShowEvent* event)
         CRegisteredDialog::showEvent(event);
     else
         QDialog::showEvent(event); // skips the registration
+    if (!m_bOpened) {
+        m_bOpened = true;
+        OnOpen();
+    }
 }

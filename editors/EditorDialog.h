@@ -42,6 +42,9 @@ protected:
     // The OK (default) and Cancel buttons at the right, named by their ids and ending the dialog through
     // accept and reject.
     QHBoxLayout* OkCancelRow();
+    // Runs once, as the dialog is first shown (registered by then): where a dialog shows the members its
+    // caller has set. The base does nothing.
+    virtual void OnOpen() {}
 
     void showEvent(QShowEvent* event) override;
 
@@ -49,4 +52,5 @@ private:
     UINT m_nTemplateId;
     UINT m_nHelpTopic;
     Registration m_registration;
+    bool m_bOpened = false;
 };

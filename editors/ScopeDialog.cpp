@@ -137,23 +137,13 @@ void CScopeDialog::reject()
     done(m_nResult);
 }
 
-void CScopeDialog::showEvent(QShowEvent* event)
-{
-    CEditorDialog::showEvent(event);
-    if (!m_bInitialised) {
-        m_bInitialised = true;
-        OnInitDialog();
-    }
-}
-
 void CScopeDialog::resizeEvent(QResizeEvent* event)
 {
     CEditorDialog::resizeEvent(event);
-    if (m_bInitialised)
-        Redraw();
+    Redraw(); // the drawing area follows the view's size
 }
 
-void CScopeDialog::OnInitDialog()
+void CScopeDialog::OnOpen()
 {
     adjustSize();
     if (m_rcAt.right > m_rcAt.left && m_rcAt.bottom > m_rcAt.top)

@@ -63,11 +63,10 @@ public:
     int m_nSegment = -4;            // the stretch drawn; -4 every byte
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void OnOpen() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void OnInitDialog();
     void Encode();
     void Refresh();
     void Redraw();
@@ -80,7 +79,6 @@ private:
     int m_nOnceAndRepeat = 0;
     int m_nResult = IDCANCEL;
     QString m_strCarrier;
-    bool m_bInitialised = false;
 
     QSlider* m_zoom;
     QGroupBox* m_box;

@@ -36,16 +36,7 @@ CSigEntry::CSigEntry(QWidget* pParent) : CEditorDialog(IDD, pParent), m_edText(n
     layout->addLayout(OkCancelRow());
 }
 
-void CSigEntry::showEvent(QShowEvent* event)
-{
-    CEditorDialog::showEvent(event);
-    if (!m_bInitialised) {
-        m_bInitialised = true;
-        OnInitDialog();
-    }
-}
-
-void CSigEntry::OnInitDialog()
+void CSigEntry::OnOpen()
 {
     const SignalTextForm form = TextFormOfMode(m_nMode);
     m_strText = m_pSignal ? SignalToText(*m_pSignal, form, m_nTimeBase, &m_nCarrier) : QString();

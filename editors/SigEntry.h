@@ -30,11 +30,8 @@ public:
     QString m_strText;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void OnOpen() override;
 
 private:
-    void OnInitDialog();
-
     QPlainTextEdit* m_edText;
-    bool m_bInitialised = false;
 };
