@@ -28,6 +28,7 @@ public:
     // The rectangle the trace stays in.
     QRect DrawingArea() const;
     QString Notice() const { return m_strNotice; }
+    QString Carrier() const { return m_strCarrier; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -30,9 +30,10 @@ QByteArray Frame(int bit)
 class COpenScope
 {
 public:
-    explicit COpenScope(CIRSignal& signal)
+    explicit COpenScope(CIRSignal& signal, const QString& name = {})
     {
         dialog.m_pSignal = &signal;
+        dialog.m_strName = name;
         dialog.show();
     }
     template <typename T> T* Control(int id) const { return dialog.findChild<T*>(QString::number(id)); }
@@ -113,6 +114,29 @@ TEST_F(ScopeDialogTest, ASignalWithoutTimingShowsANoticeAndCannotBeTrimmed)
         for (const int id : {CScopeDialog::IDC_TRIM_LEFT, CScopeDialog::IDC_TRIM_RIGHT})
             EXPECT_FALSE(scope.Control<QPushButton>(id)->isEnabled()) << id;
         EXPECT_EQ(CountPixels(scope.Grab(), qRgb(255, 0, 0)), 0);
+    }
+}
+
+// The carrier the signal has of its own, in kHz over the trace; the caller's name for the signal on the box.
+TEST_F(ScopeDialogTest, TheCarrierAndTheNameAreShown)
+{
+    const struct {
+        int carrier;
+        const char* name;
+        const char* carrierText;
+        const char* title;
+    } cases[] = {
+        {206, "RX Trigger Signal: [Power]", "38.8 kHz", "RX Trigger Signal: [Power]"},
+        {0, "", "", "Scope Window"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.carrier);
+        CSignalProbe shown;
+        shown.SetData(Frame(50), 0, false, false);
+        shown.SetCarrier(c.carrier);
+        const COpenScope scope(shown, c.name);
+        EXPECT_EQ(scope.dialog.findChild<CScopeView*>()->Carrier(), c.carrierText);
+        EXPECT_EQ(scope.Control<QGroupBox>(CScopeDialog::IDC_SCOPE)->title(), c.title);
     }
 }
 
