@@ -6,7 +6,9 @@
 #include "platform/ResString.h"
 #include "platform/WindowMessages.h"
 
+#include <QHBoxLayout>
 #include <QKeySequence>
+#include <QPushButton>
 #include <QShortcut>
 
 CEditorDialog::CEditorDialog(UINT templateId, QWidget* pParent, UINT helpTopic, Registration registration)
@@ -60,10 +62,30 @@ void CEditorDialog::reject()
     done(IDCANCEL);
 }
 
+QHBoxLayout* CEditorDialog::OkCancelRow()
+{
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QString::number(IDOK));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QString::number(IDCANCEL));
+    connect(ok, &QPushButton::clicked, this, &CEditorDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &CEditorDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
+}
+
 void CEditorDialog::showEvent(QShowEvent* event)
 {
     if (m_registration == Registration::WithMainWindow)
         CRegisteredDialog::showEvent(event);
     else
         QDialog::showEvent(event); // skips the registration
+    if (!m_bOpened) {
+        m_bOpened = true;
+        OnOpen();
+    }
 }

@@ -7,6 +7,8 @@
 #include "app/RegisteredDialog.h"
 #include "platform/WinTypes.h"
 
+class QHBoxLayout;
+
 class CEditorDialog : public CRegisteredDialog
 {
     Q_OBJECT
@@ -37,10 +39,18 @@ public:
     void reject() override;
 
 protected:
+    // The OK (default) and Cancel buttons at the right, named by their ids and ending the dialog through
+    // accept and reject.
+    QHBoxLayout* OkCancelRow();
+    // Runs once, as the dialog is first shown (registered by then): where a dialog shows the members its
+    // caller has set. The base does nothing.
+    virtual void OnOpen() {}
+
     void showEvent(QShowEvent* event) override;
 
 private:
     UINT m_nTemplateId;
     UINT m_nHelpTopic;
     Registration m_registration;
+    bool m_bOpened = false;
 };

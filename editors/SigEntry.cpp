@@ -1,0 +1,55 @@
+#include "editors/SigEntry.h"
+
+#include "drivers/IRSignal.h"
+#include "editors/SignalText.h"
+#include "platform/WindowMessages.h"
+
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace
+{
+
+const char* CaptionSuffix(SignalTextForm form)
+{
+    switch (form) {
+    case SignalTextForm::Pronto:
+        return " - Pronto";
+    case SignalTextForm::Sendir:
+        return " - GC iTach";
+    case SignalTextForm::ByteList:
+        break;
+    }
+    return " - QVN4";
+}
+
+} // namespace
+
+CSigEntry::CSigEntry(QWidget* pParent) : CEditorDialog(IDD, pParent), m_edText(new QPlainTextEdit(this))
+{
+    setWindowTitle(QStringLiteral("Manual Signal Entry"));
+    m_edText->setObjectName(QString::number(IDC_TEXT));
+    m_edText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_edText->setMinimumSize(320, 110);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_edText);
+    layout->addLayout(OkCancelRow());
+}
+
+void CSigEntry::OnOpen()
+{
+    const SignalTextForm form = TextFormOfMode(m_nMode);
+    m_strText = m_pSignal ? SignalToText(*m_pSignal, form, m_nTimeBase, &m_nCarrier) : QString();
+    setWindowTitle(windowTitle() + QLatin1String(CaptionSuffix(form)));
+    m_edText->setPlainText(m_strText);
+}
+
+void CSigEntry::accept()
+{
+    m_strText = m_edText->toPlainText();
+    if (!m_pSignal || !TextToSignal(m_strText, TextFormOfMode(m_nMode), m_nTimeBase, m_nCarrier, *m_pSignal)) {
+        Refuse();
+        return;
+    }
+    CEditorDialog::accept();
+}

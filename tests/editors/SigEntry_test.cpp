@@ -1,0 +1,245 @@
+#include "MainDlgHarness.h"
+#include "drivers/SignalTestUtil.h"
+#include "editors/SigEntry.h"
+#include "platform/WindowMessages.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace
+{
+
+constexpr int kModePronto = 1;
+constexpr int kModeSendir = 2;
+constexpr int kModeByteList = 0;
+
+// The dialog open on a signal, as the scope opens it.
+class COpenEntry
+{
+public:
+    COpenEntry(CIRSignal& signal, int mode)
+    {
+        dialog.m_pSignal = &signal;
+        dialog.m_nMode = mode;
+        dialog.show();
+    }
+    QPlainTextEdit* Edit() const { return dialog.findChild<QPlainTextEdit*>(QString::number(CSigEntry::IDC_TEXT)); }
+    QString Text() const { return Edit()->toPlainText(); }
+    void Type(const QString& text) const { Edit()->setPlainText(text); }
+    void Press(int id) { QTest::mouseClick(dialog.findChild<QPushButton*>(QString::number(id)), Qt::LeftButton); }
+    // OK: true when the dialog ended with it.
+    bool Ok()
+    {
+        Press(IDOK);
+        return !dialog.isVisible() && dialog.result() == IDOK;
+    }
+
+    CSigEntry dialog;
+};
+
+// Prompts that record the beep.
+class SigEntryTest : public ::testing::Test
+{
+protected:
+    QStringList journal;
+    CFakePrompts prompts{&journal};
+    CSignalProbe signal;
+};
+
+QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray bytes;
+    for (const int v : values)
+        bytes.append(char(v));
+    return bytes;
+}
+
+// A received-looking signal: two frames with a repeat marker between them.
+QByteArray TwoFrames()
+{
+    QByteArray timing = Runs({400, 200, 50, 150, 50, 700});
+    timing.append(Bytes({0, 0}));
+    timing.append(Runs({400, 200, 50, 150, 50, 700}));
+    return timing;
+}
+
+QByteArray DecodedTiming(const QByteArray& text, int type)
+{
+    CSignalProbe reference;
+    reference.Decode(reinterpret_cast<const BYTE*>(text.constData()), int(text.size()), 0, 0, 4145146, 0, type);
+    return reference.Timing();
+}
+
+} // namespace
+
+TEST_F(SigEntryTest, TheByteListShowsTheCarrierAndEveryTimingByte)
+{
+    signal.SetData(Bytes({10, 20, 255, 5}), 0, false, false);
+    COpenEntry entry(signal, kModeByteList);
+    EXPECT_EQ(entry.dialog.windowTitle(), "Manual Signal Entry - QVN4");
+    EXPECT_EQ(entry.Text(), "0,10,20,255,5");
+
+    entry.Type("0,10,20");
+    EXPECT_TRUE(entry.Ok());
+    EXPECT_EQ(signal.Timing(), Bytes({10, 20}));
+    EXPECT_EQ(signal.TimeBase(), 46080u);
+}
+
+// What a typed byte list leaves: the carrier and the timing bytes.
+TEST_F(SigEntryTest, ATypedByteListBecomesTheCarrierAndTheTiming)
+{
+    const struct {
+        const char* text;
+        int carrier;
+        QByteArray timing;
+    } cases[] = {
+        {"206,300,-1", 206, Bytes({44, 255})}, // the low 8 bits
+        {",,5,,6", 5, Bytes({6})},             // empty tokens are skipped
+        {" 7, 8 ,\n9,\n", 7, Bytes({8, 9})},   // blanks and line ends around numbers
+        {"", 144, {}},                         // the carrier stays, the timing goes
+        {"-3,1,2", 144, Bytes({1, 2})},        // a negative carrier leaves it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        CSignalProbe edited;
+        edited.SetData(TwoFrames(), 0, false, false);
+        edited.SetCarrier(144);
+        COpenEntry entry(edited, kModeByteList);
+        entry.Type(c.text);
+        EXPECT_TRUE(entry.Ok());
+        EXPECT_EQ(edited.GetCarrier(), c.carrier);
+        EXPECT_EQ(edited.Timing(), c.timing);
+    }
+    EXPECT_TRUE(journal.isEmpty()) << journal.join(", ").toStdString();
+}
+
+TEST_F(SigEntryTest, TheByteListAlwaysEmptiesTheNativeAndShortCodes)
+{
+    signal.SetData(Bytes({10, 20}), 0, false, false);
+    signal.SetNative(Bytes({0x12, 0x34, 0x56, 0x78, 0x9A}));
+    signal.SetVerbatim(Bytes({6, 1, 2, 3, 4, 5, 6}));
+    COpenEntry entry(signal, kModeByteList);
+    EXPECT_TRUE(entry.Ok()) << "the text as it was shown";
+    EXPECT_EQ(signal.Timing(), Bytes({10, 20}));
+    EXPECT_TRUE(signal.Native().isEmpty());
+    EXPECT_TRUE(signal.Verbatim().isEmpty());
+}
+
+// A token that is no number refuses the list as a whole: nothing is guessed into the timing.
+TEST_F(SigEntryTest, AByteListWithAWordInItIsRefused)
+{
+    signal.SetData(Bytes({10, 20}), 0, false, false);
+    signal.SetCarrier(206);
+    COpenEntry entry(signal, kModeByteList);
+    entry.Type("206,10,x,30");
+    EXPECT_FALSE(entry.Ok());
+    EXPECT_TRUE(entry.dialog.isVisible());
+    EXPECT_EQ(journal, QStringList{"beep"});
+    EXPECT_EQ(signal.Timing(), Bytes({10, 20}));
+    EXPECT_EQ(signal.GetCarrier(), 206);
+}
+
+TEST_F(SigEntryTest, ProntoAndSendirShowTheWholeSignalAndReadItBack)
+{
+    const struct {
+        int mode;
+        const char* caption;
+        const char* start;
+        bool repeatPart; // a "sendir" text of the whole timing asks for no repeats, so it has none
+    } cases[] = {
+        {kModePronto, "Manual Signal Entry - Pronto", "0000 ", true},
+        {kModeSendir, "Manual Signal Entry - GC iTach", "sendir,1:1,000,", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        CSignalProbe shown;
+        shown.SetData(TwoFrames(), 0, false, false);
+        shown.SetCarrier(206);
+        COpenEntry entry(shown, c.mode);
+        EXPECT_EQ(entry.dialog.windowTitle(), c.caption);
+        const QString text = entry.Text();
+        EXPECT_TRUE(text.startsWith(c.start)) << text.toStdString();
+        EXPECT_EQ(entry.dialog.m_nCarrier, 206) << "the signal's own carrier";
+
+        EXPECT_TRUE(entry.Ok());
+        EXPECT_EQ(bool(shown.HasRepeatPart()), c.repeatPart);
+        EXPECT_EQ(shown.CountPulses(), 6) << "both frames";
+    }
+}
+
+TEST_F(SigEntryTest, ASignalTheTextFormsCannotShowOpensEmpty)
+{
+    signal.SetUeiCode(1, 123, 4, 0);
+    signal.SetCarrier(206);
+    for (const int mode : {kModePronto, kModeSendir, kModeByteList}) {
+        SCOPED_TRACE(mode);
+        COpenEntry entry(signal, mode);
+        EXPECT_EQ(entry.Text(), mode == kModeByteList ? "206" : "");
+    }
+}
+
+TEST_F(SigEntryTest, LowerCaseProntoDigitsAreAccepted)
+{
+    const QByteArray upper = "0000 006D 0000 0003 0010 0020 00AB 00CD 0010 0400";
+    COpenEntry entry(signal, kModePronto);
+    entry.Type(QString::fromLatin1(upper).toLower());
+    EXPECT_TRUE(entry.Ok());
+    EXPECT_EQ(signal.Timing(), DecodedTiming(upper, 6));
+    EXPECT_EQ(signal.CountPulses(), 3);
+}
+
+// A text that decodes to nothing beeps and stays in the dialog for correction; the signal is left alone.
+TEST_F(SigEntryTest, ATextThatDecodesToNothingKeepsTheDialogOpen)
+{
+    const struct {
+        int mode;
+        const char* text;
+    } cases[] = {
+        {kModePronto, "0001 006D 0000 0001 0010 0020"}, // first word not 0000
+        {kModePronto, "0000 0000 0000 0001 0010 0020"}, // frequency word 0
+        {kModePronto, ""},
+        {kModePronto, "abcdef"}, // six characters read as an interface's own code, not a timing
+        {kModeSendir, "sendit,1:1,1,38000,1,1,341,170"},
+        {kModeSendir, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        journal.clear();
+        CSignalProbe kept;
+        kept.SetData(TwoFrames(), 0, false, false);
+        kept.SetCarrier(144);
+        COpenEntry entry(kept, c.mode);
+        entry.Type(c.text);
+        EXPECT_FALSE(entry.Ok());
+        EXPECT_TRUE(entry.dialog.isVisible());
+        EXPECT_EQ(journal, QStringList{"beep"});
+        EXPECT_EQ(kept.Timing(), TwoFrames());
+        EXPECT_EQ(kept.GetCarrier(), 144);
+    }
+}
+
+// Letters beyond ASCII take more than one byte each: the whole text is decoded, its last value included.
+TEST_F(SigEntryTest, ASendirTextWithLettersBeyondAsciiIsReadToItsEnd)
+{
+    const QString text = QStringLiteral("sendir,1:1,Küchenwärme,38000,1,1,341,170,21,64,21,1600");
+    COpenEntry entry(signal, kModeSendir);
+    entry.Type(text);
+    EXPECT_TRUE(entry.Ok());
+    EXPECT_EQ(signal.Timing(), DecodedTiming("sendir,1:1,1,38000,1,1,341,170,21,64,21,1600", 13));
+}
+
+TEST_F(SigEntryTest, CancelChangesNothing)
+{
+    signal.SetData(Bytes({10, 20}), 0, false, false);
+    COpenEntry entry(signal, kModeByteList);
+    entry.Type("5,1,2,3");
+    entry.Press(IDCANCEL);
+    EXPECT_FALSE(entry.dialog.isVisible());
+    EXPECT_EQ(entry.dialog.result(), IDCANCEL);
+    EXPECT_EQ(signal.Timing(), Bytes({10, 20}));
+    EXPECT_EQ(signal.GetCarrier(), 0);
+}
