@@ -55,6 +55,8 @@ public:
     // Seams: the configuration and its devices (owned; the configuration file's by default); the tray icon of the
     // desktop by default; whether programs are still connected through the object model (none by default).
     void SetConfigurationStore(std::unique_ptr<IConfigurationStore> store);
+    // The configuration, for readers on the user-interface thread; null before one is set.
+    IConfigurationStore* GetConfigurationStore() const { return m_pStore.get(); }
     void SetTrayIconFactory(std::function<std::unique_ptr<ITrayIcon>()> factory);
     void SetRemoteUsersQuery(std::function<bool()> query);
     // The wall clock of the scheduler, seconds since 1970 UTC; the system's by default.

@@ -1,5 +1,6 @@
 #include "panels/ColorDef.h"
 
+#include "drivers/ExportWriter.h"
 #include "panels/QuilvaneButton.h"
 
 #include <QGuiApplication>
@@ -51,6 +52,17 @@ void CColor_Def::Serialize(CArchive& ar)
         ar << m_bySetFlags << m_byReservedB << m_byReservedA << DWORD(m_clrFill) << DWORD(m_clrText);
     else
         ar >> m_bySetFlags >> m_byReservedB >> m_byReservedA >> m_clrFill >> m_clrText;
+}
+
+void CColor_Def::Export(IExportWriter& ex) const
+{
+    if (!ex.IsStoring())
+        return;
+    ex.WriteByte(m_bySetFlags);
+    ex.WriteByte(m_byReservedB);
+    ex.WriteByte(m_byReservedA);
+    ex.WriteDword(m_clrFill);
+    ex.WriteDword(m_clrText);
 }
 
 COLORREF SystemButtonColor(DWORD selector)

@@ -3,6 +3,8 @@
 // from the group, then the device, then the system colours. Stored inside its owner's Serialize.
 #include "platform/Archive.h"
 
+class IExportWriter;
+
 class CColor_Def : public CObject
 {
     DECLARE_SERIAL(CColor_Def)
@@ -21,6 +23,8 @@ public:
 
     // Flags, reserved B, reserved A, fill, text: 11 bytes.
     void Serialize(CArchive& ar) override;
+    // The same five fields into the export stream.
+    void Export(IExportWriter& ex) const;
 
     COLORREF m_clrFill = 0;
     COLORREF m_clrText = 0;

@@ -1,5 +1,6 @@
 #include "panels/TimeTrigger.h"
 
+#include "drivers/ExportWriter.h"
 #include "platform/ResString.h"
 
 #include <QDate>
@@ -226,4 +227,12 @@ void CTimeTrigger::Serialize(CArchive& ar)
         ar << m_tTimeOfDay << m_dwFlags;
     else
         ar >> m_tTimeOfDay >> m_dwFlags;
+}
+
+void CTimeTrigger::Export(IExportWriter& ex) const
+{
+    if (!ex.IsStoring())
+        return;
+    ex.WriteInt64(m_tTimeOfDay);
+    ex.WriteDword(m_dwFlags);
 }

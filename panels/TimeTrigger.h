@@ -7,6 +7,8 @@
 // (TZ), so they follow daylight-saving changes.
 #include "platform/Archive.h"
 
+class IExportWriter;
+
 #include <QString>
 #include <ctime>
 
@@ -44,6 +46,8 @@ public:
     void FormatSummary(QString& out) const;
     // Time of day (8 bytes), then flags (4 bytes); the due times are never stored.
     void Serialize(CArchive& ar) override;
+    // The same two fields into the export stream.
+    void Export(IExportWriter& ex) const;
 
     // The program's pseudo-random generator: integers 0..32767. Tests install a fixed source; null
     // restores the clock-seeded one.

@@ -280,6 +280,15 @@ void CUserButton::ExportLinks(IExportWriter& ex)
     ex.WriteObject(&m_activators);
 }
 
+void CUserButton::CollectExportImages(IExportWriter& ex)
+{
+    if (!ex.IsStoring())
+        return;
+    COLORREF text = 0;
+    GetColor(CLRSEL_TEXT, &text);
+    ex.AddImageCacheEntry(m_nIcon, m_nIconSizeUsed, text);
+}
+
 void CUserButton::CopyFrom(CUserButton* source, BOOL bCopyActivators, BOOL bNoAsk)
 {
     if (!source || source == this)

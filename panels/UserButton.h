@@ -165,6 +165,7 @@ public:
     QString GetDeviceName() override;
     void SerializeLinks(CArchive& ar) override;
     void ExportLinks(IExportWriter& ex) override;
+    void CollectExportImages(IExportWriter& ex) override;
     int GetButtonCount() override;
     int CountAllButtons() override;
     // Keeps only the steps and activators that are delay steps or lie on the button's own device.

@@ -1,5 +1,6 @@
 #include "panels/UserButtonArray.h"
 
+#include "drivers/ExportWriter.h"
 #include "panels/ButtonHost.h"
 #include "panels/DelayButtons.h"
 #include "panels/IRDevice.h"
@@ -151,6 +152,15 @@ void CUserButtonArray::AppendPlain(CArchive& ar)
     CheckClickable(objects);
     for (CObject* object : objects.m_items)
         Add(object, CLICKCODE_SHIFT_NEXT);
+}
+
+void CUserButtonArray::Export(IExportWriter& ex)
+{
+    if (!ex.IsStoring())
+        return;
+    Prune(1);
+    ex.WriteObArray(m_aObjects.m_items);
+    ex.WriteWordArray(m_aCodes);
 }
 
 void CUserButtonArray::SerializeDeviceEntries(CArchive& ar, CIRDevice* device)

@@ -6,6 +6,7 @@
 #include "platform/Archive.h"
 
 class CIRDevice;
+class IExportWriter;
 
 class CUserButtonArray : public CObject
 {
@@ -41,6 +42,8 @@ public:
     // Reads a plain object array, as older files kept these lists, and appends each entry with click code
     // 0. An entry that is not clickable raises the archive exception before anything is appended.
     void AppendPlain(CArchive& ar);
+    // Prunes like storing, then writes the objects and their codes into the export stream.
+    void Export(IExportWriter& ex);
     // The link pass of a device saved on its own: storing prunes the list and writes a copy of it with
     // KeepDeviceEntries (device) applied; loading reads the list as Serialize does.
     void SerializeDeviceEntries(CArchive& ar, CIRDevice* device);

@@ -10,6 +10,7 @@ class CTextExport : public IExportWriter
 {
 public:
     bool storing = true;
+    bool collecting = true;
     QString text;
     bool IsStoring() const override { return storing; }
     void WriteByte(BYTE v) override { text += QString::asprintf(",0x%02x", v); }
@@ -23,6 +24,21 @@ public:
         for (const char b : bytes)
             text += QString::asprintf(",0x%02x", unsigned(BYTE(b)));
         text += "]";
+    }
+    void WriteWordArray(const QList<quint16>& words) override
+    {
+        text += QString::asprintf("[0x02,0x%08x", unsigned(words.size()));
+        for (const quint16 w : words)
+            WriteWord(w);
+        text += "]";
+    }
+    // Records the image pass as "<icon:size>" per call that is taken; collecting says whether one runs.
+    BOOL AddImageCacheEntry(int nIcon, int nSizeIndex, COLORREF) override
+    {
+        if (!collecting)
+            return 0;
+        text += QString::asprintf("<%d:%d>", nIcon, nSizeIndex);
+        return 1;
     }
     void WriteRect(const RECT& r) override
     {

@@ -3,6 +3,7 @@
 #include "PanelBuild.h"
 #include "StandIns.h"
 #include "fakes/FakeButtonHost.h"
+#include "fakes/TextExport.h"
 #include "panels/PanelClasses.h"
 #include "panels/QuilvaneButton.h"
 #include "support/QtPrinters.h"
@@ -143,6 +144,27 @@ TEST_F(ButtonList, StoringPrunesAndLoadingRestoresTheEntries)
     EXPECT_EQ(restored.GetAt(2), loaded[0]);
     EXPECT_EQ(restored.GetCodeAt(2), 4);
     qDeleteAll(load.LoadedObjects());
+}
+
+TEST_F(ButtonList, ExportPrunesThenWritesObjectsAndTheirCodes)
+{
+    host.held = {&a, &b};
+    CUserButtonArray list;
+    list.Add(&b, 3);
+    list.Add(&c, 1); // no longer held
+    list.Add(&a, 0x104);
+    CTextExport ex;
+    ex.WriteObject(&a);
+    ex.text.clear();
+    list.Export(ex);
+    EXPECT_EQ(ex.text, QString("[0x00,0x00000002{!0x00000002,%1!}{*0x00000001*}][0x02,0x00000002,0x0003,0x0104]")
+                           .arg(b.GetRuntimeClass()->m_lpszClassName));
+    EXPECT_EQ(list.GetSize(), 2);
+
+    CTextExport reading;
+    reading.storing = false;
+    list.Export(reading);
+    EXPECT_TRUE(reading.text.isEmpty());
 }
 
 TEST_F(ButtonList, EmptyListStoresTwoZeroCountsAndLoadsEmpty)

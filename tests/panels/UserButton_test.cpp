@@ -170,6 +170,22 @@ TEST_F(UserButton, ExportWritesTheBodyInStreamOrder)
     EXPECT_TRUE(reading.text.isEmpty());
 }
 
+TEST_F(UserButton, ImagePassAddsTheIconAtTheSizeInUse)
+{
+    CUserButton b;
+    b.CreateButton(nullptr, "Go", 0, RECT{30, 24, 60, 48}, 7, 9, 5);
+    b.m_nIconSize = -1;
+    b.m_nIconSizeUsed = 2;
+    CTextExport ex;
+    b.CollectExportImages(ex);
+    EXPECT_EQ(ex.text, "<7:2>");
+
+    CTextExport reading;
+    reading.storing = false;
+    b.CollectExportImages(reading);
+    EXPECT_TRUE(reading.text.isEmpty());
+}
+
 TEST_F(UserButton, ExportLinksWritesPrunedStepsThenActivators)
 {
     CUserButton b, kept, gone;

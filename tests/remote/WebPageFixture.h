@@ -11,19 +11,21 @@
 #include <QSize>
 #include <gtest/gtest.h>
 
+// Five own icons (code 4 also stands for unknown codes) and one pack icon (code -2).
+inline void BuildTestIcons(CIconImages& icons)
+{
+    CIconTables tables;
+    for (const char* name : {"IDI_AAMAINICON", "IDI_CLOSE", "IDI_DOT", "IDI_DOWN", "IDI_EJECT"})
+        tables.ownRows.append({QString::fromLatin1(name), 0});
+    tables.packRows.append({QStringLiteral("IDI_CLOSE"), 0});
+    tables.strPackRoot = kOwnIconRoot;
+    icons.BuildIconLists(tables);
+}
+
 class WebPageModel : public IWebPageModel
 {
 public:
-    WebPageModel()
-    {
-        // Five own icons (code 4 also stands for unknown codes) and one pack icon (code -2).
-        CIconTables tables;
-        for (const char* name : {"IDI_AAMAINICON", "IDI_CLOSE", "IDI_DOT", "IDI_DOWN", "IDI_EJECT"})
-            tables.ownRows.append({QString::fromLatin1(name), 0});
-        tables.packRows.append({QStringLiteral("IDI_CLOSE"), 0});
-        tables.strPackRoot = kOwnIconRoot;
-        icons.BuildIconLists(tables);
-    }
+    WebPageModel() { BuildTestIcons(icons); }
     ~WebPageModel() override
     {
         for (CIRDevice* device : devices) {
