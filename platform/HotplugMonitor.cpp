@@ -99,7 +99,8 @@ QString DevicePathOfHidraw(const QString& devnode)
     QString path;
     const QByteArray sysname = QFileInfo(devnode).fileName().toLocal8Bit();
     if (udev_device* device = udev_device_new_from_subsystem_sysname(u, "hidraw", sysname.constData())) {
-        path = DevicePathFromUdev(PropertiesOf(device));
+        // Named here rather than read from the properties, which a device read from sysfs fills in lazily.
+        path = DevicePathFromUdev({{"SUBSYSTEM", "hidraw"}, {"DEVPATH", udev_device_get_devpath(device)}});
         udev_device_unref(device);
     }
     udev_unref(u);
