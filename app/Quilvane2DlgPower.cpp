@@ -1,8 +1,10 @@
-// Which interface slots listen, and what the main window does at stand-by, resume and clock changes.
+// Which interface slots listen, and what the main window does at stand-by, resume, clock changes and device
+// arrivals and removals.
 #include "app/MainDialogWindow.h"
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
 #include "platform/ClockChangeWatcher.h"
+#include "platform/HotplugMonitor.h"
 #include "platform/WindowMessages.h"
 
 BOOL CQuilvane2Dlg::UpdateListenState()
@@ -25,6 +27,8 @@ void CQuilvane2Dlg::WatchPowerAndClock()
     auto* clock = new CClockChangeWatcher(m_pWnd.get());
     QObject::connect(clock, &CClockChangeWatcher::ClockChanged, m_pWnd.get(),
                      [this] { OnMessage(WM_TIMECHANGE, 0, 0); });
+    // Arrivals and removals come as WM_DEVICECHANGE, which hands them to every slot's driver.
+    new CHotplugMonitor(MessageTarget(), m_pWnd.get());
 }
 
 LRESULT CQuilvane2Dlg::OnPowerBroadcast(WPARAM event)

@@ -1,6 +1,7 @@
 #pragma once
 // Device arrival and removal notices as the drivers read them. The hot-plug monitor fills in the device
-// path in the "USB#VID_xxxx&PID_yyyy#..." form, so drivers match it against their prefixes.
+// path in the "USB#VID_xxxx&PID_yyyy#..." form, so drivers match it against their prefixes, and a HID
+// device's in the form its HID port gives (CHidPort::DevicePath), so a driver can compare it with its own.
 #include "platform/WinTypes.h"
 
 #include <QString>

@@ -9,6 +9,7 @@
 #include "panels/ClickableHandle.h"
 #include "panels/IRDevice.h"
 #include "panels/QuilvaneButton.h"
+#include "platform/HotplugMonitor.h"
 #include "platform/MessageLayer.h"
 #include "platform/Settings.h"
 #include "platform/WindowMessages.h"
@@ -60,7 +61,13 @@ public:
     DeviceChangeDriver(QStringList* journal, QString name) : m_journal(journal), m_name(std::move(name)) {}
     BOOL OnDeviceChange(UINT event, DEV_BROADCAST_HDR* header) override
     {
-        m_journal->append(QStringLiteral("%1 %2 %3").arg(m_name).arg(event, 0, 16).arg(header->dbch_devicetype));
+        QString entry = QStringLiteral("%1 %2 %3").arg(m_name).arg(event, 0, 16).arg(header->dbch_devicetype);
+        if (header->dbch_devicetype == DBT_DEVTYP_DEVICEINTERFACE) {
+            const QString& path = static_cast<DEV_BROADCAST_DEVICEINTERFACE*>(header)->dbcc_name;
+            if (!path.isEmpty())
+                entry += QLatin1Char(' ') + path;
+        }
+        m_journal->append(entry);
         return true;
     }
 
@@ -173,6 +180,29 @@ TEST(MainDlgMessages, DeviceChangesGoToEachSlotsDriverInSlotOrder)
     theApp.m_aDongleSlots[3].pDriver = nullptr;
     EXPECT_EQ(result, 1);
     EXPECT_EQ(journal, (QStringList{"slot 1 8000 5", "slot 3 8000 5"}));
+}
+
+// No device can be plugged in for a test: the window's monitor is handed the events udev would send.
+TEST(MainDlgMessages, PluggedAndUnpluggedDevicesReachEachSlotsDriverWithTheirPath)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    auto* monitor = h.dlg->GetWindow()->findChild<CHotplugMonitor*>();
+    ASSERT_NE(monitor, nullptr);
+    QStringList journal;
+    DeviceChangeDriver driver(&journal, "slot 2");
+    theApp.m_aDongleSlots[2].pDriver = &driver;
+    UDEV_PROPERTIES event{{"ACTION", "add"},
+                          {"SUBSYSTEM", "usb"},
+                          {"DEVTYPE", "usb_device"},
+                          {"DEVPATH", "/devices/pci0000:00/0000:00:14.0/usb1/1-4"},
+                          {"PRODUCT", "bc7/1/100"}};
+    monitor->Deliver(event);
+    event["ACTION"] = "remove";
+    monitor->Deliver(event);
+    theApp.m_aDongleSlots[2].pDriver = nullptr;
+    EXPECT_EQ(journal,
+              (QStringList{"slot 2 8000 5 USB#VID_0BC7&PID_0001#1-4", "slot 2 8004 5 USB#VID_0BC7&PID_0001#1-4"}));
 }
 
 TEST(MainDlgMenus, EscapeIsSwallowedAndUnknownCommandsAreNotHandled)

@@ -1,0 +1,50 @@
+#include "support/FakeUsbBus.h"
+
+#include "platform/LibUsb.h"
+
+QString CFakeUsbBus::LibraryPath()
+{
+    return QStringLiteral(QVN4_FAKE_LIBUSB);
+}
+
+void CFakeUsbBus::UseForProgram()
+{
+    qputenv(CLibUsb::kPathVariable, LibraryPath().toLocal8Bit());
+}
+
+CFakeUsbBus::CFakeUsbBus()
+{
+    if (!m_library.Load(LibraryPath()))
+        return;
+    m_pReset = m_library.Entry<decltype(m_pReset)>("fakeusb_reset");
+    m_pRemove = m_library.Entry<decltype(m_pRemove)>("fakeusb_remove_device");
+    m_pEndpoints = m_library.Entry<decltype(m_pEndpoints)>("fakeusb_set_endpoints");
+    m_pQueueIn = m_library.Entry<decltype(m_pQueueIn)>("fakeusb_queue_in");
+    m_pOutCount = m_library.Entry<decltype(m_pOutCount)>("fakeusb_out_count");
+    m_pTakeOut = m_library.Entry<decltype(m_pTakeOut)>("fakeusb_take_out");
+    m_pWaitOut = m_library.Entry<decltype(m_pWaitOut)>("fakeusb_wait_out");
+    m_pFailNext = m_library.Entry<decltype(m_pFailNext)>("fakeusb_fail_next");
+    m_pFindBusses = m_library.Entry<decltype(m_pFindBusses)>("fakeusb_set_find_busses_result");
+    m_pHalt = m_library.Entry<decltype(m_pHalt)>("fakeusb_halt");
+    m_pCalls = m_library.Entry<decltype(m_pCalls)>("fakeusb_calls");
+    m_pOpenHandles = m_library.Entry<decltype(m_pOpenHandles)>("fakeusb_open_handles");
+    m_pTimeScale = m_library.Entry<decltype(m_pTimeScale)>("fakeusb_set_time_scale");
+    if (m_pReset)
+        m_pReset();
+    // Added last: IsLoaded() is true only when the library was ours.
+    m_pAdd = m_library.Entry<decltype(m_pAdd)>("fakeusb_add_device");
+}
+
+CFakeUsbBus::OutFrame CFakeUsbBus::TakeOut(int device)
+{
+    OutFrame frame;
+    QByteArray buffer(4096, '\0');
+    const int n = m_pTakeOut(device, &frame.endpoint, &frame.timeoutMs, buffer.data(), int(buffer.size()));
+    if (n < 0) {
+        frame.endpoint = -1;
+        return frame;
+    }
+    buffer.truncate(qMin<int>(n, int(buffer.size())));
+    frame.bytes = buffer;
+    return frame;
+}
