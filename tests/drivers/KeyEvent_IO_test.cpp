@@ -1,6 +1,6 @@
 #include "DriverTestUtil.h"
-#include "KeyEventTestUtil.h"
 #include "fakes/FakeClock.h"
+#include "fakes/FakeKeyDesktop.h"
 
 #include "drivers/KeyEvent_IO.h"
 #include "platform/VirtualKeys.h"

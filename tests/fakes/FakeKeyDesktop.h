@@ -1,5 +1,5 @@
 #pragma once
-// A desktop for the keystroke engine's tests: a list of windows that may appear once a program is started,
+// A desktop for tests of the keystroke engine: a list of windows that may appear once a program is started,
 // a focus that follows Activate, and a journal of what the engine did.
 #include "drivers/KeyEvent_IO.h"
 
