@@ -91,8 +91,9 @@ struct CX11Windows::Connection {
             return {};
         if (format)
             *format = reply->format;
+        // The length is in bytes already.
         return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                          xcb_get_property_value_length(reply.get()) * (reply->format / 8));
+                          xcb_get_property_value_length(reply.get()));
     }
 
     std::vector<uint32_t> Cardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type)

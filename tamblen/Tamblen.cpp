@@ -218,6 +218,15 @@ void StopLocked()
     g_recording.reset();
 }
 
+// A recording still running when the library is unloaded is ended first, its thread with it.
+struct StopAtUnload {
+    ~StopAtUnload()
+    {
+        std::lock_guard lock(g_lock);
+        StopLocked();
+    }
+} g_stopAtUnload;
+
 } // namespace
 
 // Starts recording the keys typed into window (an X window id); module is not used. 1 once the server

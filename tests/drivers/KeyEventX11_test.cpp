@@ -2,6 +2,10 @@
 // XTest and received by a small X client.
 #include "KeysOnXTestUtil.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <map>
+
 namespace
 {
 
@@ -34,6 +38,38 @@ TEST_F(KeysOnX, AnAbsentProgramIsStartedWithItsArgumentsAndFolderThenTypedInto)
     EXPECT_TRUE(lines.contains("cwd " + QFileInfo(dir.path()).canonicalFilePath())) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains("args Started Client|two words")) << lines.join('\n').toStdString();
     EXPECT_EQ(KeyLines(out), QStringList({"down b", "up b", "down Shift_L", "down 1", "up 1", "up Shift_L"}));
+}
+
+} // namespace
+
+namespace
+{
+
+// A window manager lists its client windows on the root, bottom first; the windows are taken as listed.
+TEST_F(KeysOnX, AWindowManagersClientListNamesTheWindowsFrontFirst)
+{
+    StartClient("lower", "Lower Client");
+    StartClient("upper", "Upper Client");
+    CX11Windows windows;
+    std::map<QString, X11TopWindow> byTitle;
+    for (const X11TopWindow& window : windows.TopWindows())
+        byTitle[window.title] = window;
+    ASSERT_EQ(byTitle.size(), 2u);
+    const X11TopWindow lower = byTitle["Lower Client"];
+    const X11TopWindow upper = byTitle["Upper Client"];
+    EXPECT_TRUE(IsSameProgram(ExecutableOfProcess(lower.pid), kClient));
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    const unsigned long stacking[] = {lower.id, upper.id};
+    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False),
+                    XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(stacking), 2);
+    XSync(display, False);
+    std::vector<quint32> listed;
+    for (const X11TopWindow& window : windows.TopWindows())
+        listed.push_back(window.id);
+    XCloseDisplay(display);
+    EXPECT_EQ(listed, (std::vector<quint32>{upper.id, lower.id}));
 }
 
 } // namespace

@@ -106,6 +106,20 @@ TEST_F(KeyRecorder, HandsOnOnlyTheKeysTypedIntoTheTargetWhileRecording)
     EXPECT_EQ(PostedKeys(), kShiftA);
 }
 
+TEST_F(KeyRecorder, UnloadingTheLibraryEndsARecordingStillRunning)
+{
+    StartClient("target", "Recorded");
+    const quint32 target = WindowTitled("Recorded");
+    ASSERT_TRUE(target);
+    ASSERT_EQ(record(target, nullptr, nullptr, &Collect), 1);
+    stop = nullptr;
+    library.Unload(); // the recording's thread must not outlive the library's code
+    ASSERT_FALSE(library.IsLoaded());
+    ASSERT_TRUE(Focus(target));
+    TypeShiftA();
+    EXPECT_TRUE(PostedKeys().empty());
+}
+
 // The engine's recording with the library: a wrapper around its entry tells the test when the server
 // records, so the keys are typed only then.
 std::atomic<RecordKeyEventsFn> g_realRecord = nullptr;
