@@ -97,13 +97,17 @@ TEST_F(KeyRecorder, HandsOnOnlyTheKeysTypedIntoTheTargetWhileRecording)
 
     ASSERT_EQ(record(target, nullptr, nullptr, &Collect), 1);
     TypeShiftA();
-    ASSERT_TRUE(PumpUntil([] { return PostedKeys().size() >= 4; })) << PostedKeys().size();
+    // Alt+F4: the keys typed while Alt is down carry the Alt bit (29); F4's scan code is 0x3E.
+    Type({{XK_Alt_L, true}, {XK_F4, true}, {XK_F4, false}, {XK_Alt_L, false}});
+    std::vector<Posted> expected = kShiftA;
+    expected.insert(expected.end(), {{0x12, 0x20380001}, {0x73, 0x203E0001}, {0x73, 0xE03E0001}, {0x12, 0xC0380001}});
+    ASSERT_TRUE(PumpUntil([&] { return PostedKeys().size() >= expected.size(); })) << PostedKeys().size();
     ASSERT_TRUE(Focus(elsewhere));
     Type({{XK_b, true}, {XK_b, false}});
     stop(); // every key recorded before has been handed on by now
     ASSERT_TRUE(Focus(target));
     Type({{XK_c, true}, {XK_c, false}});
-    EXPECT_EQ(PostedKeys(), kShiftA);
+    EXPECT_EQ(PostedKeys(), expected);
 }
 
 TEST_F(KeyRecorder, UnloadingTheLibraryEndsARecordingStillRunning)
