@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/KeyEngine.h"
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
 #include "remote/IRWebInterface.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
         dlg->SetWebInterfaceFactory([](CQuilvane2Dlg& window) { return std::make_unique<CIRWebInterface>(window); });
         return dlg;
     });
+    theApp.SetKeyEngine(std::make_unique<CAppKeyEngine>());
     theApp.InitInstance(commandLine);
     return theApp.m_nExitCode;
 }

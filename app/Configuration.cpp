@@ -3,6 +3,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/ClickSink.h"
+#include "app/KeyEngine.h"
 #include "app/Quilvane2Dlg.h"
 #include "app/ReceivedSignals.h"
 #include "app/RemoteTriggers.h"
@@ -118,6 +119,11 @@ public:
     {
         if (m_registers.scheduler)
             m_registers.scheduler->AddClickDelayEvent(dueTime, object, DWORD(parameter), code);
+    }
+    BOOL QueueKeyAction(KEY_ACTION* action) override
+    {
+        CKeyEvent_IO* engine = KeyEngine();
+        return engine && engine->QueueKeyAction(action, false) == 0;
     }
 
     Registers m_registers;
