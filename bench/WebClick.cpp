@@ -3,7 +3,7 @@
 // "?ButtonState" poll, answered by one state change; and a click while those polls get their empty answers
 // and post again. The user-interface thread runs the program's event loop while the benchmarks run on a
 // thread of their own.
-#include "BenchProgram.h"
+#include "AppBench.h"
 #include "LoopbackClient.h"
 #include "app/AppGlobals.h"
 #include "app/Quilvane2Dlg.h"
@@ -52,11 +52,8 @@ private:
     DONGLE_SLOT m_slot;
 };
 
-struct Bench {
-    CQuilvane2Dlg* dlg = nullptr;
-    CIRWebInterface* web = nullptr;
+struct Bench : WindowBench {
     BenchButtonHost* host = nullptr;
-    CUserButton* button = nullptr;
     CStateButton* state = nullptr;
 };
 Bench g_bench;
@@ -257,34 +254,22 @@ void BM_WebClickDuringIdleRepost(benchmark::State& state)
 }
 BENCHMARK(BM_WebClickDuringIdleRepost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
-void SetUp(const QString& strDataFolder)
+void SetUp()
 {
-    g_strDataFolder = strDataFolder;
-    g_bench.dlg = new CQuilvane2Dlg;
-    g_bench.dlg->Create();
+    g_bench.MakeWindow();
     g_bench.host = new BenchButtonHost;
+    g_bench.AddButtonAndServer();
     CIRDevice* device = g_bench.dlg->GetDevice(0);
-    g_bench.button = new CUserButton;
-    g_bench.button->SetDevice(device);
-    device->AddItem(g_bench.button);
-    g_bench.button->CreateButton(device, QStringLiteral("Power"), 0, RECT{30, 24, 90, 48}, -1, -1, -1);
-    g_bench.button->m_nAction = ACTION_SEND;
-    g_bench.button->m_sigCommand.SetName(QStringLiteral("Power"));
-    g_bench.dlg->RemoteTriggers().Register(g_bench.button, 1);
     g_bench.state = new CStateButton;
     g_bench.state->SetDevice(device);
     device->AddItem(g_bench.state);
     g_bench.state->CreateButton(device, QStringLiteral("On"), 0, RECT{30, 80, 90, 104}, -1, -1, -1);
     g_bench.state->EnsureGuid();
-    g_bench.web = new CIRWebInterface(*g_bench.dlg);
-    g_bench.web->Start(QStringLiteral("http://127.0.0.1"), QStringLiteral("0"), QStringLiteral("QVN4Web"));
 }
 
 void TearDown()
 {
-    delete g_bench.web;
-    g_bench.dlg->RemoteTriggers().Register(g_bench.button, 0);
-    delete g_bench.dlg;
+    g_bench.Delete();
     delete g_bench.host;
 }
 
@@ -292,15 +277,5 @@ void TearDown()
 
 int main(int argc, char** argv)
 {
-    CBenchProgram program(argc, argv);
-    SetUp(program.DataFolder());
-    std::thread runner([] {
-        benchmark::RunSpecifiedBenchmarks();
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit);
-    });
-    QApplication::exec();
-    runner.join();
-    TearDown();
-    benchmark::Shutdown();
-    return 0;
+    return RunBesideEventLoop(argc, argv, SetUp, TearDown);
 }
