@@ -92,3 +92,22 @@ KitLayout LayOutKitGroup(const KitGhosts& ghosts, int childCount, int stepX, int
         QSize(maxRight + first.left + 2 * ghosts.border.width(), maxBottom + first.top + 2 * ghosts.border.height());
     return out;
 }
+
+namespace
+{
+KitGhostSource& GhostSource()
+{
+    static KitGhostSource source;
+    return source;
+}
+} // namespace
+
+void SetKitGhostSource(KitGhostSource source)
+{
+    GhostSource() = std::move(source);
+}
+
+std::optional<KitGhosts> KitGhostsOf(int templateId, int sizeIndex)
+{
+    return GhostSource() ? GhostSource()(templateId, sizeIndex) : std::nullopt;
+}

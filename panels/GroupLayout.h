@@ -5,6 +5,8 @@
 
 #include <QList>
 #include <QSize>
+#include <functional>
+#include <optional>
 
 // Where a group's label goes: the frame runs through the middle of the label, which is centred at the top.
 struct GroupLabelLayout {
@@ -33,3 +35,8 @@ struct KitLayout {
 // The children laid out as the ghosts are, on even pixels, with the gaps between rows and columns closed by
 // at most stepX (stepY) pixels per column (row) crossed; empty children for fewer than two controls.
 KitLayout LayOutKitGroup(const KitGhosts& ghosts, int childCount, int stepX, int stepY);
+
+// Where kit groups get their template's ghosts at a size (the button kit installs it); nothing until then.
+using KitGhostSource = std::function<std::optional<KitGhosts>(int templateId, int sizeIndex)>;
+void SetKitGhostSource(KitGhostSource source);
+std::optional<KitGhosts> KitGhostsOf(int templateId, int sizeIndex);
