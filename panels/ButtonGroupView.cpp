@@ -303,7 +303,8 @@ QMenu* CButtonGroupView::NewMenu(QPointer<QMenu>& slot)
     const BOOL wasHighlighted = m_group.SetHighlight(1);
     QMenu* menu = slot;
     QObject::connect(menu, &QMenu::aboutToHide, this, [this, menu, wasHighlighted] {
-        m_group.SetHighlight(wasHighlighted);
+        if (!m_bModelGone)
+            m_group.SetHighlight(wasHighlighted);
         menu->deleteLater();
     });
     return menu;
@@ -369,6 +370,8 @@ CButtonGroupView* CButtonGroup::GetView() const
 
 CButtonGroup::~CButtonGroup()
 {
+    if (m_pView)
+        m_pView->ModelGone();
     DeleteViewLater(m_pView);
 }
 

@@ -22,6 +22,8 @@ public:
     CButtonGroupView(CButtonGroup& group, QWidget* parent);
 
     CButtonGroup& Group() const { return m_group; }
+    // The group was deleted (a command of its own menu may do that); the window only waits to go.
+    void ModelGone() { m_bModelGone = true; }
     // Takes the model's rectangle and the shape of frame and label; a group with children goes on top of its
     // siblings, an empty one below them, so that an empty frame never covers buttons.
     void Refresh();
@@ -64,4 +66,5 @@ private:
     CPanelDrag m_drag;
     QPointer<QMenu> m_pMenu;
     QPointer<QMenu> m_pSizeMenu;
+    bool m_bModelGone = false;
 };

@@ -269,10 +269,12 @@ TEST_F(GroupWindow, DeletingFromInsideAGroupAsksAboutTheWholeGroupAndTheMenuDele
     host.answerYes = false;
     CButtonGroup* other = AddPair(RECT{20, 20, 140, 80});
     Show();
-    QMenu* menu = other->GetView()->OpenContextMenu(QPoint(), false);
+    QMenu* menu = other->GetView()->OpenContextMenu(QPoint());
     Action(menu, "Delete ButtonGroup")->trigger();
     EXPECT_EQ(device.GetItemCount(), 0);
     EXPECT_TRUE(host.questions.isEmpty());
+    menu->hide(); // the closing menu must not touch the deleted group
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(GroupWindow, TheMenuEnablesWhatAppliesToTheGroup)
@@ -345,4 +347,41 @@ TEST_F(GroupWindow, CancellingTheAppearanceDialogPutsBackLabelColoursAndTextLimi
     group->RunAppearance();
     EXPECT_EQ(group->m_strLabel, "Changed");
     EXPECT_EQ(group->m_nTextSizeLimit, 5);
+}
+
+TEST_F(GroupWindow, CopyPasteAndSendToBackFromTheMenu)
+{
+    CButtonGroup* source = AddPair(RECT{10, 10, 130, 70});
+    CButtonGroup* target = AddGroup("Old", RECT{140, 10, 260, 70});
+    target->AddButton("X", 0, RECT{10, 20, 50, 44}, -1, -1, -1);
+    const COLORREF green = 0x00FF00;
+    source->SetColor(CLRSEL_FILL, &green);
+    Show();
+    QMenu* menu = source->GetView()->OpenContextMenu(QPoint());
+    Action(menu, "Copy ButtonGroup Properties")->trigger();
+    menu->hide();
+    EXPECT_EQ(panels.copied, source);
+
+    menu = target->GetView()->OpenContextMenu(QPoint());
+    Action(menu, "Paste ButtonGroup Properties")->trigger();
+    menu->hide();
+    ASSERT_EQ(host.questions.size(), 1);
+    EXPECT_EQ(host.questions[0].text, "Paste will overwrite the current button properties.\nAre you sure?");
+    EXPECT_EQ(target->m_strLabel, "Old") << "a refused paste changes nothing";
+    EXPECT_EQ(panels.copied, source);
+
+    host.answerYes = true;
+    EXPECT_TRUE(target->PasteProperties());
+    EXPECT_EQ(target->m_strLabel, "Pair");
+    COLORREF fill = 0;
+    EXPECT_TRUE(target->m_cdGroup.GetColor(CLRSEL_FILL, &fill));
+    EXPECT_EQ(fill, green);
+    EXPECT_EQ(panels.copied, nullptr);
+
+    ASSERT_EQ(device.GetItemAt(0), source);
+    menu = source->GetView()->OpenContextMenu(QPoint());
+    Action(menu, "Send ButtonGroup to Back")->trigger();
+    menu->hide();
+    EXPECT_EQ(device.GetItemAt(1), source);
+    EXPECT_EQ(Stack().first(), source->GetView());
 }
