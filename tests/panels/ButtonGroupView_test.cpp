@@ -385,3 +385,19 @@ TEST_F(GroupWindow, CopyPasteAndSendToBackFromTheMenu)
     EXPECT_EQ(device.GetItemAt(1), source);
     EXPECT_EQ(Stack().first(), source->GetView());
 }
+
+TEST_F(GroupWindow, WhileADialogWaitsForAClickAKitGroupIsResizedByHand)
+{
+    host.learnMode = true;
+    host.sinkWaiting = true;
+    CButtonGroup* group = AddPair(RECT{20, 20, 140, 80}, kTemplateTwoButtons);
+    Show();
+    CButtonGroupView* view = group->GetView();
+    const QPoint corner(view->width() - 4, view->height() - 4);
+    CtrlDrag(view, corner, QPoint(-300, 20));
+    EXPECT_FALSE(view->SizeMenu());
+    EXPECT_TRUE(view->IsDragging());
+    EXPECT_EQ(group->m_rcWindow, (RECT{20, 20, 52, 110})) << "the smallest width; the bottom on an even pixel";
+    Mouse(view, QEvent::MouseButtonRelease, corner, Qt::NoButton, Qt::ControlModifier);
+    EXPECT_TRUE(host.offers.isEmpty()) << "the end of a drag is no click";
+}
