@@ -170,6 +170,7 @@ TEST_F(GroupWindow, AResizedFreeGroupStopsAtItsSmallestSizeAndAtThePanelsEdges)
     Mouse(view, QEvent::MouseButtonRelease, corner, Qt::NoButton, Qt::ControlModifier);
     EXPECT_FALSE(view->IsDragging());
     EXPECT_EQ(group->m_rcWindow, RectOf(view->geometry()));
+    EXPECT_EQ(panels.guidance, (QList<std::pair<int, int>>{{9, 1}, {9, 2}}));
 }
 
 TEST_F(GroupWindow, AFreeGroupWithChildrenCannotBeResizedButMoves)
@@ -400,4 +401,22 @@ TEST_F(GroupWindow, WhileADialogWaitsForAClickAKitGroupIsResizedByHand)
     EXPECT_EQ(group->m_rcWindow, (RECT{20, 20, 52, 110})) << "the smallest width; the bottom on an even pixel";
     Mouse(view, QEvent::MouseButtonRelease, corner, Qt::NoButton, Qt::ControlModifier);
     EXPECT_TRUE(host.offers.isEmpty()) << "the end of a drag is no click";
+}
+
+TEST_F(GroupWindow, TheWindowIsCutToTheFrameAndTheLabel)
+{
+    CButtonGroup* group = AddGroup("Volume", RECT{20, 20, 220, 120});
+    Show();
+    CButtonGroupView* view = group->GetView();
+    const QRect label = view->LabelRect();
+    ASSERT_FALSE(label.isEmpty());
+    EXPECT_NEAR(label.center().x(), view->width() / 2, 1) << "centred";
+    const QRegion shape = view->mask();
+    EXPECT_TRUE(shape.contains(label.center()));
+    EXPECT_FALSE(shape.contains(QPoint(2, 1))) << "beside the label above the frame the panel shows";
+    EXPECT_TRUE(shape.contains(QPoint(2, label.height() / 2 + 1)));
+
+    group->SetLabel(QString());
+    group->RefreshView(0);
+    EXPECT_TRUE(view->mask().contains(QPoint(2, 1))) << "without a label the frame is the whole window";
 }
