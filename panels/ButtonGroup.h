@@ -7,6 +7,7 @@
 // Rectangles: m_rcLayout is what the file keeps, in panel units; m_rcWindow the same in pixels of the
 // panel shown now.
 #include "panels/ColorDef.h"
+#include "panels/GroupLayout.h"
 #include "panels/PanelItems.h"
 #include "panels/QuilvaneButton.h"
 #include "panels/UserButtonArray.h"
@@ -118,6 +119,29 @@ public:
     int GetTemplateId() const { return m_nTemplateId; }
     int GetTextSizeLimit() const { return m_nTextSizeLimit; }
     CButtonGroupView* GetView() const;
+
+    // The group that holds this one, or null for a group on the panel.
+    CButtonGroup* GetParentGroup() const;
+    // Deletes the whole top-level group (a nested group asks its parent): unless bNoAsk, a group with children
+    // asks first. The device deletes it, asking about references unless bNoAsk. 1 when it went, else 0.
+    int RequestDelete(BOOL bNoAsk, CObject* object);
+    // Every other item of the device lying wholly inside the group becomes its child where it is on the screen.
+    void BindButtons();
+    // Every child becomes a device item where it is on the screen (a kit group asks first) and the empty group
+    // goes to the back; FALSE when the question was refused.
+    BOOL UnbindButtons();
+    // The group goes to the end of the device's items, the bottom of the panel.
+    void SendToBack();
+    // A kit group takes the layout of its template at size n (0..3); the previous size, or -1 when the group
+    // has no template, n is out of range or the kit gives no layout.
+    int SetTemplateSize(int n);
+    // The children take the ghosts' layout and the group the size around them; -1 with fewer than two ghosts
+    // inside the box, else 1.
+    int ApplyTemplate(const KitGhosts& ghosts);
+    // The appearance dialog; its Cancel puts back the label, the four colours and the text size limit.
+    void RunAppearance();
+    // The copied group's properties, after a yes to overwriting them; FALSE when nothing was pasted.
+    BOOL PasteProperties();
 
     BOOL m_bHighlight = 0;   // marked as the group being edited
     BOOL m_bLabelShown = 0;  // label room is reserved at the top

@@ -2,25 +2,63 @@
 
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonHost.h"
+#include "panels/GroupLayout.h"
 #include "panels/IRDevice.h"
+#include "panels/PanelGeometry.h"
 #include "panels/PanelHost.h"
 #include "panels/UserButtonView.h"
+#include "platform/MulDiv.h"
 
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace
 {
 constexpr int kGroupControlId = 137;
+constexpr int kGuidanceMenu = 3;
 constexpr int kGuidanceDrag = 9;
-constexpr int kLabelMargin = 3;
+// The smallest free group a resize leaves, in panel units.
+constexpr int kMinGroupWidthUnits = 2120;
+constexpr int kMinGroupHeightUnits = 1816;
+// A press this close to the right or bottom edge resizes.
+constexpr int kSizingEdge = 7;
+constexpr int kEdgeDeadZone = 2;
 
+// Group commands the main window routes.
+constexpr UINT ID_GROUP_PROPERTIES = 248;
+constexpr UINT ID_CONVERT_TO_STATEGROUP = 251;
+
+constexpr WORD kClickCtrl = 1;
+constexpr WORD kClickShift = 2;
+
+QSize MinimumGroupSize()
+{
+    return {MulDiv(kMinGroupWidthUnits, g_nPanelScaleX, 40000), MulDiv(kMinGroupHeightUnits, g_nPanelScaleY, 80000)};
+}
+
+bool IsLearnDrag(Qt::KeyboardModifiers modifiers)
+{
+    return ButtonHost().IsLearnMode() && (modifiers & Qt::ControlModifier) && !(modifiers & Qt::ShiftModifier);
+}
+
+bool IsMovingAll(CButtonGroup& group)
+{
+    CIRDevice* device = group.GetDevice();
+    return device && device->m_bMovingAll;
+}
 } // namespace
 
 CButtonGroupView::CButtonGroupView(CButtonGroup& group, QWidget* parent) : QWidget(parent), m_group(group)
 {
     setObjectName(QString::number(kGroupControlId));
     setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+}
+
+CButtonGroupView* CButtonGroupView::ParentGroupView() const
+{
+    return dynamic_cast<CButtonGroupView*>(parentWidget());
 }
 
 void CButtonGroupView::Refresh()
@@ -32,33 +70,48 @@ void CButtonGroupView::Refresh()
         raise();
     else
         lower();
+    UpdateShape();
+    if (parentWidget())
+        parentWidget()->update();
     update();
 }
 
-// The frame runs through the middle of the label, which is centred at the top.
+QRect CButtonGroupView::LabelRect() const
+{
+    const QString& label = m_group.m_strLabel;
+    const QSize text = label.isEmpty() ? QSize() : QFontMetrics(font()).size(Qt::TextSingleLine, label);
+    return QRectOf(LayOutGroupLabel(size(), text).label);
+}
+
+// The window is the frame and the label, so the panel shows through above the frame beside the label.
+void CButtonGroupView::UpdateShape()
+{
+    const GroupLabelLayout layout = LayOutGroupLabel(
+        size(),
+        m_group.m_strLabel.isEmpty() ? QSize() : QFontMetrics(font()).size(Qt::TextSingleLine, m_group.m_strLabel));
+    QRegion shape(QRectOf(layout.frame));
+    if (layout.result == 2)
+        shape += QRectOf(layout.label).translated(1, 1);
+    setMask(shape);
+}
+
 void CButtonGroupView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QFontMetrics metrics(font());
-    const QString label = m_group.m_strLabel;
-    QRect frame = rect();
-    QRect labelRect;
-    if (!label.isEmpty()) {
-        labelRect = metrics.boundingRect(label).adjusted(0, 0, 2 * kLabelMargin, 0);
-        labelRect.setWidth(std::min(labelRect.width(), width() - 2));
-        labelRect.moveTopLeft(QPoint(std::max(0, (width() - labelRect.width()) / 2), 0));
-        frame.setTop(labelRect.height() / 2);
-    }
+    const QString& label = m_group.m_strLabel;
+    const GroupLabelLayout layout =
+        LayOutGroupLabel(size(), label.isEmpty() ? QSize() : QFontMetrics(font()).size(Qt::TextSingleLine, label));
+    const QRect frame = QRectOf(layout.frame);
+    const QRect labelRect = QRectOf(layout.label);
     COLORREF fill = 0;
-    const bool bFill = m_group.GetColor(CLRSEL_FILL, &fill) > 0;
-    if (bFill)
-        painter.fillRect(frame, ColorOf(fill));
+    const QColor background = m_group.GetColor(CLRSEL_FILL, &fill) > 0 ? ColorOf(fill) : palette().window().color();
+    painter.fillRect(frame, background);
     COLORREF text = 0;
     const QColor ink = m_group.GetColor(CLRSEL_TEXT, &text) > 0 ? ColorOf(text) : palette().windowText().color();
     painter.setPen(ink);
     painter.drawRect(frame.adjusted(0, 0, -1, -1));
-    if (!label.isEmpty()) {
-        painter.fillRect(labelRect, bFill ? ColorOf(fill) : palette().window().color());
+    if (layout.result == 2) {
+        painter.fillRect(labelRect, background);
         painter.drawText(labelRect, Qt::AlignCenter | Qt::TextSingleLine, label);
     }
     if (m_group.m_bHighlight) {
@@ -68,39 +121,116 @@ void CButtonGroupView::paintEvent(QPaintEvent*)
     }
 }
 
+int CButtonGroupView::DragModeAt(QPoint point) const
+{
+    int mode = DRAG_MOVE;
+    if (point.x() + kEdgeDeadZone < width() && point.y() + kEdgeDeadZone < height()) {
+        if (point.x() + kSizingEdge > width())
+            mode |= DRAG_RIGHT;
+        if (point.y() + kSizingEdge > height())
+            mode |= DRAG_BOTTOM;
+    }
+    // A free group's size follows its children, set when they were bound.
+    if (mode != DRAG_MOVE && m_group.GetButtonCount() > 0 && m_group.GetTemplateId() == 0)
+        mode = GROUP_NO_SIZING;
+    return mode;
+}
+
+void CButtonGroupView::UpdateCursor(Qt::KeyboardModifiers modifiers, QPoint point)
+{
+    if (!IsLearnDrag(modifiers)) {
+        unsetCursor();
+        return;
+    }
+    // The enclosing group is what moves, so it answers.
+    if (CButtonGroupView* parentGroup = ParentGroupView()) {
+        setCursor(parentGroup->CursorFor(mapTo(parentGroup, point)));
+        return;
+    }
+    setCursor(CursorFor(point));
+}
+
+Qt::CursorShape CButtonGroupView::CursorFor(QPoint point) const
+{
+    switch (DragModeAt(point)) {
+    case DRAG_MOVE:
+        return Qt::SizeAllCursor;
+    case DRAG_RIGHT:
+        return Qt::SizeHorCursor;
+    case DRAG_BOTTOM:
+        return Qt::SizeVerCursor;
+    case DRAG_RIGHT | DRAG_BOTTOM:
+        return Qt::SizeFDiagCursor;
+    default:
+        return Qt::ForbiddenCursor;
+    }
+}
+
 void CButtonGroupView::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
     if (event->button() == Qt::LeftButton)
-        LButtonDown(event->modifiers(), event->buttons(), event->position().toPoint(),
-                    event->globalPosition().toPoint());
+        Press(event->modifiers(), event->buttons(), event->position().toPoint(), event->globalPosition().toPoint(),
+              true);
+    else if (event->button() == Qt::RightButton && ButtonHost().IsLearnMode() && !ButtonHost().IsClickSinkWaiting())
+        OpenContextMenu(event->globalPosition().toPoint());
 }
 
-void CButtonGroupView::LButtonDown(Qt::KeyboardModifiers modifiers, Qt::MouseButtons, QPoint, QPoint globalPos)
+// Presses handed on by the buttons inside and by the panel's move of all items always move the group.
+void CButtonGroupView::LButtonDown(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons, QPoint point,
+                                   QPoint globalPos)
 {
-    if (!ButtonHost().IsLearnMode() || !(modifiers & Qt::ControlModifier) || (modifiers & Qt::ShiftModifier))
+    Press(modifiers, buttons, point, globalPos, false);
+}
+
+void CButtonGroupView::Press(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons, QPoint point, QPoint globalPos,
+                             bool bOwnArea)
+{
+    if (!IsLearnDrag(modifiers))
         return;
-    // A nested group: the enclosing group moves.
-    if (auto* parentGroup = dynamic_cast<CButtonGroupView*>(parentWidget())) {
-        parentGroup->LButtonDown(modifiers, Qt::LeftButton, QPoint(), globalPos);
+    if (CButtonGroupView* parentGroup = ParentGroupView()) {
+        parentGroup->Press(modifiers, buttons, mapTo(parentGroup, point), globalPos, bOwnArea);
+        return;
+    }
+    const bool bMovingAll = IsMovingAll(m_group);
+    const int mode = bOwnArea && !bMovingAll ? DragModeAt(point) : DRAG_MOVE;
+    if (mode == GROUP_NO_SIZING)
+        return;
+    // A kit group changes size by its template; while a dialog waits for a click it is resized freely.
+    if (mode != DRAG_MOVE && m_group.GetTemplateId() != 0 && !ButtonHost().IsClickSinkWaiting()) {
+        OpenSizeMenu(globalPos);
         return;
     }
     const QSize panel = parentWidget() ? parentWidget()->size() : QSize();
-    m_drag.Start(m_group.m_rcWindow, globalPos, DRAG_MOVE, panel, QSize());
-    CIRDevice* device = m_group.GetDevice();
-    if (!(device && device->m_bMovingAll))
-        m_group.ShowGeometryStatus(1);
-    PanelHost().GuidanceEvent(kGuidanceDrag, 0);
+    m_drag.Start(m_group.m_rcWindow, globalPos, mode, panel, mode == DRAG_MOVE ? QSize() : MinimumGroupSize());
+    if (mode == DRAG_MOVE) {
+        if (!bMovingAll)
+            m_group.ShowGeometryStatus(1);
+    } else {
+        clearMask();
+        m_group.ShowGeometryStatus(0);
+    }
+    PanelHost().GuidanceEvent(kGuidanceDrag, mode == DRAG_MOVE ? 0 : 1);
+    if (parentWidget())
+        parentWidget()->update();
 }
 
 void CButtonGroupView::mouseMoveEvent(QMouseEvent* event)
 {
-    MouseMove(event->modifiers(), event->buttons(), event->globalPosition().toPoint());
+    const QPoint globalPos = event->globalPosition().toPoint();
+    CButtonGroupView* top = this;
+    while (CButtonGroupView* parentGroup = top->ParentGroupView())
+        top = parentGroup;
+    if (!top->IsDragging()) {
+        UpdateCursor(event->modifiers(), event->position().toPoint());
+        return;
+    }
+    top->MouseMove(event->modifiers(), event->buttons(), globalPos);
 }
 
 void CButtonGroupView::MouseMove(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons, QPoint globalPos)
 {
-    if (auto* parentGroup = dynamic_cast<CButtonGroupView*>(parentWidget())) {
+    if (CButtonGroupView* parentGroup = ParentGroupView()) {
         parentGroup->MouseMove(modifiers, buttons, globalPos);
         return;
     }
@@ -112,36 +242,127 @@ void CButtonGroupView::MouseMove(Qt::KeyboardModifiers modifiers, Qt::MouseButto
     }
     m_group.m_rcWindow = m_drag.Follow(globalPos, modifiers & Qt::AltModifier);
     setGeometry(QRectOf(m_group.m_rcWindow));
-    CIRDevice* device = m_group.GetDevice();
-    if (!(device && device->m_bMovingAll))
-        m_group.ShowGeometryStatus(1);
+    const bool bMove = m_drag.Edges() == DRAG_MOVE;
+    if (!(bMove && IsMovingAll(m_group)))
+        m_group.ShowGeometryStatus(bMove ? 1 : 0);
     m_group.m_bForceLayoutSync = 1;
 }
 
 void CButtonGroupView::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
-    if (event->button() == Qt::LeftButton)
-        LButtonUp(event->position().toPoint());
+    if (event->button() != Qt::LeftButton)
+        return;
+    CButtonGroupView* top = this;
+    while (CButtonGroupView* parentGroup = top->ParentGroupView())
+        top = parentGroup;
+    if (top->IsDragging()) {
+        top->EndDrag();
+        return;
+    }
+    ClickAt(event->modifiers(), event->position().toPoint());
 }
 
-void CButtonGroupView::LButtonUp(QPoint)
+void CButtonGroupView::LButtonUp(QPoint point)
 {
-    if (auto* parentGroup = dynamic_cast<CButtonGroupView*>(parentWidget())) {
-        parentGroup->LButtonUp(QPoint());
+    if (CButtonGroupView* parentGroup = ParentGroupView()) {
+        parentGroup->LButtonUp(mapTo(parentGroup, point));
         return;
     }
     if (m_drag.IsActive())
         EndDrag();
 }
 
+// A click on the group's own area runs nothing: it offers the group, with the keys and the half of the group
+// that was hit, to a waiting dialog or the open property sheet.
+void CButtonGroupView::ClickAt(Qt::KeyboardModifiers modifiers, QPoint point)
+{
+    WORD code = 0;
+    if (modifiers & Qt::ControlModifier)
+        code |= kClickCtrl;
+    if (modifiers & Qt::ShiftModifier)
+        code |= kClickShift;
+    const bool bFirstHalf = height() >= width() ? 2 * point.y() < height() : 2 * point.x() < width();
+    if (bFirstHalf)
+        code |= CLICKCODE_PREV;
+    m_group.Click(CLICK_NOEXEC, code, 0);
+}
+
 void CButtonGroupView::EndDrag()
 {
     m_drag.End();
     m_group.m_rcWindow = RectOf(geometry());
+    UpdateShape();
     PanelHost().GuidanceEvent(kGuidanceDrag, 2);
 }
 
+QMenu* CButtonGroupView::NewMenu(QPointer<QMenu>& slot)
+{
+    delete slot;
+    slot = new QMenu(this);
+    const BOOL wasHighlighted = m_group.SetHighlight(1);
+    QMenu* menu = slot;
+    QObject::connect(menu, &QMenu::aboutToHide, this, [this, menu, wasHighlighted] {
+        if (!m_bModelGone)
+            m_group.SetHighlight(wasHighlighted);
+        menu->deleteLater();
+    });
+    return menu;
+}
+
+void CButtonGroupView::OpenSizeMenu(QPoint globalPos)
+{
+    QMenu* menu = NewMenu(m_pSizeMenu);
+    static const char* const names[] = {"Small", "Medium", "Large", "X Large"};
+    for (int size = 0; size < 4; ++size) {
+        QAction* action = menu->addAction(QString::fromLatin1(names[size]));
+        action->setCheckable(true);
+        action->setChecked(size == m_group.m_nTemplateSize);
+        QObject::connect(action, &QAction::triggered, this, [this, size] {
+            m_group.SetTemplateSize(size);
+            m_group.RefreshView(0);
+        });
+    }
+    menu->popup(globalPos);
+}
+
+QMenu* CButtonGroupView::OpenContextMenu(QPoint globalPos, bool bShow)
+{
+    CPanelHost& panels = PanelHost();
+    panels.GuidanceEvent(kGuidanceMenu, 0);
+    QMenu* menu = NewMenu(m_pMenu);
+    QObject::connect(menu, &QMenu::aboutToHide, this, [] { PanelHost().GuidanceEvent(kGuidanceMenu, 3); });
+    CButtonGroup& group = m_group;
+    const bool bTop = !group.GetParentGroup();
+    const int count = group.GetButtonCount();
+    auto add = [menu](const char* text, bool bEnabled, auto&& run) {
+        QAction* action = menu->addAction(QString::fromLatin1(text));
+        action->setEnabled(bEnabled);
+        QObject::connect(action, &QAction::triggered, menu, run);
+        return action;
+    };
+    // A command that deletes or replaces the group is the last thing its handler does.
+    add("ButtonGroup Appearance...", true, [&group] { group.RunAppearance(); });
+    add("ButtonGroup Properties...", true, [&group] { ButtonHost().PostCommand(ID_GROUP_PROPERTIES, &group); });
+    menu->addSeparator();
+    add("Copy ButtonGroup Properties", true, [&group] { PanelHost().SetCopiedButton(&group); });
+    auto* copied = dynamic_cast<CButtonGroup*>(panels.GetCopiedButton());
+    add("Paste ButtonGroup Properties", copied && copied != &group, [&group] { group.PasteProperties(); });
+    menu->addSeparator();
+    add("Bind ButtonGroup Buttons", bTop && count == 0, [&group] { group.BindButtons(); });
+    add("Unbind ButtonGroup Buttons", bTop && count > 0, [&group] { group.UnbindButtons(); });
+    add("Send ButtonGroup to Back", bTop, [&group] { group.SendToBack(); });
+    bool bConvertible = bTop && count >= 2;
+    for (int i = 0; bConvertible && i < count; ++i)
+        bConvertible = !dynamic_cast<CButtonGroup*>(group.GetItemAt(i));
+    add("Convert to StateGroup", bConvertible,
+        [&group] { ButtonHost().PostCommand(ID_CONVERT_TO_STATEGROUP, &group); });
+    menu->addSeparator();
+    add("Delete ButtonGroup", true, [&group] { group.RequestDelete(1, &group); });
+    if (bShow)
+        menu->popup(globalPos);
+    return menu;
+}
 CButtonGroupView* CButtonGroup::GetView() const
 {
     return m_pView;
@@ -149,6 +370,8 @@ CButtonGroupView* CButtonGroup::GetView() const
 
 CButtonGroup::~CButtonGroup()
 {
+    if (m_pView)
+        m_pView->ModelGone();
     DeleteViewLater(m_pView);
 }
 

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 
+class CButtonGroup;
 class CIRDevice;
 class CIRSignal;
 class CObject;
@@ -27,6 +28,11 @@ public:
     virtual void OpenMainMenu(int qtKey);
     // The object "Copy Button Properties" or the group's copy command left; null when none.
     virtual CObject* GetCopiedButton() const { return nullptr; }
+    // The group's copy command: object becomes the copied button or group.
+    virtual void SetCopiedButton(CObject*) {}
+    // Runs the "ButtonGroup Appearance" dialog on the group, which changes it while it runs; TRUE when it
+    // ended with OK. Without a main window nothing runs and nothing changes.
+    virtual BOOL RunGroupAppearance(CButtonGroup*) { return 0; }
     // Runs the device's property sheet; TRUE when it ended with OK.
     virtual BOOL RunDeviceProperties(CIRDevice* device);
     // A user guidance event (what the user did) with its value.

@@ -19,6 +19,8 @@ public:
     void SelectTab(int indexOrStep, BOOL bRelative) override { tabs.append({indexOrStep, bRelative}); }
     void OpenMainMenu(int qtKey) override { menuKeys.append(qtKey); }
     CObject* GetCopiedButton() const override { return copied; }
+    void SetCopiedButton(CObject* object) override { copied = object; }
+    BOOL RunGroupAppearance(CButtonGroup* group) override { return appearance ? appearance(group) : 0; }
     BOOL RunDeviceProperties(CIRDevice* device) override { return sheet ? sheet(device) : 0; }
     void GuidanceEvent(int event, int value) override { guidance.append({event, value}); }
     void Help(DWORD context) override { helpContexts.append(context); }
@@ -51,6 +53,7 @@ public:
     QList<int> menuKeys;
     CObject* copied = nullptr;
     std::function<BOOL(CIRDevice*)> sheet;
+    std::function<BOOL(CButtonGroup*)> appearance;
     QList<std::pair<int, int>> guidance;
     QList<DWORD> helpContexts;
     QList<Edit> edits;
