@@ -33,8 +33,6 @@ constexpr UINT IDS_NO_UEI_DONGLE = 2083;
 constexpr UINT IDS_NOT = 2286;
 constexpr UINT IDS_TOTAL_TRAINED = 2287;
 constexpr UINT IDS_SET_DEVICE_CODE = 2288;
-constexpr UINT kHelpSetCode = 0x92;
-constexpr UINT kHelpQuick = 0xA4;
 
 QLineEdit* DigitsEdit(QWidget* parent, int id, UINT tipId)
 {
@@ -64,7 +62,7 @@ void TakeQuietly(const QLineEdit* edit, int* value)
 } // namespace
 
 CUeiDialogBase::CUeiDialogBase(UINT templateId, QWidget* pParent)
-    : CEditorDialog(templateId, pParent, templateId == CSetUEICodeDialog::IDD ? kHelpSetCode : kHelpQuick),
+    : CEditorDialog(templateId, pParent),
       m_types(SortedList(this, IDC_TYPE, TCF_UEI_CODE | TCF_DEVICE_TYPE, 0, IDS_TIP_TYPE)),
       m_edCode(DigitsEdit(this, IDC_CODE, IDS_TIP_CODE)), m_repeat(new QComboBox(this)), m_prompt(new QLabel(this)),
       m_test(new QPushButton(QStringLiteral("TEST"), this))

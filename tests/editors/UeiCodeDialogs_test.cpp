@@ -393,3 +393,9 @@ TEST_F(UeiCodeDialogs, SetAllRefusesAMissingTypeOrABadCode)
         dialog.reject();
     }
 }
+
+TEST(UeiCodeDialogHelp, EachDialogHasItsOwnPage)
+{
+    EXPECT_EQ(CSetUEICodeDialog().HelpContext(), 0x20092u);
+    EXPECT_EQ(CSetUEIQuickDialog().HelpContext(), 0x200A4u);
+}
