@@ -2,6 +2,7 @@
 #include "app/KeyEngine.h"
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
+#include "editors/SignalSetupDialog.h"
 #include "remote/IRWebInterface.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
         return dlg;
     });
     theApp.SetKeyEngine(std::make_unique<CAppKeyEngine>());
+    RegisterIrSignalSetup();
     theApp.InitInstance(commandLine);
     return theApp.m_nExitCode;
 }

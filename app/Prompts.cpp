@@ -1,8 +1,8 @@
 #include "app/Prompts.h"
 
-#include "app/Quilvane2App.h"
 #include "app/DesktopShell.h"
 #include "app/ProgramEnd.h"
+#include "app/Quilvane2App.h"
 #include "platform/WindowMessages.h"
 
 #include <QApplication>
@@ -18,17 +18,24 @@ public:
     int MessageBox(const QString& text, const QString& caption, UINT type) override
     {
         const bool bYesNo = (type & 0x0F) == MB_YESNO;
+        const bool bOkCancel = (type & 0x0F) == MB_OKCANCEL;
         const UINT icon = type & 0xF0;
-        if (!bYesNo && (icon == MB_ICONSTOP || icon == MB_ICONEXCLAMATION))
+        if (!bYesNo && !bOkCancel && (icon == MB_ICONSTOP || icon == MB_ICONEXCLAMATION))
             EchoFailureToStderr(text, caption);
         if (IsProgramEnding())
-            return bYesNo ? IDNO : IDOK;
-        QMessageBox box(BoxIcon(type & 0xF0), caption, text,
-                        bYesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+            return bYesNo ? IDNO : bOkCancel ? IDCANCEL : IDOK;
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+        if (bYesNo)
+            buttons = QMessageBox::Yes | QMessageBox::No;
+        else if (bOkCancel)
+            buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        QMessageBox box(BoxIcon(type & 0xF0), caption, text, buttons);
         const int answer = box.exec();
-        if (!bYesNo)
-            return IDOK;
-        return answer == QMessageBox::Yes ? IDYES : IDNO;
+        if (bYesNo)
+            return answer == QMessageBox::Yes ? IDYES : IDNO;
+        if (bOkCancel)
+            return answer == QMessageBox::Ok ? IDOK : IDCANCEL;
+        return IDOK;
     }
     int RunModal(QDialog& dialog) override { return IsProgramEnding() ? IDCANCEL : dialog.exec(); }
     void Beep() override { QApplication::beep(); }

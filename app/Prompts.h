@@ -2,15 +2,16 @@
 // How the program asks the user: message boxes, modal dialogs (file, colour and printer prompts among them), the
 // refusal beep and the help page. The desktop's own are installed by default; tests install prompts that answer
 // at once, so nothing blocks. While the program is ending (ProgramEnd.h) the desktop's answer at once as
-// cancelled: No, OK, IDCANCEL.
+// cancelled: No, Cancel (of OK and Cancel), OK, IDCANCEL.
 #include "platform/WinTypes.h"
 
 #include <QString>
 
 class QDialog;
 
-// Message box buttons and icons, Windows values; the answers are IDOK, IDYES, IDNO (WindowMessages.h).
+// Message box buttons and icons, Windows values; the answers are IDOK, IDCANCEL, IDYES, IDNO (WindowMessages.h).
 constexpr UINT MB_OK = 0x00;
+constexpr UINT MB_OKCANCEL = 0x01;
 constexpr UINT MB_YESNO = 0x04;
 constexpr UINT MB_ICONSTOP = 0x10;
 constexpr UINT MB_ICONQUESTION = 0x20;

@@ -9,6 +9,7 @@
 #include "app/RemoteTriggers.h"
 #include "app/Scheduler.h"
 #include "app/WakeTimer.h"
+#include "drivers/IRSignal.h"
 #include "platform/WinTypes.h"
 
 #include <QFont>
@@ -157,6 +158,17 @@ public:
     // A copy of the configuration's icon of that code and size index; null when there is none. Any thread.
     QImage GetIcon(int nCode, int nSizeIndex) const;
 
+    // The program's signal clipboard (the learned signal), kept for the window's life.
+    CIRSignal* GetLearnedSignal() { return &m_sigLearned; }
+    // Copies that part of pSrc and its name into the clipboard; null empties the part.
+    void SetLearnedSignal(const CIRSignal* pSrc, int nPart)
+    {
+        if (pSrc)
+            m_sigLearned.CopyFrom(pSrc, nPart);
+        else
+            m_sigLearned.Clear(nPart);
+    }
+
     // Places a dialog beside the main window, on its right when it fits in the work area, else on its left.
     void DockDialogBeside(QWidget* pDlg);
     // Places a dialog below the anchor (screen coordinates), centred on its right edge, kept in the work area.
@@ -272,6 +284,7 @@ private:
     bool m_bEndRequested = false; // a signal asked for the end
     std::function<std::unique_ptr<IWebInterface>(CQuilvane2Dlg&)> m_webFactory;
     std::unique_ptr<IWebInterface> m_pWebInterface;
+    CIRSignal m_sigLearned;
 };
 
 // The running main window; null before and after it.

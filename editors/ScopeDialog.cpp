@@ -160,8 +160,8 @@ void CScopeDialog::Encode()
     m_samples.clear();
     if (!m_pSignal)
         return;
-    // The signal's own carrier, or none: nothing else is known of the interface here.
-    m_nCarrier = 0;
+    // The signal's own carrier wins over the interface's.
+    m_nCarrier = m_nDefaultCarrier;
     int nRepeat = 0;
     const int nLength =
         m_pSignal->Encode(nullptr, IRTiming::kTicksPerSecond, &m_nCarrier, &nRepeat, 1, kSampledCode, m_nSegment);

@@ -62,6 +62,7 @@ public:
     QString m_strName;              // the group box's text when not empty
     RECT m_rcAt{};                  // where the dialog is placed, unless empty
     int m_nSegment = -4;            // the stretch drawn; -4 every byte
+    int m_nDefaultCarrier = 0;      // the interface's carrier, for a signal without one of its own; 0 none
 
 protected:
     void OnOpen() override;

@@ -4,6 +4,7 @@ namespace
 {
 CPanelHost g_neutralHost;
 CPanelHost* g_pHost = &g_neutralHost;
+IrSignalEditor g_irSignalEditor;
 } // namespace
 
 QImage CPanelHost::GetIconImage(int, int) const
@@ -24,7 +25,12 @@ void CPanelHost::GuidanceEvent(int, int) {}
 
 void CPanelHost::Help(DWORD) {}
 
-void CPanelHost::EditIrSignal(CQuilvaneButton*, CIRSignal*, const QString&, const RECT&, int, int, int) {}
+void CPanelHost::EditIrSignal(CQuilvaneButton* button, CIRSignal* signal, const QString& title, const RECT& anchor,
+                              int band, int learnSlot, int codeSlot)
+{
+    if (g_irSignalEditor)
+        g_irSignalEditor(button, signal, title, anchor, band, learnSlot, codeSlot);
+}
 
 void CPanelHost::EditX10Signal(CQuilvaneButton*, CIRSignal*, const QString&, const RECT&, int, int) {}
 
@@ -38,4 +44,9 @@ CPanelHost& PanelHost()
 void SetPanelHost(CPanelHost* host)
 {
     g_pHost = host ? host : &g_neutralHost;
+}
+
+void RegisterIrSignalEditor(IrSignalEditor editor)
+{
+    g_irSignalEditor = std::move(editor);
 }

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QString>
+#include <functional>
 
 class CButtonGroup;
 class CIRDevice;
@@ -62,3 +63,9 @@ public:
 CPanelHost& PanelHost();
 // Installs host (not owned); null goes back to the neutral base.
 void SetPanelHost(CPanelHost* host);
+
+// The IR signal editor lives above the panels: the program registers it, and a host that does not edit IR
+// signals itself runs it (none registered: nothing is edited). The arguments are those of EditIrSignal.
+using IrSignalEditor = std::function<void(CQuilvaneButton* button, CIRSignal* signal, const QString& title,
+                                          const RECT& anchor, int band, int learnSlot, int codeSlot)>;
+void RegisterIrSignalEditor(IrSignalEditor editor);

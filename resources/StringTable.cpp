@@ -16,6 +16,8 @@ const RES_STRING g_aStringTable[] = {
            u"a ButtonGroup.)\nDo you want to continue?"},
     {2012, u"Select if the device being controlled operates in the 50kHz range."},
     {2013, u"Select if the device being controlled operates in the 40kHz range (default)."},
+    {2019, u"Aim the remote at the dongle, then press and hold the key for the %1 signal until the training "
+           u"buffer is full."},
     {2020, u"Enter an X10 device address and function using this dialog. You can also activate LISTEN and then press "
            u"buttons on an X10 controller to train this %1 signal."},
     {2021, u"Select state buttons that activate this %1"},
@@ -62,6 +64,7 @@ const RES_STRING g_aStringTable[] = {
     {2065, u"Select the button's function from the list (optional)"},
     {2068, u"Click to remove icon from button"},
     {2070, u"Click to manually set text size using slider"},
+    {2072, u"Aim the remote at the dongle and press the key for the %1 signal once, briefly."},
     {2073, u"There are remote users connected.\nAre you sure you want to exit the program?"},
     {2074, u"Click to make color selection"},
     {2075, u"Click to remove color selection"},

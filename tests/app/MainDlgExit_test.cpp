@@ -142,6 +142,7 @@ TEST(MainDlgExit, SignalEndsTheOpenDialogAndTheProgram)
         });
         safety.start(20000);
         EXPECT_EQ(Prompts().MessageBox("Sure?", "Quilvane2", MB_YESNO | MB_ICONQUESTION), IDNO);
+        EXPECT_EQ(Prompts().MessageBox("Keep?", "Quilvane2", MB_OKCANCEL | MB_ICONEXCLAMATION), IDCANCEL);
         SetPrompts(&h.prompts);
     }
 }
