@@ -168,25 +168,28 @@ TEST_F(RegistryStore, ValuesReadTheSameAsQSettingsReadsThem)
         "hex:00,ff,10",
     };
     const QString names[] = {"Value", "Dongles/1/Port", "General/Odd name=%"};
+    int nFile = 0;
     for (const QString& value : values) {
         SCOPED_TRACE(value.toStdString());
-        QFile::remove(File());
+        // A file of its own for each value: QSettings keeps what it read of a path and reads it again only when
+        // its size or time stamp changed, which a quick rewrite of the same size need not show.
+        const QString file = dir.filePath(QStringLiteral("Norv/values%1.ini").arg(nFile++));
         {
-            CRegistryKey key(File());
+            CRegistryKey key(file);
             for (const QString& name : names)
                 key.SetString(name, value.mid(3)); // the prefix is the store's own again
         }
-        QSettings theirs(File(), QSettings::IniFormat);
+        QSettings theirs(file, QSettings::IniFormat);
         for (const QString& name : names)
             EXPECT_EQ(theirs.value(name).toString(), "sz:" + value.mid(3)) << name.toStdString();
 
-        QFile::remove(File());
+        QFile::remove(file);
         {
-            QSettings writer(File(), QSettings::IniFormat);
+            QSettings writer(file, QSettings::IniFormat);
             for (const QString& name : names)
                 writer.setValue(name, value);
         }
-        const CRegistryKey ours(File());
+        const CRegistryKey ours(file);
         ASSERT_TRUE(ours.IsOpen()) << ours.ErrorText().toStdString();
         EXPECT_EQ(ours.Exists("Value"), true);
         EXPECT_EQ(ours.CreateSubKey("Dongles\\1").QueryString("Port"), ours.QueryString("Value"));
