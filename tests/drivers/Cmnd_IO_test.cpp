@@ -460,3 +460,134 @@ TEST_F(CM11A, TheSelectionIsForgottenAfterTheInterfaceWentQuiet)
     ASSERT_TRUE(WaitSignals(2));
     EXPECT_EQ(TakeX10(), "06 63");
 }
+
+namespace
+{
+
+// A driver on another transport that presents its device to the worker as a CM11A, as the USB X10
+// drivers do: frames it receives wait until the worker has read the poll, the length and the data.
+class EmulatingCmnd_IO : public QuickCmnd_IO
+{
+public:
+    using QuickCmnd_IO::QuickCmnd_IO;
+    ~EmulatingCmnd_IO() override { Close(); }
+
+    // A frame of the transport: mask and data bytes.
+    void Receive(const QByteArray& frame)
+    {
+        std::lock_guard lock(m_mutex);
+        m_frame = frame;
+    }
+    void RequestClock()
+    {
+        std::lock_guard lock(m_mutex);
+        m_bClockRequest = true;
+    }
+    int ClockAnswers()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_nClockAnswers;
+    }
+    std::vector<std::string> Sent()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_sent;
+    }
+
+protected:
+    enum class Step { Idle, Length, Data };
+
+    PORT_HANDLE OpenPort(const QString&) override { return 1; }
+    DWORD GetBytesWaiting() override
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_frame.isEmpty())
+            m_step = Step::Idle;
+        return m_bClockRequest || !m_frame.isEmpty() ? 1 : 0;
+    }
+    BOOL ReadPort(BYTE* pBuf, DWORD n, DWORD* pRead) override
+    {
+        std::lock_guard lock(m_mutex);
+        QByteArray out;
+        if (m_step == Step::Length) {
+            out = QByteArray(1, char(m_frame.size()));
+            m_step = Step::Data;
+        } else if (m_step == Step::Data) {
+            out = std::exchange(m_frame, QByteArray());
+            m_step = Step::Idle;
+        } else if (m_bClockRequest) {
+            out = QByteArray(1, '\xA5');
+            m_bClockRequest = false;
+        } else if (!m_frame.isEmpty()) {
+            out = QByteArray(1, '\x5A');
+        }
+        *pRead = std::min<DWORD>(n, DWORD(out.size()));
+        std::copy_n(out.constData(), *pRead, pBuf);
+        return true;
+    }
+    BOOL WritePort(const BYTE* pBuf, DWORD n) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (n == 1 && pBuf[0] == 0xC3)
+            m_step = Step::Length;
+        return true;
+    }
+    void PurgeInput() override {}
+    void AnswerClockRequest(PORT_HANDLE hPort) override
+    {
+        std::lock_guard lock(m_mutex);
+        EXPECT_EQ(hPort, PORT_HANDLE(1));
+        ++m_nClockAnswers;
+    }
+    BOOL SendX10(BYTE* pEntries, int nLen) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_sent.push_back(Hex(QByteArray(reinterpret_cast<const char*>(pEntries), nLen)));
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    Step m_step = Step::Idle;
+    QByteArray m_frame;
+    bool m_bClockRequest = false;
+    int m_nClockAnswers = 0;
+    std::vector<std::string> m_sent;
+};
+
+} // namespace
+
+TEST(CmndEmulation, ADriverSpeakingTheUploadDialogueFeedsTheWorker)
+{
+    QuickClock clock;
+    CMessageRecorder window;
+    DONGLE_SLOT slot;
+    slot.Type = DTYPE_CM11A;
+    slot.RXMode = 1;
+    EmulatingCmnd_IO driver(clock);
+    ASSERT_EQ(driver.Open(&slot), 0u);
+    driver.SetReceiveWindow(&window);
+
+    driver.Receive(Bytes("02 66 62"));
+    ASSERT_TRUE(PumpUntil([&] { return window.Count(UM_SIGNAL_RECEIVED) == 1; }));
+    driver.Receive(Bytes("01 63"));
+    ASSERT_TRUE(PumpUntil([&] { return window.Count(UM_SIGNAL_RECEIVED) == 2; }));
+    for (const char* expected : {"04 66 06 62", "04 66 06 63"}) {
+        const std::unique_ptr<CIRSignal> sig(driver.GetReceivedSignal());
+        ASSERT_TRUE(sig);
+        QByteArray x10(sig->GetX10Frames(nullptr, -1), '\0');
+        sig->GetX10Frames(reinterpret_cast<BYTE*>(x10.data()), -1);
+        EXPECT_EQ(Hex(x10), expected);
+    }
+
+    driver.RequestClock();
+    ASSERT_TRUE(PumpUntil([&] { return driver.ClockAnswers() == 1; }));
+
+    CIRSignal sig;
+    const QByteArray entries = Bytes("04 66 06 62");
+    sig.SetX10Bytes(reinterpret_cast<const BYTE*>(entries.constData()), int(entries.size()));
+    FakeDevice device;
+    ASSERT_EQ(driver.SendSignal(&device, nullptr, &sig, 0, 0, false, -1, 0, 0), 0);
+    ASSERT_TRUE(PumpUntil([&] { return sig.GetPendingSends() == 0; }));
+    EXPECT_EQ(driver.Sent(), std::vector<std::string>{"04 66 06 62"});
+}
