@@ -3,6 +3,7 @@
 #include "app/SystemInfo.h"
 #include "drivers/AudioIROut_IO.h"
 #include "drivers/Base_IO.h"
+#include "drivers/Cmnd_IO.h"
 #include "drivers/GCITACH_IO.h"
 #include "drivers/Serial_IO.h"
 #include "platform/ResString.h"
@@ -30,7 +31,7 @@ const DRIVER_FACTORY_ROW g_aDriverFactory[kDongleTypeCount] = {
     {nullptr,   kKeepPreset,  false}, // 0 none
     {Create<CSerial_IO>, 1000, false}, // 1 Norv-IR Special
     {nullptr,   600,          true},  // 2 IR200L
-    {nullptr,   kKeepPreset,  false}, // 3 CM11A
+    {Create<CCmnd_IO>, kKeepPreset, false}, // 3 CM11A
     {nullptr,   5,            true},  // 4 Tira2
     {nullptr,   3,            true},  // 5 MyBlaster
     {nullptr,   5,            true},  // 6 UIRT

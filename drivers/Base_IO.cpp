@@ -1,8 +1,10 @@
 #include "drivers/Base_IO.h"
 
 #include "platform/MessageLayer.h"
+#include "platform/WinError.h"
 
 #include <mutex>
+#include <system_error>
 
 CBase_IO::~CBase_IO() = default;
 
@@ -80,6 +82,16 @@ int CBase_IO::SendSignal(ISendDevice*, CHoldOwner*, CIRSignal*, BYTE, BYTE, BOOL
 int CBase_IO::RemoveDevice(ISendDevice*)
 {
     return -1;
+}
+
+DWORD CBase_IO::LaunchWorker(std::function<void()> main)
+{
+    try {
+        m_pWorker = std::make_unique<std::thread>(std::move(main));
+    } catch (const std::system_error&) {
+        return ERROR_GEN_FAILURE;
+    }
+    return 0;
 }
 
 namespace

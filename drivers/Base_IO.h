@@ -10,6 +10,7 @@
 #include "platform/DeviceChange.h"
 #include "platform/WinTypes.h"
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -82,6 +83,9 @@ public:
     virtual int RemoveDevice(ISendDevice* pDev);
 
 protected:
+    // Starts m_pWorker running main; 0, or ERROR_GEN_FAILURE when no thread could be started.
+    DWORD LaunchWorker(std::function<void()> main);
+
     std::unique_ptr<std::thread> m_pWorker; // started by a working base; null while none runs
 };
 

@@ -40,7 +40,7 @@ DONGLE_SLOT& FreshSlot(CAppHarness& h, int nSlot, DWORD type, const QString& por
 } // namespace
 
 // Every type code through the factory as the program has it: presets, status and what the user is told.
-// Types whose drivers are not built yet have none and answer "not recognised"; the serial type fails on a
+// Types whose drivers are not built yet have none and answer "not recognised"; the serial types fail on a
 // port that does not exist, the network gateway without an address, and the audio output always opens.
 TEST(DriverFactory, EveryTypeCode)
 {
@@ -52,7 +52,7 @@ TEST(DriverFactory, EveryTypeCode)
         {1, ERROR_FILE_NOT_FOUND, 1000, 13, 18, "Norv-IR Special", "Unknown dongle type.",
          "No port set: No such file or directory"},
         {2, kNotBuilt, 600, 0, 0, "Actisys IR200L", notRecognised, noPort},
-        {3, kNotBuilt, 0, 13, 18, "X10 CM11A", notRecognised, noPort},
+        {3, IOSTATUS_PORT_OPEN_FAILED, 0, 13, 18, "X10 CM11A", "Dongle port open failed.", noPort},
         {4, kNotBuilt, 5, 0, 0, "Tira2", notRecognised, noPort},
         {5, kNotBuilt, 3, 0, 0, "MyBlaster", notRecognised, noPort},
         {6, kNotBuilt, 5, 0, 0, "UIRT", notRecognised, noPort},
