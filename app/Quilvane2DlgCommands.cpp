@@ -279,6 +279,10 @@ void CQuilvane2Dlg::ShowDeviceTabMenu(QPoint globalPos)
         if (const UINT id = CommandId(item))
             item->setEnabled(IsCommandEnabled(id));
     }
+    // The tips wait while the menu is open; its closing teaches the device tip.
+    OnGuidanceEvent(GUIDE_MENU, 0);
+    QObject::connect(
+        menu, &QMenu::aboutToHide, m_pWnd.get(), [this] { OnGuidanceEvent(GUIDE_MENU, 2); }, Qt::SingleShotConnection);
     menu->popup(globalPos);
 }
 

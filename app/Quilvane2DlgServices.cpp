@@ -160,8 +160,11 @@ void CQuilvane2Dlg::SetGuidanceSite(std::unique_ptr<IGuidanceSite> site)
     m_pGuidanceSite = std::move(site);
 }
 
+// While the guidance is off only switching it on counts: what is learned meanwhile is forgotten at the switch.
 void CQuilvane2Dlg::OnGuidanceEvent(int event, int value)
 {
+    if (event != GUIDE_SWITCH && (!m_pGuidance || !m_pGuidance->Balloon()))
+        return;
     if (!m_pGuidance) {
         if (!m_pGuidanceSite)
             m_pGuidanceSite = std::make_unique<CMainGuidanceSite>(*this);

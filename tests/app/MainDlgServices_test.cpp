@@ -16,9 +16,14 @@
 
 #include "support/QtPrinters.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -75,6 +80,40 @@ TEST(MainDlgServices, GuidanceMenuItemRunsTheTipsOnTheWindow)
     EXPECT_FALSE(g_dwOptions & OPT_USER_GUIDANCE);
     EXPECT_FALSE(item->isChecked());
     EXPECT_EQ(h.dlg->Guidance()->Balloon(), nullptr);
+    g_dwGuidanceDone = 0;
+}
+
+// In Learn Mode the setup tip points at the Setup menu; the device tab menu pauses the tips until it closes,
+// which teaches the device tip.
+TEST(MainDlgServices, GuidanceFollowsTheMenusOfTheWindow)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.StartWith({"TV"}));
+    h.dlg->SetLearnMode(true);
+    h.dlg->SetGuidance(true);
+    EXPECT_TRUE(CGuidance::IsLearned(1));
+    h.dlg->OnMessage(WM_TIMER, TIMER_GUIDANCE, 0);
+    auto* balloon = dynamic_cast<CBalloonHelp*>(h.dlg->Guidance()->Balloon());
+    ASSERT_TRUE(balloon && balloon->HasWindow());
+    EXPECT_EQ(h.dlg->Guidance()->Shown(), 2);
+    const auto* bar = h.dlg->GetWindow()->findChild<QMenuBar*>();
+    const auto* wnd = static_cast<CBalloonWindow*>(balloon->Window());
+    EXPECT_EQ(wnd->pos() + wnd->PointerTip(), bar->mapToGlobal(bar->actionGeometry(bar->actions().at(2)).center()));
+
+    QTabBar* tabs = h.Tabs()->tabBar();
+    const QPointF at = tabs->tabRect(0).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, tabs->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(tabs, &press);
+    auto* menu = h.dlg->GetWindow()->findChild<QMenu*>("501");
+    ASSERT_TRUE(menu && menu->isVisible());
+    EXPECT_FALSE(balloon->HasWindow());
+    EXPECT_EQ(h.dlg->Guidance()->Step(), 0);
+    menu->hide();
+    EXPECT_EQ(h.dlg->Guidance()->Step(), 1);
+    EXPECT_TRUE(CGuidance::IsLearned(3));
+    h.dlg->SetGuidance(false);
+    h.dlg->SetLearnMode(false);
     g_dwGuidanceDone = 0;
 }
 
