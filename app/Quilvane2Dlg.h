@@ -191,6 +191,11 @@ public:
     static int GetProgramForFile(const QString& file, QString& program);
     // A symbolic link or .desktop file replaced by its target; 0, else the error code with the path unchanged.
     static DWORD ResolveShortcut(QString& path);
+    // Into the configuration's custom colours; FALSE for black, white, a colour already there, a full table,
+    // or without the configuration file's store.
+    BOOL AddCustomColor(COLORREF color);
+    // Passed to the application's help.
+    void WinHelp(DWORD data, UINT command);
 
     BOOL m_bListening = false; // some dongle slot listens
     int m_nBottomMargin = 5;   // window bottom minus the lamps' bottom edge

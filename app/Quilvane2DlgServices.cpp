@@ -2,11 +2,13 @@
 // the user guidance with the window's side of it (where each tip points, its timer and balloon).
 #include "app/AppGlobals.h"
 #include "app/BalloonHelp.h"
+#include "app/Configuration.h"
 #include "app/DesktopApps.h"
 #include "app/Guidance.h"
 #include "app/MainDialogWindow.h"
 #include "app/MainDlgIds.h"
 #include "app/MainMenu.h"
+#include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
 #include "app/TabCtrlDyn.h"
 #include "panels/ButtonGroup.h"
@@ -211,6 +213,17 @@ int CQuilvane2Dlg::CountReferences(CObject* target, const std::function<void(COb
     for (int i = 0; i < GetDeviceCount(); ++i)
         count += GetDevice(i)->ReportReferences(target, report);
     return count;
+}
+
+BOOL CQuilvane2Dlg::AddCustomColor(COLORREF color)
+{
+    auto* config = dynamic_cast<CConfiguration*>(m_pStore.get());
+    return config ? config->AddCustomColor(color) : false;
+}
+
+void CQuilvane2Dlg::WinHelp(DWORD data, UINT command)
+{
+    theApp.WinHelp(data, command);
 }
 
 DWORD CQuilvane2Dlg::ResolveShortcut(QString& path)

@@ -117,6 +117,21 @@ TEST(MainDlgServices, GuidanceFollowsTheMenusOfTheWindow)
     g_dwGuidanceDone = 0;
 }
 
+// The colour choosers' custom colours are the configuration's: black and white never, each colour once.
+TEST(MainDlgServices, CustomColoursGoToTheConfiguration)
+{
+    CMainDlgHarness h;
+    h.realStore = true;
+    ASSERT_TRUE(h.Start());
+    struct Case {
+        COLORREF color;
+        BOOL added;
+    };
+    for (const Case& c : {Case{0x123456, true}, Case{0x123456, false}, Case{0xFFFFFF, false}, Case{0x000000, false},
+                          Case{0x654321, true}})
+        EXPECT_EQ(h.dlg->AddCustomColor(c.color), c.added) << std::hex << c.color;
+}
+
 struct HotkeyCase {
     DWORD code;
     const char* text;
