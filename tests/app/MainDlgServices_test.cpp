@@ -2,12 +2,14 @@
 
 #include "app/AppGlobals.h"
 #include "app/BalloonHelp.h"
+#include "app/Configuration.h"
 #include "app/DesktopApps.h"
 #include "app/Guidance.h"
 #include "app/HotkeyText.h"
 #include "app/MainDlgIds.h"
 #include "app/MainMenu.h"
 #include "app/Quilvane2Dlg.h"
+#include "panels/ButtonHost.h"
 #include "panels/IRDevice.h"
 #include "panels/PanelHost.h"
 #include "platform/LastError.h"
@@ -309,6 +311,19 @@ TEST_F(FakeDesktop, RemovedAssociationsAndTheDesktopsOwnListCount)
     qputenv("XDG_CURRENT_DESKTOP", "MATE");
     EXPECT_EQ(CQuilvane2Dlg::GetProgramForFile(Path("Mixed/Notes.TXT"), program), 0);
     EXPECT_EQ(program, Path("bin/My Editor"));
+}
+
+} // namespace
+
+namespace
+{
+
+// The keystroke buttons learn which program's window takes their keys; without one the file itself is started.
+TEST_F(FakeDesktop, ButtonsAskTheConfigurationForTheProgram)
+{
+    CConfiguration config([](int, int) {});
+    EXPECT_EQ(ButtonHost().GetProgramForFile(Path("Mixed/Script.py")), Path("bin/My Editor"));
+    EXPECT_EQ(ButtonHost().GetProgramForFile(Path("Mixed/Odd.xyz")), Path("Mixed/Odd.xyz"));
 }
 
 } // namespace
