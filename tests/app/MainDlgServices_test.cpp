@@ -12,6 +12,7 @@
 #include "panels/ButtonHost.h"
 #include "panels/IRDevice.h"
 #include "panels/PanelHost.h"
+#include "panels/UserButton.h"
 #include "platform/LastError.h"
 #include "platform/Settings.h"
 #include "platform/WindowMessages.h"
@@ -117,6 +118,23 @@ TEST(MainDlgServices, GuidanceFollowsTheMenusOfTheWindow)
     h.dlg->SetGuidance(false);
     h.dlg->SetLearnMode(false);
     g_dwGuidanceDone = 0;
+}
+
+// Macros on every device count, each reported with the button that holds it.
+TEST(MainDlgServices, CountReferencesGoesOverEveryDevice)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.StartWith({"TV", "Amp"}));
+    CUserButton* target = AddButton(*h.Device(0), QStringLiteral("Power"));
+    CUserButton* local = AddButton(*h.Device(0), QStringLiteral("Local"));
+    CUserButton* remote = AddButton(*h.Device(1), QStringLiteral("Remote"));
+    local->m_macroSteps.Add(target, 0);
+    remote->m_macroSteps.Add(target, 0);
+    remote->m_macroSteps.Add(target, 0);
+    QList<CObject*> referrers;
+    EXPECT_EQ(h.dlg->CountReferences(target, [&](CObject* by, UINT) { referrers.append(by); }), 3);
+    EXPECT_EQ(referrers, (QList<CObject*>{local, remote, remote}));
+    EXPECT_EQ(h.dlg->CountReferences(local, [](CObject*, UINT) {}), 0);
 }
 
 // The colour choosers' custom colours are the configuration's: black and white never, each colour once.
