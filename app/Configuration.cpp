@@ -120,6 +120,12 @@ public:
         if (m_registers.scheduler)
             m_registers.scheduler->AddClickDelayEvent(dueTime, object, DWORD(parameter), code);
     }
+    // Without a program for it the file is started as it is.
+    QString GetProgramForFile(const QString& file) override
+    {
+        QString program;
+        return CQuilvane2Dlg::GetProgramForFile(file, program) >= 0 ? program : file;
+    }
     BOOL QueueKeyAction(KEY_ACTION* action) override
     {
         CKeyEvent_IO* engine = KeyEngine();

@@ -1,5 +1,6 @@
 #include "app/MainDialogWindow.h"
 
+#include "app/Guidance.h"
 #include "app/MainDlgIds.h"
 #include "app/MainMenu.h"
 #include "app/Quilvane2Dlg.h"
@@ -7,11 +8,13 @@
 #include "platform/MessageLayer.h"
 #include "platform/WindowMessages.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QShortcut>
 
 namespace
@@ -117,6 +120,13 @@ void CMainDialogWindow::changeEvent(QEvent* event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ThemeChange)
         m_owner.OnMessage(WM_THEMECHANGED, 0, 0);
+    // The tips pause while the program is in the background; moving among its own windows changes nothing.
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow() && !isMinimized())
+            m_owner.OnGuidanceEvent(GUIDE_WINDOW, 2);
+        else if (!QApplication::activeWindow())
+            m_owner.OnGuidanceEvent(GUIDE_WINDOW, 3);
+    }
     if (event->type() != QEvent::WindowStateChange || m_bDefaultMinimize)
         return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
@@ -126,5 +136,14 @@ void CMainDialogWindow::changeEvent(QEvent* event)
 
 void CMainDialogWindow::contextMenuEvent(QContextMenuEvent* event)
 {
+    m_owner.OnGuidanceEvent(GUIDE_MENU, 1);
     m_pSystemMenu->popup(event->globalPos());
+}
+
+// A balloon pointing into the window would be left behind.
+void CMainDialogWindow::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    if (isVisible())
+        m_owner.OnGuidanceEvent(GUIDE_WINDOW, 4);
 }

@@ -3,6 +3,7 @@
 #include "app/Quilvane2Dlg.h"
 
 #include "app/AppGlobals.h"
+#include "app/Guidance.h"
 #include "app/Configuration.h"
 #include "app/GetPasswordDialog.h"
 #include "app/MainDialogWindow.h"
@@ -270,6 +271,8 @@ BOOL CQuilvane2Dlg::OnInitDialog()
     StartWebServer();
     RebuildTabs(false);
     ApplyWindowOptions();
+    if (g_dwOptions & OPT_USER_GUIDANCE)
+        SetGuidance(true);
     RaiseProcessPriority();
     return true;
 }
@@ -368,6 +371,7 @@ int CQuilvane2Dlg::ExitProgram(BOOL bNoAsk)
             return answer;
     }
     StopWebServer();
+    OnGuidanceEvent(GUIDE_SWITCH, 1);
     for (const auto& [id, timer] : m_timers)
         timer->stop();
     ShowTrayIcon(false);
@@ -415,6 +419,7 @@ int CQuilvane2Dlg::RegisterModalDialog(QWidget* pDlg, BOOL bOpen)
                                       [](const QPointer<QWidget>& dialog) { return !dialog.isNull(); });
     if (g_pActivePropSheet)
         g_pActivePropSheet->setEnabled(!bAnyOpen);
+    OnGuidanceEvent(GUIDE_MODAL, bAnyOpen ? 1 : 0);
     return used;
 }
 

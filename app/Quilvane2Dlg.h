@@ -26,6 +26,8 @@
 #include <memory>
 
 class CClickDelayUserButton;
+class CGuidance;
+class IGuidanceSite;
 class CIRDevice;
 class CMainDialogWindow;
 class CMessageTarget;
@@ -182,6 +184,31 @@ public:
     bool IsTimerRunning(UINT id) const;
     int GetTimerPeriod(UINT id) const;
 
+    // User guidance: what the user did (event, value) for the tips' state machine; SetGuidance switches it
+    // with the option and the menu item's check mark.
+    void OnGuidanceEvent(int event, int value);
+    void SetGuidance(BOOL bOn);
+    const CGuidance* Guidance() const { return m_pGuidance.get(); }
+    // Replaces the window's guidance site, where the tips point and the balloon they show (tests).
+    void SetGuidanceSite(std::unique_ptr<IGuidanceSite> site);
+
+    // The first device in tab order whose name (less CR, LF and tab) is exactly the text.
+    BOOL FindDeviceByName(const QString& name, CIRDevice*& device) const;
+    // The references to target over all devices, each reported to the callback.
+    int CountReferences(CObject* target, const std::function<void(CObject*, UINT)>& report) const;
+    // The program that opens the file: 1 the file (or a link's target) is itself an executable, 0 the program
+    // associated with its type was found, -1 a link cannot be resolved, -3 the type has no association, -4 the
+    // association gives no executable. The last error holds the last step's code; program is written only
+    // for 1 and 0. The path keeps its case.
+    static int GetProgramForFile(const QString& file, QString& program);
+    // A symbolic link or .desktop file replaced by its target; 0, else the error code with the path unchanged.
+    static DWORD ResolveShortcut(QString& path);
+    // Into the configuration's custom colours; FALSE for black, white, a colour already there, a full table,
+    // or without the configuration file's store.
+    BOOL AddCustomColor(COLORREF color);
+    // Passed to the application's help.
+    void WinHelp(DWORD data, UINT command);
+
     BOOL m_bListening = false; // some dongle slot listens
     int m_nBottomMargin = 5;   // window bottom minus the lamps' bottom edge
     QString m_strStatus;       // the status line's text
@@ -285,6 +312,8 @@ private:
     std::function<std::unique_ptr<IWebInterface>(CQuilvane2Dlg&)> m_webFactory;
     std::unique_ptr<IWebInterface> m_pWebInterface;
     CIRSignal m_sigLearned;
+    std::unique_ptr<IGuidanceSite> m_pGuidanceSite;
+    std::unique_ptr<CGuidance> m_pGuidance;
 };
 
 // The running main window; null before and after it.

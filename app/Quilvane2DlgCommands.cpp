@@ -2,6 +2,7 @@
 // selecting tabs, running a scheduled click, device arrival and removal, help.
 #include "app/AboutDlg.h"
 #include "app/AppGlobals.h"
+#include "app/Guidance.h"
 #include "app/MainDialogWindow.h"
 #include "app/MainDlgIds.h"
 #include "app/MainMenu.h"
@@ -13,6 +14,7 @@
 #include "panels/ClickableHandle.h"
 #include "panels/IRDevice.h"
 #include "platform/ResString.h"
+#include "platform/Settings.h"
 #include "platform/WindowMessages.h"
 
 #include <QDesktopServices>
@@ -104,6 +106,9 @@ BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM)
         break;
     case ID_APP_ABOUT:
         RunAboutBox();
+        break;
+    case ID_USER_GUIDANCE:
+        SetGuidance(!(g_dwOptions & OPT_USER_GUIDANCE));
         break;
     case ID_VISIT_WEB_SITE:
         QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + LoadResString(ID_VISIT_WEB_SITE)));
@@ -274,6 +279,10 @@ void CQuilvane2Dlg::ShowDeviceTabMenu(QPoint globalPos)
         if (const UINT id = CommandId(item))
             item->setEnabled(IsCommandEnabled(id));
     }
+    // The tips wait while the menu is open; its closing teaches the device tip.
+    OnGuidanceEvent(GUIDE_MENU, 0);
+    QObject::connect(
+        menu, &QMenu::aboutToHide, m_pWnd.get(), [this] { OnGuidanceEvent(GUIDE_MENU, 2); }, Qt::SingleShotConnection);
     menu->popup(globalPos);
 }
 

@@ -1,6 +1,7 @@
 // The main window's bottom row and its place on the desktop: the status line with its timed messages, the
 // send and receive lamps, the window timers, the tray icon, minimising, closing and restoring.
 #include "app/AppGlobals.h"
+#include "app/Guidance.h"
 #include "app/MainDialogWindow.h"
 #include "app/MainDlgIds.h"
 #include "app/Prompts.h"
@@ -116,6 +117,9 @@ void CQuilvane2Dlg::OnTimer(UINT id)
     case TIMER_SCHEDULER:
         m_scheduler.Tick();
         break;
+    case TIMER_GUIDANCE:
+        OnGuidanceEvent(GUIDE_TICK, int(TIMER_GUIDANCE));
+        break;
     default:
         break;
     }
@@ -190,9 +194,11 @@ void CQuilvane2Dlg::OnSysCommand(UINT command)
         return;
     switch (command & 0xFFF0) {
     case IDM_LEARN_MODE:
+        OnGuidanceEvent(GUIDE_LEARN_MODE, m_pWnd->LearnModeItem()->isChecked() ? 0 : 1);
         OnLearnModeCommand();
         break;
     case SC_MINIMIZE:
+        OnGuidanceEvent(GUIDE_WINDOW, 0);
         EnableLearnModeItem(false);
         if ((g_dwOptions & OPT_TRAY_ICON) && IsInTray())
             HideToTray();
@@ -207,6 +213,7 @@ void CQuilvane2Dlg::OnSysCommand(UINT command)
             OnMessage(WM_CLOSE, 0, 0);
         break;
     case SC_RESTORE:
+        OnGuidanceEvent(GUIDE_WINDOW, 1);
         EnableLearnModeItem(true);
         if ((g_dwOptions & OPT_TRAY_ICON) && IsInTray() && !m_pWnd->isMinimized())
             ShowFromTray();

@@ -50,6 +50,11 @@ public:
         }
     }
     void Help(DWORD context) override { Prompts().Help(context); }
+    void GuidanceEvent(int event, int value) override
+    {
+        if (g_pMainDlg)
+            g_pMainDlg->OnGuidanceEvent(event, value);
+    }
     void UpdateMenuState() override
     {
         if (g_pMainDlg)

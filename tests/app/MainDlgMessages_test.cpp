@@ -221,8 +221,8 @@ TEST(MainDlgMenus, EscapeIsSwallowedAndUnknownCommandsAreNotHandled)
 // Commands whose dialogs or files are not there yet are greyed, in both menus and in every mode.
 TEST(MainDlgMenus, OnlyCommandsThatWorkAreOffered)
 {
-    const UINT working[] = {ID_DEVICE_DELETE, ID_DEVICE_INSERT_EMPTY, ID_APP_EXIT,      ID_APP_ABOUT,
-                            ID_HELP_BASIC,    ID_HELP_ADVANCED,       ID_VISIT_WEB_SITE};
+    const UINT working[] = {ID_DEVICE_DELETE, ID_DEVICE_INSERT_EMPTY, ID_APP_EXIT,       ID_APP_ABOUT,
+                            ID_HELP_BASIC,    ID_HELP_ADVANCED,       ID_VISIT_WEB_SITE, ID_USER_GUIDANCE};
     CMainDlgHarness h;
     ASSERT_TRUE(h.StartWith({"A", "B"}));
     h.dlg->SetLearnMode(true);
