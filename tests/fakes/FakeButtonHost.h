@@ -85,6 +85,7 @@ public:
         questions.append({text, caption});
         return answerYes;
     }
+    void ShowError(const QString& text, const QString& caption) override { errors.append({text, caption}); }
     const DONGLE_SLOT& GetDongleSlot(int slot) const override { return dongleSlots.at(size_t(slot)); }
     RECT MainWindowToScreen(const RECT& r) const override
     {
@@ -125,6 +126,7 @@ public:
     QList<Replacement> replacements;
     QList<CUserButton*> signalTriggerUpdates;
     QList<Question> questions;
+    QList<Question> errors;
     qint64 now = 1'700'000'000; // seconds since 1970
     mutable CFakeClock clock;
     QList<DelayedClick> delayedClicks;
