@@ -17,6 +17,7 @@ namespace
 constexpr int kGuidanceSheet = 4;
 constexpr UINT IDS_DELETE_GROUP = 2011;
 constexpr UINT IDS_DELETE_CAPTION = 2196;
+constexpr UINT IDS_PASTE_OVERWRITES = 2033;
 
 struct MenuItem {
     UINT id; // 0: a separator
@@ -159,4 +160,18 @@ void RequestGroupDelete(CButtonGroup& group, BOOL bNoAsk)
         return;
     ClosePropertySheetOf(*top);
     PanelHost().PostDeleteItem(top, bNoAsk);
+}
+
+void PasteGroupProperties(CButtonGroup& group)
+{
+    CPanelHost& panel = PanelHost();
+    auto* copied = dynamic_cast<CButtonGroup*>(panel.GetCopiedButton());
+    if (!copied || copied == &group || !ButtonHost().AskYesNo(LoadResString(IDS_PASTE_OVERWRITES), QString()))
+        return;
+    group.CopyFrom(copied, 0);
+    group.RefreshView(0);
+    panel.SetCopiedButton(nullptr);
+    CObject* shown = panel.GetPropSheetObject();
+    if (shown && (shown == &group || group.Contains(shown)))
+        ButtonHost().PostCommand(ID_PICK_BUTTON, AsClickable(shown));
 }

@@ -69,6 +69,10 @@ CButtonGroup* TopLevelGroupOf(CQuilvaneButton& object);
 // The whole top-level group is deleted later by the main window; unless bNoAsk a group with children asks first.
 void RequestGroupDelete(CButtonGroup& group, BOOL bNoAsk);
 
+// Pastes the copied group's properties onto the group after a question; the copied object is forgotten then, and
+// an open property sheet that shows something inside the group turns to it again.
+void PasteGroupProperties(CButtonGroup& group);
+
 // Conversions of a group directly on its device panel between the two kinds; the new group takes the old one's
 // place, properties, children (states become plain buttons and back) and every reference, and the old group
 // is deleted later without questions. Null when refused (the status line says so) or cancelled.

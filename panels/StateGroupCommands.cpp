@@ -94,6 +94,9 @@ BOOL CStateGroup::DoCommand(UINT id, LPARAM lParam)
     case ID_COPY_STATEGROUP:
         PanelHost().SetCopiedButton(this);
         return 1;
+    case ID_PASTE_STATEGROUP:
+        PasteGroupProperties(*this);
+        return 1;
     case ID_INCREASE_STATES:
         IncreaseStates();
         return 1;

@@ -474,3 +474,74 @@ TEST_F(Commands, SendToBackMovesTheItemToTheEndOfItsHolder)
     EXPECT_FALSE(SendItemToBack(*AsClickable(state)));
     EXPECT_EQ(kit->GetItemAt(0), state);
 }
+
+TEST_F(Commands, PastingGroupPropertiesAsksThenTakesTheCopiedGroupsLook)
+{
+    CStateGroup* target = AddStateGroup("Target", 2);
+    CButtonGroup* source = AddGroup(device, "Source");
+    const COLORREF fill = 0x00ff00;
+    source->SetColor(CLRSEL_FILL, &fill);
+    panel.copied = source;
+    host.answerYes = false;
+    target->DoCommand(ID_PASTE_STATEGROUP, 0);
+    EXPECT_EQ(target->m_strLabel, "Target");
+
+    host.answerYes = true;
+    panel.sheetObject = target->GetItemAt(1);
+    target->DoCommand(ID_PASTE_STATEGROUP, 0);
+    EXPECT_EQ(target->m_strLabel, "Source");
+    COLORREF color = 0;
+    EXPECT_EQ(target->GetColor(CLRSEL_FILL, &color), 1);
+    EXPECT_EQ(color, fill);
+    EXPECT_EQ(panel.copied, nullptr);
+    ASSERT_EQ(host.commands.size(), 1) << "the sheet shows the state's new values";
+    EXPECT_EQ(host.commands[0].id, ID_PICK_BUTTON);
+    EXPECT_EQ(host.commands[0].object, AsClickable(target->GetItemAt(1)));
+}
+
+namespace
+{
+// The signal editors define the signal they are given; the key capture returns a key.
+class DefiningEditors : public FakePanelHost
+{
+public:
+    void EditIrSignal(CQuilvaneButton* button, CIRSignal* signal, const QString& title, const RECT& anchor, int band,
+                      int learnSlot, int codeSlot) override
+    {
+        FakePanelHost::EditIrSignal(button, signal, title, anchor, band, learnSlot, codeSlot);
+        signal->SetData(QByteArray::fromHex("0a140a140a140a140a140a14"), 0, 0, 1);
+    }
+};
+} // namespace
+
+TEST_F(Commands, TheEditorsRegisterWhatTheyChanged)
+{
+    DefiningEditors editors;
+    CUserButton* button = AddButton(device, "A");
+    button->m_nAction = ACTION_RUN;
+
+    button->DoCommand(ID_EDIT_COMMAND, 0);
+    ASSERT_EQ(editors.edits.size(), 1);
+    EXPECT_EQ(editors.edits[0].title, "Command");
+    EXPECT_EQ(button->m_nAction, ACTION_SEND) << "a defined command signal is sent";
+    button->m_nAction = ACTION_SEND_HOLD;
+    button->DoCommand(ID_EDIT_COMMAND, 0);
+    EXPECT_EQ(button->m_nAction, ACTION_SEND_HOLD) << "a hold send stays one";
+
+    button->DoCommand(ID_EDIT_TRIGGER, 0);
+    EXPECT_EQ(editors.edits.last().title, "Trigger");
+    EXPECT_EQ(host.signalTriggerUpdates.last(), button);
+
+    editors.capturedKey = 0x200 | 'K';
+    button->DoCommand(ID_EDIT_KEY_TRIGGER, 0);
+    EXPECT_EQ(button->m_dwKeyTrigger, 0x200u | 'K');
+    EXPECT_TRUE(device.GetKeyTriggers().contains(button));
+
+    CStateGroup* group = AddStateGroup("G", 2);
+    group->DoCommand(ID_EDIT_TRACKER, 1);
+    EXPECT_EQ(editors.edits.last().title, "Track Shift Next");
+    EXPECT_FALSE(group->m_sigTrackNext.IsEmpty(0));
+    group->DoCommand(ID_EDIT_COMMAND, 0);
+    EXPECT_EQ(editors.edits.last().title, "Shift Prev Command");
+    EXPECT_FALSE(group->m_sigShiftPrev.IsEmpty(0));
+}
