@@ -17,6 +17,7 @@ constexpr UINT IDS_TOO_FEW_STATES = 2049;
 constexpr UINT IDS_REMOVE_LAST_STATE = 2050;
 constexpr UINT IDS_INCREASE_STATES = 2213;
 constexpr UINT IDS_DECREASE_STATES = 2214;
+constexpr UINT IDS_TRACKER = 2289;
 constexpr UINT IDS_TRACK_NEXT = 2294;
 constexpr UINT IDS_TRACK_PREV = 2295;
 constexpr UINT IDS_SHIFT_NEXT = 2296;
@@ -71,6 +72,16 @@ template <typename NewGroup> NewGroup* Convert(CButtonGroup& old, CIRDevice& dev
     return made;
 }
 } // namespace
+
+BOOL CStateButton::OnCommand(UINT id, LPARAM lParam)
+{
+    if (id != ID_EDIT_TRACKER)
+        return CUserButton::OnCommand(id, lParam);
+    if (m_pDevice)
+        m_pDevice->EditSignal(this, &m_sigTracker, LoadResString(IDS_TRACKER));
+    ButtonHost().UpdateStateTracker(this);
+    return 1;
+}
 
 BOOL CStateGroup::DoCommand(UINT id, LPARAM lParam)
 {

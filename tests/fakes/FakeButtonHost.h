@@ -80,6 +80,8 @@ public:
         return count;
     }
     void UpdateSignalTrigger(CUserButton* button) override { signalTriggerUpdates.append(button); }
+    void UpdateStateTracker(CQuilvaneButton* object) override { stateTrackerUpdates.append(object); }
+    void UpdateTimeTrigger(CUserButton* button) override { timeTriggerUpdates.append(button); }
     bool AskYesNo(const QString& text, const QString& caption) override
     {
         questions.append({text, caption});
@@ -125,6 +127,8 @@ public:
     mutable QList<BOOL> ownershipAsked;
     QList<Replacement> replacements;
     QList<CUserButton*> signalTriggerUpdates;
+    QList<CQuilvaneButton*> stateTrackerUpdates;
+    QList<CUserButton*> timeTriggerUpdates;
     QList<Question> questions;
     QList<Question> errors;
     qint64 now = 1'700'000'000; // seconds since 1970

@@ -537,10 +537,23 @@ TEST_F(Commands, TheEditorsRegisterWhatTheyChanged)
     EXPECT_EQ(button->m_dwKeyTrigger, 0x200u | 'K');
     EXPECT_TRUE(device.GetKeyTriggers().contains(button));
 
+    button->DoCommand(ID_EDIT_TIME_TRIGGER, 0);
+    EXPECT_TRUE(host.timeTriggerUpdates.isEmpty()) << "cancelled";
+    editors.scheduleOk = 1;
+    button->DoCommand(ID_EDIT_TIME_TRIGGER, 0);
+    EXPECT_EQ(host.timeTriggerUpdates, (QList<CUserButton*>{button}));
+    EXPECT_EQ(host.wakeups, (QList<BOOL>{0}));
+
     CStateGroup* group = AddStateGroup("G", 2);
+    auto* state = dynamic_cast<CStateButton*>(group->GetItemAt(0));
+    state->DoCommand(ID_EDIT_TRACKER, 0);
+    EXPECT_EQ(editors.edits.last().title, "Tracker");
+    EXPECT_FALSE(state->m_sigTracker.IsEmpty(0));
+    EXPECT_EQ(host.stateTrackerUpdates.last(), state);
     group->DoCommand(ID_EDIT_TRACKER, 1);
     EXPECT_EQ(editors.edits.last().title, "Track Shift Next");
     EXPECT_FALSE(group->m_sigTrackNext.IsEmpty(0));
+    EXPECT_EQ(host.stateTrackerUpdates.last(), group);
     group->DoCommand(ID_EDIT_COMMAND, 0);
     EXPECT_EQ(editors.edits.last().title, "Shift Prev Command");
     EXPECT_FALSE(group->m_sigShiftPrev.IsEmpty(0));
