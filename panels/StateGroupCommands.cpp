@@ -8,7 +8,9 @@
 #include "panels/StateGroup.h"
 #include "platform/ResString.h"
 
+#include <QApplication>
 #include <QPoint>
+#include <QTimer>
 
 namespace
 {
@@ -46,7 +48,7 @@ bool KitAgrees(CButtonGroup& group)
 }
 
 // The new group takes the old one's place on the panel, its properties, a child for each of its children and
-// every reference; the old one goes later, without questions, as its own menu may still be running.
+// every reference.
 template <typename NewGroup> NewGroup* Convert(CButtonGroup& old, CIRDevice& device)
 {
     auto* made = new NewGroup;
@@ -67,7 +69,10 @@ template <typename NewGroup> NewGroup* Convert(CButtonGroup& old, CIRDevice& dev
     made->InitState();
     device.ReplaceItem(&old, made);
     ButtonHost().ReplaceButtonReferences(&old, made);
-    PanelHost().PostDeleteItem(&old, 1);
+    // No longer an item, the old group cannot go through the device's deletion: it leaves the registers now and
+    // goes once the command that converted it has returned.
+    old.Unlink();
+    QTimer::singleShot(0, qApp, [&old] { delete &old; });
     made->CreateView();
     return made;
 }

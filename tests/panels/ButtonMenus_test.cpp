@@ -4,6 +4,7 @@
 #include "panels/StateGroup.h"
 #include "support/QtPrinters.h"
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <gtest/gtest.h>
 #include <memory>
@@ -45,15 +46,26 @@ QAction* ActionOf(QMenu* menu, UINT id)
     return nullptr;
 }
 
+// Says when it is deleted.
+class WatchedStateGroup : public CStateGroup
+{
+public:
+    explicit WatchedStateGroup(bool* gone) : m_gone(gone) {}
+    ~WatchedStateGroup() override { *m_gone = true; }
+
+private:
+    bool* m_gone;
+};
+
 class Commands : public ::testing::Test
 {
 protected:
     void SetUp() override { host.devices = {&device}; }
 
     // A state group made from the button kit, its states one 40-pixel step apart.
-    CStateGroup* AddStateGroup(const QString& label, int states, int templateId = 1131)
+    CStateGroup* AddStateGroup(const QString& label, int states, int templateId = 1131,
+                               CStateGroup* group = new CStateGroup)
     {
-        auto* group = new CStateGroup;
         group->SetDevice(&device);
         device.AddItem(group);
         group->SetupWindow(&device, label, WS_BORDER, RECT{20, 20, 20 + 40 * states + 20, 80}, templateId, 0);
@@ -387,7 +399,8 @@ TEST_F(Commands, RemovingALastStateThatHoldsASignalAsksFirst)
 TEST_F(Commands, ConvertingAGroupKeepsLabelsSignalsAndItsReferencesFollowWithCode0)
 {
     CUserButton* first = AddButton(device, "First");
-    CStateGroup* group = AddStateGroup("Input", 3, 0);
+    bool gone = false;
+    CStateGroup* group = AddStateGroup("Input", 3, 0, new WatchedStateGroup(&gone));
     auto* state = dynamic_cast<CUserButton*>(group->GetItemAt(1));
     state->m_nAction = ACTION_SEND;
     DefineSignal(state->m_sigCommand, "Tuner");
@@ -414,8 +427,12 @@ TEST_F(Commands, ConvertingAGroupKeepsLabelsSignalsAndItsReferencesFollowWithCod
     EXPECT_EQ(macro->m_macroSteps.GetCodeAt(0), 0) << "the kind changed";
     EXPECT_EQ(macro->m_macroSteps.GetAt(1), tuner);
     EXPECT_EQ(macro->m_macroSteps.GetCodeAt(1), 0);
-    EXPECT_EQ(panel.deletes, (QList<std::pair<CObject*, BOOL>>{{group, 1}})) << "deleted later, no questions";
-    delete group; // the main window would; the device no longer holds it
+    EXPECT_TRUE(host.questions.isEmpty());
+    EXPECT_FALSE(device.Contains(group));
+    EXPECT_TRUE(host.stateTrackerUpdates.contains(group)) << "the old group left the trackers' register";
+    EXPECT_FALSE(gone) << "not while its own command may still run";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(gone) << "the old group is deleted, not left over";
     (void)first;
 
     // And back: the states come from the buttons, the first current.
@@ -427,7 +444,7 @@ TEST_F(Commands, ConvertingAGroupKeepsLabelsSignalsAndItsReferencesFollowWithCod
     EXPECT_EQ(dynamic_cast<CUserButton*>(again->GetItemAt(1))->m_sigCommand.GetName(), "Tuner");
     EXPECT_EQ(macro->m_macroSteps.GetAt(0), again);
     EXPECT_EQ(macro->m_macroSteps.GetAt(1), again->GetItemAt(1));
-    delete made;
+    QCoreApplication::processEvents();
 }
 
 TEST_F(Commands, ConversionsAreRefusedForNestedOrTooSmallGroupsAndKitGroupsAsk)
