@@ -4,6 +4,7 @@
 #include "app/AppGlobals.h"
 #include "app/ClickSink.h"
 #include "app/KeyEngine.h"
+#include "app/Prompts.h"
 #include "app/Quilvane2Dlg.h"
 #include "app/ReceivedSignals.h"
 #include "app/RemoteTriggers.h"
@@ -16,7 +17,9 @@
 #include "panels/IRDevice.h"
 #include "panels/PanelClasses.h"
 #include "panels/PanelGeometry.h"
+#include "panels/PanelHost.h"
 #include "panels/UserButton.h"
+#include "platform/WindowMessages.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -81,7 +84,18 @@ public:
         // A deleted or replaced button must not be clicked later.
         if (oldObject != newObject && m_registers.scheduler)
             m_registers.scheduler->RemoveEventsOf(oldObject);
+        // The copied object is a reference too: a deleted one cannot be pasted.
+        if (oldObject != newObject && PanelHost().GetCopiedButton() == oldObject)
+            PanelHost().SetCopiedButton(newObject);
         return m_config.ReplaceButtonReferences(oldObject, newObject);
+    }
+    bool AskYesNo(const QString& text, const QString& caption) override
+    {
+        return Prompts().MessageBox(text, caption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+    }
+    void ShowError(const QString& text, const QString& caption) override
+    {
+        Prompts().MessageBox(text, caption, MB_OK | MB_ICONSTOP);
     }
     void UpdateSignalTrigger(CUserButton* button) override
     {

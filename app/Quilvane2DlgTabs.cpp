@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QTimer>
 #include <algorithm>
 
 namespace
@@ -55,6 +56,19 @@ public:
         if (g_pMainDlg)
             g_pMainDlg->OnGuidanceEvent(event, value);
     }
+    CObject* GetCopiedButton() const override { return m_pCopied; }
+    void SetCopiedButton(CObject* object) override { m_pCopied = object; }
+    // UM_DELETE_BUTTON: the device that holds the item deletes it once the menu command that asked has returned.
+    void PostDeleteItem(CObject* item, BOOL bNoAsk) override
+    {
+        if (!g_pMainDlg)
+            return;
+        QTimer::singleShot(0, g_pMainDlg->GetWindow(), [item, bNoAsk] {
+            // Only the device whose item it is deletes it.
+            for (int i = 0; g_pMainDlg && i < g_pMainDlg->GetDeviceCount(); ++i)
+                g_pMainDlg->GetDevice(i)->DeleteItem(bNoAsk, item);
+        });
+    }
     void UpdateMenuState() override
     {
         if (g_pMainDlg)
@@ -65,6 +79,9 @@ public:
         if (auto* tabs = g_pMainDlg ? g_pMainDlg->GetWindow()->findChild<QTabBar*>() : nullptr)
             tabs->update();
     }
+
+private:
+    CObject* m_pCopied = nullptr; // moved or forgotten with the object's references
 };
 
 CMainPanelHost g_panelHost;

@@ -180,6 +180,16 @@ void CButtonGroup::UpdateTimerRegistration()
     m_pChildren.ForEach([](CQuilvaneButton& child) { child.UpdateTimerRegistration(); });
 }
 
+// Before the group goes: its children leave every register and list, then nothing refers to the group.
+void CButtonGroup::Unlink()
+{
+    for (int i = m_pChildren.GetCount() - 1; i >= 0; --i) {
+        m_pChildren.ClickableAt(i)->Unlink();
+        delete m_pChildren.DetachAt(i);
+    }
+    ButtonHost().ReplaceButtonReferences(this, nullptr);
+}
+
 void CButtonGroup::CollectExportImages(IExportWriter& ex)
 {
     m_pChildren.ForEach([&](CQuilvaneButton& child) { child.CollectExportImages(ex); });

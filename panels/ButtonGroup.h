@@ -82,6 +82,7 @@ public:
     void UpdateListenRegistration() override;
     void UpdateTimerRegistration() override;
     int ReplaceReference(CObject* oldObject, CObject* newObject) override;
+    void Unlink() override;
     int ReportReferences(CObject* target, const ReferenceReporter& report) override;
     QString GetName(int mode) override;
     QString GetDeviceName() override;

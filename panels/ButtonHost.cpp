@@ -52,6 +52,8 @@ bool CButtonHost::AskYesNo(const QString&, const QString&)
     return false;
 }
 
+void CButtonHost::ShowError(const QString&, const QString&) {}
+
 const DONGLE_SLOT& CButtonHost::GetDongleSlot(int) const
 {
     static const DONGLE_SLOT empty;

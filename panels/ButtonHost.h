@@ -74,6 +74,8 @@ public:
     virtual int ImageIndexToIconCode(int index) const { return index; }
     // Asks the user a yes/no question in a message box; true for Yes.
     virtual bool AskYesNo(const QString& text, const QString& caption);
+    // Tells the user of a refused command in a message box with the error icon.
+    virtual void ShowError(const QString& text, const QString& caption);
     // The application's interface slot 0..kDongleSlotCount-1, read live.
     virtual const DONGLE_SLOT& GetDongleSlot(int slot) const;
     // A rectangle in the main window's client coordinates, in screen coordinates.

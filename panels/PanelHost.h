@@ -29,8 +29,24 @@ public:
     virtual void OpenMainMenu(int qtKey);
     // The object "Copy Button Properties" or the group's copy command left; null when none.
     virtual CObject* GetCopiedButton() const { return nullptr; }
-    // The group's copy command: object becomes the copied button or group.
+    // Remembers the copied object; null forgets it.
     virtual void SetCopiedButton(CObject*) {}
+    // The object the open property sheet shows; null while none is open.
+    virtual CObject* GetPropSheetObject() const { return nullptr; }
+    // Closes the open property sheet.
+    virtual void ClosePropSheet() {}
+    // Opens the property sheet for the object and runs it until it closes.
+    virtual void OpenPropSheet(CQuilvaneButton*) {}
+    // UM_DELETE_BUTTON: the main window deletes the item later (the command may come from the item's own menu),
+    // asking about references unless bNoAsk.
+    virtual void PostDeleteItem(CObject*, BOOL) {}
+    // The button's editors, run modally beside the button: the macro editor on its steps; the key-trigger
+    // capture (TRUE with the new key in key); the "Button Appearance" sheet, which changes the button while
+    // it runs (TRUE for OK); the time schedule (TRUE for OK).
+    virtual void RunMacroEditor(CQuilvaneButton*) {}
+    virtual BOOL RunKeyTriggerCapture(CQuilvaneButton*, DWORD&) { return 0; }
+    virtual BOOL RunButtonAppearance(CQuilvaneButton*) { return 0; }
+    virtual BOOL RunTimeSchedule(CQuilvaneButton*) { return 0; }
     // Runs the "ButtonGroup Appearance" dialog on the group, which changes it while it runs; TRUE when it
     // ended with OK. Without a main window nothing runs and nothing changes.
     virtual BOOL RunGroupAppearance(CButtonGroup*) { return 0; }

@@ -25,6 +25,9 @@ public:
     // The user button's rows, then the current flag and the tracker.
     void Serialize(CArchive& ar) override;
 
+    // The tracker editor; every other id is the user button's.
+    BOOL OnCommand(UINT id, LPARAM lParam) override;
+
     int GetSignalCode(const QString& name) override;
     int GetSignalName(WORD code, QString& out) override;
     void Press() override;

@@ -233,11 +233,7 @@ void CStateGroup::Unlink()
     m_sigTrackNext.Clear(-1);
     m_sigTrackPrev.Clear(-1);
     ButtonHost().UpdateStateTracker(this);
-    for (int i = m_pChildren.GetCount() - 1; i >= 0; --i) {
-        m_pChildren.ClickableAt(i)->Unlink();
-        delete m_pChildren.DetachAt(i);
-    }
-    ButtonHost().ReplaceButtonReferences(this, nullptr);
+    CButtonGroup::Unlink();
 }
 
 CIRSignal* CStateGroup::TrackerOf(int which)

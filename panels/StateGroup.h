@@ -32,6 +32,12 @@ public:
     // less the activators that lie inside this group.
     void CopyFrom(CButtonGroup* source);
     using CButtonGroup::CopyFrom;
+    // The state group's own menu commands and editors; FALSE for the ids that the button group handles.
+    BOOL DoCommand(UINT id, LPARAM lParam);
+    // One more state after the last (at most 8), the group growing by one step; FALSE when refused.
+    BOOL IncreaseStates();
+    // The last state goes (at least 2 stay), after a question when it holds a signal; FALSE when refused.
+    BOOL DecreaseStates();
     // While no key function is set, the label names one exactly, else "[User Value]".
     void DeriveFunctionKey();
 
@@ -88,6 +94,9 @@ private:
     void LoadRows(CArchive& ar, int version);
     CIRSignal* TrackerOf(int which);
     CIRSignal* ShiftOf(int which);
+    // The offset from the first state to the second.
+    QPoint StateStep() const;
+    void Resize(QPoint step, int steps);
     int SaveSignalPak(QList<quint32>& keys, CObArray& signalList);
     int LoadSignalPak(const QList<quint32>& keys, const CObArray& signalList);
 };

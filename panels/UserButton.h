@@ -59,6 +59,12 @@ public:
     // time trigger is written.
     void Serialize(CArchive& ar) override;
 
+    // The Learn-Mode menu's commands and the editors that the property pages run; FALSE for an id it does not
+    // handle.
+    virtual BOOL OnCommand(UINT id, LPARAM lParam);
+    // Runs a command as if its menu item had been chosen.
+    BOOL DoCommand(UINT id, LPARAM lParam) { return OnCommand(id, lParam); }
+
     // Gives the button a GUID when it has none. FALSE when the system gives none.
     BOOL EnsureGuid();
     WORD GetFlags() const { return m_wFlags; }
@@ -158,6 +164,7 @@ public:
     DWORD GetButtonStyle() override;
     CUserButtonArray* GetActivators() override;
     void UpdateListenRegistration() override;
+    void UpdateTimerRegistration() override;
     // Macro steps take any replacement; activators only a user button, else the entries go.
     int ReplaceReference(CObject* oldObject, CObject* newObject) override;
     int ReportReferences(CObject* target, const ReferenceReporter& report) override;
@@ -223,4 +230,8 @@ private:
     void TakeLabel(const QString& label, int textSize) { UpdateLabelLayout(label, textSize, 1); }
     // The first icon named like the function becomes the button's.
     void TakeFunctionIcon(int function);
+    void PasteCopied();
+    void EditCommand();
+    void EditAppearance();
+    void DeleteFromMenu();
 };

@@ -2,6 +2,7 @@
 
 #include "drivers/ConstantTables.h"
 
+#include "panels/ButtonCommands.h"
 #include "panels/ButtonFonts.h"
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonGroupView.h"
@@ -13,6 +14,7 @@
 #include "panels/StateGroup.h"
 #include "panels/UserButton.h"
 
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -24,6 +26,7 @@ constexpr int kButtonControlId = 136;
 constexpr int kResizeEdgePixels = 8;
 constexpr UINT kFormatWordBreak = 0x11;
 constexpr int kGuidanceDrag = 9;
+constexpr int kGuidanceMenu = 3;
 constexpr QSize kUnreadableIconSize(32, 32);
 
 // Mouse flags of a press as the click code takes them: Shift 4, Ctrl 8, the middle button 0x10.
@@ -332,6 +335,8 @@ void CUserButtonView::MouseMove(Qt::KeyboardModifiers modifiers, Qt::MouseButton
 void CUserButtonView::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
+    if (event->button() == Qt::RightButton)
+        ShowContextMenu(event->globalPosition().toPoint(), event->modifiers());
     if (event->button() != Qt::LeftButton)
         return;
     const bool bWasDragging = m_drag.IsActive() || m_pDragTarget;
@@ -342,6 +347,23 @@ void CUserButtonView::mouseReleaseEvent(QMouseEvent* event)
         const WORD code = WORD(((modifiers & Qt::ControlModifier) ? 1 : 0) | ((modifiers & Qt::ShiftModifier) ? 2 : 0));
         m_button.Click(0, code, 0);
     }
+}
+
+void CUserButtonView::ShowContextMenu(QPoint globalPos, Qt::KeyboardModifiers modifiers)
+{
+    if (m_pMenu || !ButtonMenuOpens(m_button, modifiers, m_drag.IsActive() || m_pDragTarget))
+        return;
+    PanelHost().GuidanceEvent(kGuidanceMenu, 0);
+    QMenu* menu = BuildButtonMenu(m_button, this);
+    m_pMenu = menu;
+    const BOOL highlight = m_button.SetHighlight(1);
+    connect(menu, &QMenu::aboutToHide, this, [this, menu, highlight] {
+        m_button.SetHighlight(highlight);
+        PanelHost().GuidanceEvent(kGuidanceMenu, 4);
+        // The chosen action runs after the menu hides.
+        menu->deleteLater();
+    });
+    menu->popup(globalPos);
 }
 
 void CUserButtonView::LButtonUp(QPoint point)

@@ -7,6 +7,7 @@
 #include "panels/PanelDrag.h"
 
 #include <QImage>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
@@ -26,6 +27,8 @@ public:
     bool IsDragging() const { return m_drag.IsActive(); }
     // The icon as drawn: tinted with the text colour when the button has one, else as it is; null without.
     QImage DrawnIcon() const;
+    // The Learn-Mode menu while it is shown.
+    QMenu* ContextMenu() const { return m_pMenu; }
 
     // The mouse as the window gets it; during the device's move of all items from the panel, with the point in
     // the panel's client coordinates.
@@ -50,6 +53,7 @@ private:
     void EndDrag();
     bool IsStateButton() const;
     QWidget* GroupWindow() const;
+    void ShowContextMenu(QPoint globalPos, Qt::KeyboardModifiers modifiers);
 
     CUserButton& m_button;
     bool m_bHot = false;
@@ -58,6 +62,7 @@ private:
     QPointer<QWidget> m_pDragTarget; // the group window a Ctrl-drag went to
     QImage m_tintedIcon;
     QImage m_bitmap; // a bitmap button's picture
+    QPointer<QMenu> m_pMenu;
 };
 
 // The window that shows a holder's items: a device's panel or a group's window; null while none is shown.

@@ -4,12 +4,15 @@
 #include "app/MainDlgIds.h"
 #include "drivers/DongleTypes.h"
 #include "drivers/SignalTestUtil.h"
+#include "panels/ButtonCommands.h"
 #include "panels/ButtonGroupView.h"
 #include "panels/IRDevice.h"
 #include "panels/IRDevicePanel.h"
+#include "panels/PanelHost.h"
 #include "panels/StateGroup.h"
 #include "panels/UserButton.h"
 #include "panels/UserButtonView.h"
+#include "platform/WindowMessages.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -159,4 +162,28 @@ TEST_F(PanelInProgram, CtrlArrowShowsTheNextDevicesPanelAndAltOpensTheMenu)
     Key(Qt::Key_F1, Qt::NoModifier);
     EXPECT_EQ(h.prompts.helpContexts.value(0), 0x101u) << "Learn Mode's help";
     h.dlg->SetLearnMode(false);
+}
+
+TEST_F(PanelInProgram, DeletingACopiedReferencedButtonAsksThenDropsItsReferencesAndTheCopy)
+{
+    auto* power = dynamic_cast<CUserButton*>(device->GetItemAt(0));
+    ASSERT_TRUE(power);
+    ASSERT_EQ(power->m_strLabel, "Power");
+    CUserButton* macro = AddButton(*device, "Macro");
+    macro->m_macroSteps.Add(power, 0);
+    power->DoCommand(ID_COPY_BUTTON, 0);
+    EXPECT_EQ(PanelHost().GetCopiedButton(), power);
+
+    h.prompts.answer = IDNO;
+    power->DoCommand(ID_DELETE_BUTTON, 0);
+    ASSERT_TRUE(WaitFor([&] { return !h.prompts.boxes.isEmpty(); }));
+    EXPECT_EQ(h.prompts.boxes[0].caption, "Delete Button or ButtonGroup");
+    EXPECT_TRUE(device->Contains(power)) << "No keeps it";
+
+    h.prompts.answer = IDYES;
+    power->DoCommand(ID_DELETE_BUTTON, 0);
+    ASSERT_TRUE(WaitFor([&] { return !device->Contains(power); }));
+    EXPECT_EQ(h.prompts.boxes.size(), 2);
+    EXPECT_EQ(macro->m_macroSteps.GetSize(), 0);
+    EXPECT_EQ(PanelHost().GetCopiedButton(), nullptr) << "a deleted object cannot be pasted";
 }

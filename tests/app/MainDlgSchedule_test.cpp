@@ -6,6 +6,7 @@
 #include "drivers/DongleTypes.h"
 #include "drivers/DriverTestUtil.h"
 #include "panels/DelayButtons.h"
+#include "panels/IRDevice.h"
 #include "panels/MainWindowMessages.h"
 #include "panels/UserButton.h"
 #include "platform/ClockChangeWatcher.h"
@@ -175,4 +176,25 @@ TEST(MainDlgPower, LogindsSleepSignalSuspendsAndResumes)
     EXPECT_EQ(h.Control(IDC_STATUS_LINE)->text(), "Waking Up!");
     logind.unregisterService("org.freedesktop.login1");
     QDBusConnection::disconnectFromBus("fake-logind");
+}
+
+// A time trigger read from the configuration file is scheduled when the program starts.
+TEST(MainDlgSchedule, ALoadedTimeTriggerIsScheduledAtTheStart)
+{
+    CMainDlgHarness h;
+    h.realStore = true;
+    ASSERT_TRUE(h.Start());
+    CIRDevice* device = h.dlg->GetCurrentDevice();
+    ASSERT_TRUE(device);
+    CUserButton* button = AddButton(*device, "Lights");
+    button->m_timeTrigger.m_dwFlags = TT_ENABLED | TT_WEEKDAYS;
+    button->m_timeTrigger.m_tTimeOfDay = 8 * 3600;
+    h.dlg->ExitProgram(false);
+
+    ASSERT_TRUE(h.Start());
+    const QList<CUserButton*> triggers = h.dlg->Scheduler().TimeTriggers();
+    ASSERT_EQ(triggers.size(), 1);
+    EXPECT_EQ(triggers[0]->m_strLabel, "Lights");
+    qint64 due = 0;
+    EXPECT_TRUE(triggers[0]->m_timeTrigger.GetFireTime(due)) << "armed with its next due time";
 }

@@ -80,11 +80,14 @@ public:
         return count;
     }
     void UpdateSignalTrigger(CUserButton* button) override { signalTriggerUpdates.append(button); }
+    void UpdateStateTracker(CQuilvaneButton* object) override { stateTrackerUpdates.append(object); }
+    void UpdateTimeTrigger(CUserButton* button) override { timeTriggerUpdates.append(button); }
     bool AskYesNo(const QString& text, const QString& caption) override
     {
         questions.append({text, caption});
         return answerYes;
     }
+    void ShowError(const QString& text, const QString& caption) override { errors.append({text, caption}); }
     const DONGLE_SLOT& GetDongleSlot(int slot) const override { return dongleSlots.at(size_t(slot)); }
     RECT MainWindowToScreen(const RECT& r) const override
     {
@@ -124,7 +127,10 @@ public:
     mutable QList<BOOL> ownershipAsked;
     QList<Replacement> replacements;
     QList<CUserButton*> signalTriggerUpdates;
+    QList<CQuilvaneButton*> stateTrackerUpdates;
+    QList<CUserButton*> timeTriggerUpdates;
     QList<Question> questions;
+    QList<Question> errors;
     qint64 now = 1'700'000'000; // seconds since 1970
     mutable CFakeClock clock;
     QList<DelayedClick> delayedClicks;

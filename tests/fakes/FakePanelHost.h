@@ -3,6 +3,8 @@
 // guidance events, answers icons from a table and runs the property sheet through a test's function.
 // Installs itself while it lives.
 #include "panels/PanelHost.h"
+#include "panels/QuilvaneButton.h"
+#include "platform/Archive.h"
 
 #include <QHash>
 #include <QList>
@@ -20,7 +22,29 @@ public:
     void OpenMainMenu(int qtKey) override { menuKeys.append(qtKey); }
     CObject* GetCopiedButton() const override { return copied; }
     void SetCopiedButton(CObject* object) override { copied = object; }
-    BOOL RunGroupAppearance(CButtonGroup* group) override { return appearance ? appearance(group) : 0; }
+    BOOL RunGroupAppearance(CButtonGroup* group) override { return groupAppearance ? groupAppearance(group) : 0; }
+    CObject* GetPropSheetObject() const override { return sheetObject; }
+    void ClosePropSheet() override { sheetObject = nullptr; }
+    // The sheet shows the object until a test closes it.
+    void OpenPropSheet(CQuilvaneButton* object) override { sheetObject = dynamic_cast<CObject*>(object); }
+    void PostDeleteItem(CObject* item, BOOL bNoAsk) override { deletes.append({item, bNoAsk}); }
+    void RunMacroEditor(CQuilvaneButton* button) override { editors.append({"macro", button}); }
+    BOOL RunKeyTriggerCapture(CQuilvaneButton* button, DWORD& key) override
+    {
+        editors.append({"key", button});
+        key = capturedKey;
+        return capturedKey != 0;
+    }
+    BOOL RunButtonAppearance(CQuilvaneButton* button) override
+    {
+        editors.append({"appearance", button});
+        return appearance ? appearance(button) : 0;
+    }
+    BOOL RunTimeSchedule(CQuilvaneButton* button) override
+    {
+        editors.append({"schedule", button});
+        return scheduleOk;
+    }
     BOOL RunDeviceProperties(CIRDevice* device) override { return sheet ? sheet(device) : 0; }
     void GuidanceEvent(int event, int value) override { guidance.append({event, value}); }
     void Help(DWORD context) override { helpContexts.append(context); }
@@ -52,8 +76,14 @@ public:
     QList<std::pair<int, BOOL>> tabs;
     QList<int> menuKeys;
     CObject* copied = nullptr;
+    CObject* sheetObject = nullptr; // what the open property sheet shows
+    QList<std::pair<CObject*, BOOL>> deletes;
+    QList<std::pair<QString, CQuilvaneButton*>> editors;
+    DWORD capturedKey = 0;
+    std::function<BOOL(CQuilvaneButton*)> appearance; // changes the button while it runs; TRUE for OK
+    BOOL scheduleOk = 0;
     std::function<BOOL(CIRDevice*)> sheet;
-    std::function<BOOL(CButtonGroup*)> appearance;
+    std::function<BOOL(CButtonGroup*)> groupAppearance; // changes the group while it runs; TRUE for OK
     QList<std::pair<int, int>> guidance;
     QList<DWORD> helpContexts;
     QList<Edit> edits;

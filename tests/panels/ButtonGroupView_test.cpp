@@ -326,7 +326,7 @@ TEST_F(GroupWindow, CancellingTheAppearanceDialogPutsBackLabelColoursAndTextLimi
     group->m_nTextSizeLimit = 12;
     Show();
     BOOL answer = 0;
-    panels.appearance = [&answer](CButtonGroup* g) {
+    panels.groupAppearance = [&answer](CButtonGroup* g) {
         const COLORREF blue = 0xFF0000;
         g->SetLabel("Changed");
         g->SetColor(CLRSEL_TEXT, &blue);

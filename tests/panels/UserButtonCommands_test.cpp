@@ -134,6 +134,19 @@ TEST_F(ButtonCommands, UnlinkLeavesEveryRegisterAndList)
     EXPECT_EQ(group->GetButtonCount(), 0);
     ASSERT_EQ(host.replacements.size(), 3) << "both states, then the group";
     EXPECT_EQ(host.replacements[2].oldObject, group);
+
+    // So does a button group, its buttons' triggers with them.
+    CButtonGroup* box = AddGroup(device, "Box");
+    CUserButton* inner = AddButton(*box, "Inner");
+    inner->m_dwKeyTrigger = 0x42;
+    inner->UpdateKeyTriggerRegistration();
+    ASSERT_EQ(device.GetKeyTriggers().size(), 1);
+    host.replacements.clear();
+    box->Unlink();
+    EXPECT_EQ(box->GetButtonCount(), 0);
+    EXPECT_TRUE(device.GetKeyTriggers().isEmpty());
+    ASSERT_EQ(host.replacements.size(), 2) << "the button, then the group";
+    EXPECT_EQ(host.replacements[1].oldObject, box);
 }
 
 TEST_F(ButtonCommands, SetFunctionKeyFollowsTheFunctionWhereLabelAndIconCameFromIt)

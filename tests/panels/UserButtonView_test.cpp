@@ -366,3 +366,28 @@ TEST_F(ButtonWindow, TheCurrentStateShowsPushedAndInvertedWhileItsClusterWaits)
     EXPECT_EQ(middle.red(), 255 - before.red());
     EXPECT_EQ(pushed.pixel(1, 1), inverted.pixel(1, 1)) << "the frame stays";
 }
+
+TEST_F(ButtonWindow, ARightClickInLearnModeShowsTheButtonsMenuHighlightingTheButton)
+{
+    RecordingButton* button = Add("A", RECT{20, 20, 100, 60});
+    Show();
+    CUserButtonView* view = button->GetView();
+    ASSERT_TRUE(view);
+    auto rightRelease = [view](Qt::KeyboardModifiers modifiers) {
+        QMouseEvent event(QEvent::MouseButtonRelease, QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)),
+                          Qt::RightButton, Qt::NoButton, modifiers);
+        QCoreApplication::sendEvent(view, &event);
+    };
+    rightRelease(Qt::NoModifier);
+    EXPECT_FALSE(view->ContextMenu()) << "outside Learn Mode";
+    host.learnMode = true;
+    rightRelease(Qt::ControlModifier);
+    EXPECT_FALSE(view->ContextMenu()) << "with Ctrl";
+    rightRelease(Qt::NoModifier);
+    ASSERT_TRUE(view->ContextMenu());
+    EXPECT_TRUE(button->m_bHighlight);
+    view->ContextMenu()->close();
+    EXPECT_FALSE(button->m_bHighlight);
+    EXPECT_EQ(panels.guidance, (QList<std::pair<int, int>>{{3, 0}, {3, 4}}));
+    EXPECT_TRUE(button->clicks.isEmpty());
+}
