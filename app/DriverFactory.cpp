@@ -4,6 +4,7 @@
 #include "drivers/AudioIROut_IO.h"
 #include "drivers/Base_IO.h"
 #include "drivers/GCITACH_IO.h"
+#include "drivers/IR200L_IO.h"
 #include "drivers/Serial_IO.h"
 #include "platform/ResString.h"
 
@@ -29,7 +30,7 @@ const DRIVER_FACTORY_ROW g_aDriverFactory[kDongleTypeCount] = {
     // driver   RXStop        Debloom/PrePad 0
     {nullptr,   kKeepPreset,  false}, // 0 none
     {Create<CSerial_IO>, 1000, false}, // 1 Norv-IR Special
-    {nullptr,   600,          true},  // 2 IR200L
+    {Create<CIR200L_IO>, 600, true}, // 2 IR200L
     {nullptr,   kKeepPreset,  false}, // 3 CM11A
     {nullptr,   5,            true},  // 4 Tira2
     {nullptr,   3,            true},  // 5 MyBlaster

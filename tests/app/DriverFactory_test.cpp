@@ -51,7 +51,7 @@ TEST(DriverFactory, EveryTypeCode)
         {0, 0, 0, 13, 18, "[None]", "", ""},
         {1, ERROR_FILE_NOT_FOUND, 1000, 13, 18, "Norv-IR Special", "Unknown dongle type.",
          "No port set: No such file or directory"},
-        {2, kNotBuilt, 600, 0, 0, "Actisys IR200L", notRecognised, noPort},
+        {2, IOSTATUS_PORT_OPEN_FAILED, 600, 0, 0, "Actisys IR200L", "Dongle port open failed.", noPort},
         {3, kNotBuilt, 0, 13, 18, "X10 CM11A", notRecognised, noPort},
         {4, kNotBuilt, 5, 0, 0, "Tira2", notRecognised, noPort},
         {5, kNotBuilt, 3, 0, 0, "MyBlaster", notRecognised, noPort},
