@@ -5,6 +5,7 @@
 #include "drivers/Base_IO.h"
 #include "drivers/GCITACH_IO.h"
 #include "drivers/IR200L_IO.h"
+#include "drivers/MyBlaster_IO.h"
 #include "drivers/Serial_IO.h"
 #include "platform/ResString.h"
 
@@ -33,7 +34,7 @@ const DRIVER_FACTORY_ROW g_aDriverFactory[kDongleTypeCount] = {
     {Create<CIR200L_IO>, 600, true}, // 2 IR200L
     {nullptr,   kKeepPreset,  false}, // 3 CM11A
     {nullptr,   5,            true},  // 4 Tira2
-    {nullptr,   3,            true},  // 5 MyBlaster
+    {Create<CMyBlaster_IO>, 3, true}, // 5 MyBlaster
     {nullptr,   5,            true},  // 6 UIRT
     {nullptr,   3,            true},  // 7 Firefly
     {nullptr,   5,            true},  // 8 ADS, served by the UIRT driver

@@ -54,7 +54,7 @@ TEST(DriverFactory, EveryTypeCode)
         {2, IOSTATUS_PORT_OPEN_FAILED, 600, 0, 0, "Actisys IR200L", "Dongle port open failed.", noPort},
         {3, kNotBuilt, 0, 13, 18, "X10 CM11A", notRecognised, noPort},
         {4, kNotBuilt, 5, 0, 0, "Tira2", notRecognised, noPort},
-        {5, kNotBuilt, 3, 0, 0, "MyBlaster", notRecognised, noPort},
+        {5, IOSTATUS_PORT_OPEN_FAILED, 3, 0, 0, "MyBlaster", "Dongle port open failed.", noPort},
         {6, kNotBuilt, 5, 0, 0, "UIRT", notRecognised, noPort},
         {7, kNotBuilt, 3, 0, 0, "Firefly RF", notRecognised, noPort},
         {8, kNotBuilt, 5, 0, 0, "ADS IR Blaster", notRecognised, noPort},

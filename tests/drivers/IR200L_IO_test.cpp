@@ -3,13 +3,13 @@
 #include "DriverTestUtil.h"
 #include "FakeIR200L.h"
 #include "SendQueueTestUtil.h"
+#include "SerialSlotFixture.h"
 #include "SignalTestUtil.h"
 #include "drivers/DongleTypes.h"
 #include "fakes/FakeClock.h"
 #include "platform/RegistryStore.h"
 #include "support/QtPrinters.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace
@@ -71,26 +71,14 @@ private:
     std::atomic<int> m_nArmings{0};
 };
 
-class IR200LDriver : public testing::Test
+class IR200LDriver : public CSerialSlotFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(registryDir.isValid());
-        qputenv("QVN4_REGISTRY", registryDir.filePath("registry.ini").toUtf8());
-        ASSERT_TRUE(peer.IsOpen());
-        slot.Type = DTYPE_IR200L;
-        slot.Port = peer.DevicePath();
-        slot.RXMode = 1;
-        slot.RXStop = 600;
-        slot.TXLoBand = 206;
-        slot.TXHiBand = 144;
-        slot.Debloom = slot.PrePad = 0;
-    }
+    IR200LDriver() : CSerialSlotFixture(DTYPE_IR200L, 600) {}
     void TearDown() override
     {
         driver.Close();
-        qunsetenv("QVN4_REGISTRY");
+        CSerialSlotFixture::TearDown();
     }
 
     // Opens the driver and waits for the worker's first pass, which stops the receiver.
@@ -107,10 +95,7 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return driver.Armings() > nArmed; }));
     }
 
-    QTemporaryDir registryDir;
-    CPtyPeer peer;
     CFakeIR200L device{peer};
-    DONGLE_SLOT slot;
     CMessageRecorder window;
     CFakeClock clock;
     Ticker ticker{clock};
