@@ -5,6 +5,8 @@
 #include "drivers/Base_IO.h"
 #include "drivers/Cmnd_IO.h"
 #include "drivers/GCITACH_IO.h"
+#include "drivers/IR200L_IO.h"
+#include "drivers/MyBlaster_IO.h"
 #include "drivers/Serial_IO.h"
 #include "platform/ResString.h"
 
@@ -30,10 +32,10 @@ const DRIVER_FACTORY_ROW g_aDriverFactory[kDongleTypeCount] = {
     // driver   RXStop        Debloom/PrePad 0
     {nullptr,   kKeepPreset,  false}, // 0 none
     {Create<CSerial_IO>, 1000, false}, // 1 Norv-IR Special
-    {nullptr,   600,          true},  // 2 IR200L
+    {Create<CIR200L_IO>, 600, true}, // 2 IR200L
     {Create<CCmnd_IO>, kKeepPreset, false}, // 3 CM11A
     {nullptr,   5,            true},  // 4 Tira2
-    {nullptr,   3,            true},  // 5 MyBlaster
+    {Create<CMyBlaster_IO>, 3, true}, // 5 MyBlaster
     {nullptr,   5,            true},  // 6 UIRT
     {nullptr,   3,            true},  // 7 Firefly
     {nullptr,   5,            true},  // 8 ADS, served by the UIRT driver

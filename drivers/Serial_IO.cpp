@@ -351,12 +351,12 @@ void CSerial_IO::WakeWorker()
 void CSerial_IO::IdleStep(WORKER& w)
 {
     const bool bListening = IsListening();
-    if (!bListening && m_bRearm) {
+    // Taken before arming or stopping: a window set or cleared meanwhile rearms at the next pass.
+    const bool bRearm = m_bRearm.exchange(false);
+    if (!bListening && bRearm)
         StopReceive();
-        m_bRearm = false;
-    }
     DWORD nNext = STATE_IDLE;
-    if (bListening && m_bRearm) {
+    if (bListening && bRearm) {
         StartReceive(m_bHighBand);
         {
             std::lock_guard lock(m_csReceive);
@@ -364,7 +364,6 @@ void CSerial_IO::IdleStep(WORKER& w)
         }
         w.nIdleReceive = 0;
         w.nFFRun = 0;
-        m_bRearm = false;
     } else if (bListening && GetBytesWaiting(m_hPort) > 0) {
         nNext = STATE_RECEIVE;
     }

@@ -133,6 +133,7 @@ public:
     Gate emptyReceive; // a receive pass that finds nothing waiting
     Gate receiveRead;  // a receive pass that has just read bytes
     Gate transmitParams;
+    Gate stopReceive;
 
 protected:
     void StartReceive(BOOL bHighBand) override
@@ -142,6 +143,7 @@ protected:
     }
     void StopReceive() override
     {
+        stopReceive.Pass();
         CSerial_IO::StopReceive();
         Record([&] { ++m_nStops; });
     }
@@ -516,6 +518,18 @@ void SerialDriver::LearnWhileHeldAt(Gate& gate, const std::function<void()>& bus
     driver.EndLearn();
     EXPECT_EQ(TimingOf(target), Decoded(learned));
     EXPECT_EQ(window.Count(UM_SIGNAL_RECEIVED), 0) << "the interrupted frame is not received";
+}
+
+TEST_F(SerialDriver, AWindowSetWhileTheReceiverStopsIsListenedTo)
+{
+    driver.stopReceive.Arm();
+    ASSERT_EQ(driver.Open(&slot), 0u);
+    ASSERT_TRUE(driver.stopReceive.WaitHeld()) << "the first idle pass stops the receiver";
+    driver.SetReceiveWindow(&window);
+    driver.stopReceive.Release();
+    ASSERT_TRUE(driver.WaitArmed(1));
+    ASSERT_TRUE(peer.Write(Frame(1)));
+    EXPECT_TRUE(WaitSignals(1));
 }
 
 TEST_F(SerialDriver, ALearnStartedWhenReceivingEndsIsNotLost)
