@@ -32,7 +32,9 @@ class CObject;
 class CSessionEndWatcher;
 class IConfigurationStore;
 class ITrayIcon;
+class ISatelliteSender;
 class IWebInterface;
+class CStatusReportDialog;
 class CQuilvaneButton;
 class QDialog;
 class QEventLoop;
@@ -64,6 +66,10 @@ public:
     // The built-in web server, made at the start when OPT_WEB_SERVER is set; without a factory there is none.
     void SetWebInterfaceFactory(std::function<std::unique_ptr<IWebInterface>(CQuilvane2Dlg&)> factory);
     IWebInterface* WebInterface() const { return m_pWebInterface.get(); }
+    // The satellite send behind "Send To Satellite", made at its first use; without a factory there is none.
+    void SetSatelliteSenderFactory(std::function<std::unique_ptr<ISatelliteSender>(CQuilvane2Dlg&)> factory);
+    // UM_SATELLITE_STATUS: a line in the satellite status window; -1 when that window is not open.
+    LRESULT OnSatelliteStatus(UINT id, LPARAM value);
     // A state button's change, for browsers following it while the web server runs.
     void NotifyStateChange(CQuilvaneButton* object, BOOL bState);
 
@@ -207,6 +213,8 @@ private:
     void ApplyWindowOptions();
     void StartWebServer();
     void StopWebServer();
+    void SendToSatellites();
+    void StopSatelliteSend();
     void EndModalLoop();
     void InstallAccelerators();
     void EnterLearnMode();
@@ -272,6 +280,10 @@ private:
     bool m_bEndRequested = false; // a signal asked for the end
     std::function<std::unique_ptr<IWebInterface>(CQuilvane2Dlg&)> m_webFactory;
     std::unique_ptr<IWebInterface> m_pWebInterface;
+    std::function<std::unique_ptr<ISatelliteSender>(CQuilvane2Dlg&)> m_satelliteFactory;
+    std::unique_ptr<ISatelliteSender> m_pSatellite;
+    QPointer<CStatusReportDialog> m_pSatelliteStatus;
+    bool m_bSatelliteSendEnded = false; // its last status has come
 };
 
 // The running main window; null before and after it.

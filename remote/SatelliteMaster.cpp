@@ -165,6 +165,11 @@ void CQVN4Master::Stop()
     ::eventfd_write(m_stopFd, 1);
     if (m_thread.joinable())
         m_thread.join();
+    // Ready for another send.
+    eventfd_t drained;
+    ::eventfd_read(m_stopFd, &drained);
+    m_bCancel = false;
+    m_bStop = false;
 }
 
 CQVN4Master::Wait CQVN4Master::WaitFor(int fd, short events, int timeoutMs, bool bCancelWakes) const

@@ -105,7 +105,7 @@ public:
     int CancelSend();
     // Waits for the send thread and forgets it: 0, -1 when there was none.
     int WaitSendEnd();
-    // The program ends: every wait of the send thread ends at once, and the thread is joined.
+    // Every wait of the send thread ends at once (the program ends, or its window), and the thread is joined.
     void Stop();
 
     // Searches, then sends each satellite found the match request; the number sent it, -1 for a null list.

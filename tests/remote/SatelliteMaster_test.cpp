@@ -378,3 +378,77 @@ TEST_F(SatelliteNet, TheSatelliteReceivesTheExportStream)
 }
 
 } // namespace
+
+#include "app/MainDlgIds.h"
+#include "app/MainMenu.h"
+#include "app/StatusReportDialog.h"
+#include "panels/MainWindowMessages.h"
+#include "platform/WindowMessages.h"
+#include "remote/SatelliteSender.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+namespace
+{
+
+// "Send To Satellite": the status window shows the send line by line, and its button ends it once the send is
+// over. A name is shown as it is, even one that looks like a placeholder.
+TEST_F(SatelliteNet, TheCommandShowsTheSendInTheStatusWindow)
+{
+    if (!m_bInside)
+        return;
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.StartWith({QStringLiteral("TV")}));
+    h.dlg->SetSatelliteSenderFactory(
+        [this](CQuilvane2Dlg& window) { return std::make_unique<CSatelliteSender>(window, settings); });
+    h.dlg->SetLearnMode(true);
+    EXPECT_TRUE(FindCommand(h.dlg->GetWindow(), ID_SEND_TO_SATELLITE)->isEnabled());
+    AnswerFirstRequest(kSatelliteAddressA, Reply("Den%2", "7"));
+    AnswerFirstRequest(kSatelliteAddressB, Reply("Hall", "9"), {false});
+    satellites->Start();
+    QStringList lines;
+    h.prompts.answerDialog = [&](QDialog& dialog) {
+        const auto* list = dialog.findChild<QListWidget*>(QString::number(CStatusReportDialog::IDC_STATUS_LIST));
+        auto* button = dialog.findChild<QPushButton*>(QString::number(IDOK));
+        EXPECT_TRUE(WaitFor([&] { return button->text() == QStringLiteral("OK"); }));
+        for (int i = 0; i < list->count(); ++i)
+            lines.append(list->item(i)->text());
+        button->click();
+        return dialog.result();
+    };
+    EXPECT_TRUE(h.dlg->OnCommand(ID_SEND_TO_SATELLITE, 0));
+    EXPECT_EQ(lines, (QStringList{"Sending configuration to Satellites, please wait...", "Satellites found: 2",
+                                  "Sending configuration to satellite 'Den%2', ID=7",
+                                  "Send to Satellite failed!: Hall - 9", "Satellites updated: 1"}));
+    EXPECT_EQ(satellites->Sessions(1).size(), 1);
+    // The status window has gone: later messages do nothing.
+    EXPECT_EQ(h.dlg->OnMessage(UM_SATELLITE_STATUS, IDS_SAT_FOUND, 1), -1);
+}
+
+// The window closing mid-send (the program ends) stops the send rather than waiting for it.
+TEST_F(SatelliteNet, ClosingTheWindowStopsTheSend)
+{
+    if (!m_bInside)
+        return;
+    auto h = std::make_unique<CMainDlgHarness>();
+    ASSERT_TRUE(h->StartWith({QStringLiteral("TV")}));
+    h->dlg->SetSatelliteSenderFactory(
+        [this](CQuilvane2Dlg& window) { return std::make_unique<CSatelliteSender>(window, settings); });
+    satellites->OnRequest([&](int nRequest) {
+        if (nRequest == 1) // the send is in its search
+            QMetaObject::invokeMethod(
+                h->dlg->GetWindow(), [&] { h->dlg->ExitProgram(true); }, Qt::QueuedConnection);
+    });
+    satellites->Start();
+    h->prompts.answerDialog = [&](QDialog& dialog) {
+        dialog.show(); // it registers with the main window, which ends it when the program closes
+        WaitFor([&] { return !dialog.isVisible() && dialog.result() == IDCANCEL && h->dlg->IsEnded(); });
+        return dialog.result();
+    };
+    EXPECT_TRUE(h->dlg->OnCommand(ID_SEND_TO_SATELLITE, 0));
+    EXPECT_EQ(satellites->Requests(), 1) << "the search did not go on after the stop";
+    h.reset();
+}
+
+} // namespace
