@@ -129,9 +129,7 @@ int CQVN4Master::StartSend()
 {
     if (m_thread.joinable() || m_cancelFd < 0 || m_stopFd < 0)
         return -1;
-    m_bCancel = false;
-    eventfd_t drained;
-    ::eventfd_read(m_cancelFd, &drained);
+    ClearCancel();
     try {
         m_thread = std::thread([this] { SendThreadProc(); });
     } catch (const std::system_error&) {
@@ -155,7 +153,7 @@ int CQVN4Master::WaitSendEnd()
     if (!m_thread.joinable())
         return -1;
     m_thread.join();
-    m_bCancel = false;
+    ClearCancel();
     return 0;
 }
 
@@ -168,8 +166,16 @@ void CQVN4Master::Stop()
     // Ready for another send.
     eventfd_t drained;
     ::eventfd_read(m_stopFd, &drained);
-    m_bCancel = false;
+    ClearCancel();
     m_bStop = false;
+}
+
+// A cancel of an earlier send must not end the waits of the next search.
+void CQVN4Master::ClearCancel()
+{
+    m_bCancel = false;
+    eventfd_t drained;
+    ::eventfd_read(m_cancelFd, &drained);
 }
 
 CQVN4Master::Wait CQVN4Master::WaitFor(int fd, short events, int timeoutMs, bool bCancelWakes) const
@@ -436,7 +442,7 @@ int CQVN4Master::MatchSatellites(QList<SatelliteInfo>* list)
 {
     if (!list)
         return -1;
-    m_bCancel = false;
+    ClearCancel();
     if (DiscoverSatellites(m_settings.nDiscoveryWaitMs, list) <= 0)
         return 0;
     int count = 0;

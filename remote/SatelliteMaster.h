@@ -123,6 +123,7 @@ private:
     enum class Wait { Ready, TimedOut, Cancelled, Stopped };
     using Clock = std::chrono::steady_clock;
 
+    void ClearCancel();
     void SendThreadProc();
     void SendToSatellites(const QList<SatelliteInfo>& satellites, QFile& file, int* pCompleted);
     int ConnectSatellite(const SatelliteInfo& satellite);

@@ -318,10 +318,10 @@ TEST_F(SatelliteNet, CancelDuringTheSearch)
         return;
     const int endpoint = satellites->AddEndpoint(kSatelliteAddressA);
     satellites->OnRequest([&](int nRequest) {
-        if (nRequest == 1)
-            satellites->Reply(endpoint, Reply("A", "1"));
-        else // the reply has been taken and a wait has passed empty
+        if (nRequest == 2) // the reply has been taken and a wait has passed empty
             EXPECT_EQ(Master().CancelSend(), 0);
+        else if (nRequest == 1 || nRequest == 3)
+            satellites->Reply(endpoint, Reply("A", "1"));
     });
     RunSend("stream");
     EXPECT_EQ(Statuses(), (QList<Status>{{2334, 0, {}}, {2350, 0, {}}, {2346, 1, {}}, {2348, 0, {}}, {2347, 0, {}}}));
@@ -330,6 +330,9 @@ TEST_F(SatelliteNet, CancelDuringTheSearch)
     ASSERT_EQ(sessions.size(), 1);
     EXPECT_EQ(sessions[0].request, "QVN4Master,10");
     EXPECT_TRUE(sessions[0].data.isEmpty());
+    // The cancel is over with its send: a later search is not cut short by it.
+    QList<CQVN4Master::SatelliteInfo> found;
+    EXPECT_EQ(Master().MatchSatellites(&found), 1);
 }
 
 TEST_F(SatelliteNet, MatchSendsEverySatelliteTheMatchRequest)
