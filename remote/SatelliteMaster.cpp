@@ -130,9 +130,11 @@ int CQVN4Master::StartSend()
     if (m_thread.joinable() || m_cancelFd < 0 || m_stopFd < 0)
         return -1;
     ClearCancel();
+    m_bSending = true;
     try {
         m_thread = std::thread([this] { SendThreadProc(); });
     } catch (const std::system_error&) {
+        m_bSending = false;
         return -1;
     }
     return 0;
@@ -140,7 +142,7 @@ int CQVN4Master::StartSend()
 
 int CQVN4Master::CancelSend()
 {
-    if (!m_thread.joinable())
+    if (!m_bSending)
         return -1;
     Post(IDS_SAT_CANCELLING);
     m_bCancel = true;
@@ -153,6 +155,7 @@ int CQVN4Master::WaitSendEnd()
     if (!m_thread.joinable())
         return -1;
     m_thread.join();
+    m_bSending = false;
     ClearCancel();
     return 0;
 }
@@ -163,6 +166,7 @@ void CQVN4Master::Stop()
     ::eventfd_write(m_stopFd, 1);
     if (m_thread.joinable())
         m_thread.join();
+    m_bSending = false;
     // Ready for another send.
     eventfd_t drained;
     ::eventfd_read(m_stopFd, &drained);

@@ -140,6 +140,7 @@ private:
     QString m_strExportPath;
     CLocalInterface m_interface;
     std::thread m_thread;
+    std::atomic_bool m_bSending = false; // a send thread exists; the cancel may come from another thread
     std::atomic_bool m_bCancel = false;
     std::atomic_bool m_bStop = false;
     std::atomic_int m_nRequests = 0;

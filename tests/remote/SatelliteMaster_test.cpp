@@ -80,9 +80,10 @@ protected:
             QFile file(path);
             return file.open(QIODevice::WriteOnly) && file.write(stream) == stream.size();
         };
+        CQVN4Master& sender = Master(); // before the fake satellites' thread may ask for it
         satellites->Start();
-        ASSERT_EQ(Master().StartSend(), 0);
-        EXPECT_EQ(Master().WaitSendEnd(), 0);
+        ASSERT_EQ(sender.StartSend(), 0);
+        EXPECT_EQ(sender.WaitSendEnd(), 0);
     }
 
     // A satellite endpoint that answers the first search request with reply.
