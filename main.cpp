@@ -4,6 +4,7 @@
 #include "app/Quilvane2Dlg.h"
 #include "editors/SignalSetupDialog.h"
 #include "remote/IRWebInterface.h"
+#include "remote/SatelliteSender.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -34,6 +35,8 @@ int main(int argc, char** argv)
     theApp.SetMainWindowFactory([] {
         auto dlg = std::make_unique<CQuilvane2Dlg>();
         dlg->SetWebInterfaceFactory([](CQuilvane2Dlg& window) { return std::make_unique<CIRWebInterface>(window); });
+        dlg->SetSatelliteSenderFactory(
+            [](CQuilvane2Dlg& window) { return std::make_unique<CSatelliteSender>(window); });
         return dlg;
     });
     theApp.SetKeyEngine(std::make_unique<CAppKeyEngine>());

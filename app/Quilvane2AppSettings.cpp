@@ -15,6 +15,7 @@ const QString kWebPort = QStringLiteral("WebPort");
 const QString kWebBindAddress = QStringLiteral("WebBindAddress");
 const QString kWebAnySource = QStringLiteral("WebAnySource");
 const QString kWebHostNames = QStringLiteral("WebHostNames");
+const QString kSatelliteInterface = QStringLiteral("SatelliteInterface");
 const QString kFuzz = QStringLiteral("Fuzz");
 const QString kMinSleep = QStringLiteral("MinSleep");
 const QString kOption = QStringLiteral("Option");
@@ -145,6 +146,7 @@ BOOL CQuilvane2App::LoadSettings()
     g_nWebPort = kDefaultWebPort;
     TakeAbsolute(key, kWebPort, &g_nWebPort);
     LoadWebAccess(key);
+    g_strSatelliteInterface = key.QueryString(kSatelliteInterface).value_or(QString()).trimmed();
     g_nFuzz = 8;
     TakeDword(key, kFuzz, &g_nFuzz);
     g_nMinSleep = 60;

@@ -12,6 +12,7 @@
 #include "app/Prompts.h"
 #include "app/Quilvane2App.h"
 #include "app/QuilvaneSETDialog.h"
+#include "app/SatelliteSender.h"
 #include "app/SystemTrayIcon.h"
 #include "app/TabCtrlDyn.h"
 #include "app/WebInterface.h"
@@ -176,7 +177,8 @@ void CQuilvane2Dlg::DestroyWindow()
     ShowTrayIcon(false);
     m_pSessionEnd.reset();
     m_pPowerEvents.reset();
-    StopListening(); // the drivers' threads post to the window
+    StopSatelliteSend(); // its thread posts to the window and reads the configuration
+    StopListening();     // the drivers' threads post to the window
     m_timers.clear();
     m_pWnd.reset();
 }
@@ -191,7 +193,7 @@ CMessageTarget* CQuilvane2Dlg::MessageTarget() const
     return m_pWnd ? m_pWnd->Target() : nullptr;
 }
 
-// The schedule view's refresh, satellite status, button deletion and the button kit's drop are not handled here
+// The schedule view's refresh, button deletion and the button kit's drop are not handled here
 // yet: nothing sends them so far.
 LRESULT CQuilvane2Dlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -208,6 +210,8 @@ LRESULT CQuilvane2Dlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case UM_SCHEDULE_CHANGED:
         OnScheduleChanged();
         return 0;
+    case UM_SATELLITE_STATUS:
+        return OnSatelliteStatus(UINT(wParam), lParam);
     case WM_TIMECHANGE:
         m_scheduler.ScheduleNextWakeup(0);
         return 0;

@@ -35,7 +35,9 @@ class CObject;
 class CSessionEndWatcher;
 class IConfigurationStore;
 class ITrayIcon;
+class ISatelliteSender;
 class IWebInterface;
+class CStatusReportDialog;
 class CQuilvaneButton;
 class QDialog;
 class QEventLoop;
@@ -67,6 +69,10 @@ public:
     // The built-in web server, made at the start when OPT_WEB_SERVER is set; without a factory there is none.
     void SetWebInterfaceFactory(std::function<std::unique_ptr<IWebInterface>(CQuilvane2Dlg&)> factory);
     IWebInterface* WebInterface() const { return m_pWebInterface.get(); }
+    // The satellite send behind "Send To Satellite", made at its first use; without a factory there is none.
+    void SetSatelliteSenderFactory(std::function<std::unique_ptr<ISatelliteSender>(CQuilvane2Dlg&)> factory);
+    // UM_SATELLITE_STATUS: a line in the satellite status window; -1 when that window is not open.
+    LRESULT OnSatelliteStatus(UINT id, LPARAM value);
     // A state button's change, for browsers following it while the web server runs.
     void NotifyStateChange(CQuilvaneButton* object, BOOL bState);
 
@@ -246,6 +252,8 @@ private:
     void ApplyWindowOptions();
     void StartWebServer();
     void StopWebServer();
+    void SendToSatellites();
+    void StopSatelliteSend();
     void EndModalLoop();
     void InstallAccelerators();
     void EnterLearnMode();
@@ -314,6 +322,10 @@ private:
     CIRSignal m_sigLearned;
     std::unique_ptr<IGuidanceSite> m_pGuidanceSite;
     std::unique_ptr<CGuidance> m_pGuidance;
+    std::function<std::unique_ptr<ISatelliteSender>(CQuilvane2Dlg&)> m_satelliteFactory;
+    std::unique_ptr<ISatelliteSender> m_pSatellite;
+    QPointer<CStatusReportDialog> m_pSatelliteStatus;
+    bool m_bSatelliteSendEnded = false; // its last status has come
 };
 
 // The running main window; null before and after it.

@@ -110,6 +110,9 @@ BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM)
     case ID_USER_GUIDANCE:
         SetGuidance(!(g_dwOptions & OPT_USER_GUIDANCE));
         break;
+    case ID_SEND_TO_SATELLITE:
+        SendToSatellites();
+        break;
     case ID_VISIT_WEB_SITE:
         QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + LoadResString(ID_VISIT_WEB_SITE)));
         break;
@@ -266,6 +269,7 @@ void CQuilvane2Dlg::UpdateMenuState()
         EnableAt(file->menu(), kBackupRestoreItem, bLearn);
     }
     FindCommand(menu, ID_DEVICE_DELETE)->setEnabled(IsCommandEnabled(ID_DEVICE_DELETE));
+    FindCommand(menu, ID_SEND_TO_SATELLITE)->setEnabled(m_satelliteFactory != nullptr);
     // A timed message (such as the start's) stays; the state text follows it.
     if (!IsTimerRunning(TIMER_STATUS_CLEAR))
         ShowStatusMessage(QString(), 10, false);

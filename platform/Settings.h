@@ -28,3 +28,6 @@ constexpr DWORD OPT_HIDE_MENU = 0x40;
 constexpr DWORD OPT_ALWAYS_ON_TOP = 0x80;
 constexpr DWORD OPT_HONOUR_AUTO = 0x100;
 constexpr DWORD OPT_WEB_SERVER = 0x200;
+
+// The network interface that searches for satellites; empty: the first usable one.
+extern QString g_strSatelliteInterface;
