@@ -58,13 +58,6 @@ struct Bench : WindowBench {
 };
 Bench g_bench;
 
-bool Post(int fd, const QByteArray& abQuery)
-{
-    const QByteArray abRequest =
-        "POST /QVN4Web" + abQuery + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n";
-    return send(fd, abRequest.constData(), size_t(abRequest.size()), MSG_NOSIGNAL) == abRequest.size();
-}
-
 // True for an answer 200.
 bool ReadOk(int fd)
 {
@@ -82,7 +75,7 @@ void BM_WebClickRoundTrip(benchmark::State& state)
     const QByteArray abClick = "?Click=" + GuidToText(g_bench.button->m_aGuid).toLatin1();
     const qsizetype nSendsBefore = g_bench.host->driver.calls.size();
     for (auto _ : state) {
-        if (fd < 0 || !Post(fd, abClick) || !ReadOk(fd)) {
+        if (fd < 0 || !PostToPages(fd, abClick) || !ReadOk(fd)) {
             state.SkipWithError("the click failed");
             break;
         }
@@ -109,7 +102,7 @@ void BM_WebParkedPolls(benchmark::State& state)
         std::vector<int> fds;
         for (int i = 0; i < kParkedPolls; ++i) {
             const int fd = ConnectLoopback(g_bench.web->Port(), BrowserAddress(i));
-            if (fd < 0 || !Post(fd, "?ButtonState=0"))
+            if (fd < 0 || !PostToPages(fd, "?ButtonState=0"))
                 break;
             fds.push_back(fd);
         }
@@ -129,7 +122,7 @@ void BM_WebParkedPolls(benchmark::State& state)
         // The answered browsers leave, so the next round's change is not held up waiting for them.
         for (int i = 0; i < kParkedPolls; ++i) {
             const int fd = ConnectLoopback(g_bench.web->Port(), BrowserAddress(i));
-            Post(fd, "?ButtonState=Quit");
+            PostToPages(fd, "?ButtonState=Quit");
             ReadOk(fd);
             close(fd);
         }
@@ -159,7 +152,7 @@ public:
             if (fd < 0)
                 return false;
             m_fds.push_back({fd, POLLIN, 0});
-            if (!Post(fd, "?ButtonState=0"))
+            if (!PostToPages(fd, "?ButtonState=0"))
                 return false;
         }
         m_thread = std::thread([this] { Run(); });
@@ -178,7 +171,7 @@ private:
             for (pollfd& entry : m_fds) {
                 if (!(entry.revents & POLLIN))
                     continue;
-                if (!ReadOk(entry.fd) || !Post(entry.fd, "?ButtonState=0")) {
+                if (!ReadOk(entry.fd) || !PostToPages(entry.fd, "?ButtonState=0")) {
                     m_bFailed = true;
                     return;
                 }
@@ -231,7 +224,7 @@ void BM_WebClickDuringIdleRepost(benchmark::State& state)
         while (browsers.m_nAnswers == nRound * kParkedPolls && !browsers.m_bFailed)
             std::this_thread::yield();
         const auto tStart = std::chrono::steady_clock::now();
-        if (browsers.m_bFailed || !Post(fd, abClick) || !ReadOk(fd)) {
+        if (browsers.m_bFailed || !PostToPages(fd, abClick) || !ReadOk(fd)) {
             state.SkipWithError("a poll or the click failed");
             break;
         }
