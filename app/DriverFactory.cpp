@@ -8,6 +8,7 @@
 #include "drivers/IR200L_IO.h"
 #include "drivers/MyBlaster_IO.h"
 #include "drivers/Serial_IO.h"
+#include "drivers/WINMCE_IO.h"
 #include "platform/ResString.h"
 
 namespace
@@ -45,7 +46,7 @@ const DRIVER_FACTORY_ROW g_aDriverFactory[kDongleTypeCount] = {
     {nullptr,   5,            true},  // 12 IguanaWorks
     {Create<CGCITACH_IO>, 5, true}, // 13 iTach
     {Create<CAudioIROut_IO>, 5, true}, // 14 audio IR output
-    {nullptr,   0,            true},  // 15 Media Center
+    {Create<CWINMCE_IO>, 0, true}, // 15 Media Center
 };
 // clang-format on
 
