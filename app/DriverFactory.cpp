@@ -5,6 +5,7 @@
 #include "drivers/Base_IO.h"
 #include "drivers/Cmnd_IO.h"
 #include "drivers/GCITACH_IO.h"
+#include "drivers/IGUANA_IO.h"
 #include "drivers/IR200L_IO.h"
 #include "drivers/MyBlaster_IO.h"
 #include "drivers/Serial_IO.h"
@@ -43,7 +44,7 @@ const DRIVER_FACTORY_ROW g_aDriverFactory[kDongleTypeCount] = {
     {nullptr,   kKeepPreset,  false}, // 9 2414U
     {nullptr,   kKeepPreset,  false}, // 10 CM15A
     {nullptr,   kKeepPreset,  false}, // 11 CM19A
-    {nullptr,   5,            true},  // 12 IguanaWorks
+    {Create<CIGUANA_IO>, 5, true}, // 12 IguanaWorks
     {Create<CGCITACH_IO>, 5, true}, // 13 iTach
     {Create<CAudioIROut_IO>, 5, true}, // 14 audio IR output
     {Create<CWINMCE_IO>, 0, true}, // 15 Media Center

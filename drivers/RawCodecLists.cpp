@@ -11,8 +11,6 @@ namespace
 
 using Step = CStretchWalk::Step;
 
-constexpr int kIguanaMinCarrier = 54;
-constexpr int kIguanaMaxCarrier = 320;
 constexpr int kIguanaHeaderSize = 2; // block count, repeat block
 constexpr BYTE kIguanaSpace = 0x80;
 constexpr int kIguanaMaxUnits = 127;

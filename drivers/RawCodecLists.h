@@ -6,6 +6,10 @@
 namespace RawCodec
 {
 
+// The carrier dividers an IguanaWorks send can use; the encoder clamps to them.
+constexpr int kIguanaMinCarrier = 54;
+constexpr int kIguanaMaxCarrier = 320;
+
 bool EncodeIguana(CEncodeJob& job, QByteArray& out);
 void DecodeIguana(CDecodeJob& job);
 bool EncodeMediaCenter(CEncodeJob& job, QByteArray& out);

@@ -4,6 +4,7 @@
 #include "drivers/IRSignal.h"
 #include "platform/LastError.h"
 #include "platform/MessageLayer.h"
+#include "platform/ProcessPriority.h"
 #include "platform/RegistryStore.h"
 #include "platform/Settings.h"
 
@@ -24,12 +25,6 @@ constexpr int kTrimGap = 300; // ticks of silence before the first whole frame o
 constexpr int kDelayMsPerFactor = 5;
 constexpr LRESULT kRepeatLampMs = 10000;
 constexpr LRESULT kRepeatEndLampMs = 10;
-
-// Above normal where the process may raise its threads; otherwise the worker runs at normal priority.
-void RaiseWorkerPriority()
-{
-    ::setpriority(PRIO_PROCESS, id_t(::gettid()), -1);
-}
 
 } // namespace
 
@@ -278,7 +273,7 @@ CSerialPort* CSerial_IO::SerialPortOf(PORT_HANDLE hPort)
 
 void CSerial_IO::WorkerMain()
 {
-    RaiseWorkerPriority();
+    RaiseThreadPriority();
     OnWorkerStart();
     WORKER w;
     while (!m_bStop) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <cerrno>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -26,4 +27,9 @@ BOOL RaiseProcessPriority()
     for (const QString& name : threads)
         bAll = RaiseThread(name.toUInt()) && bAll;
     return bAll;
+}
+
+void RaiseThreadPriority()
+{
+    ::setpriority(PRIO_PROCESS, id_t(::gettid()), -1);
 }

@@ -7,3 +7,5 @@
 // this user: FALSE when some thread could not be raised, which is no fault.
 constexpr int kAboveNormalNice = -5;
 BOOL RaiseProcessPriority();
+// Raises the calling thread a step above normal where the process may; otherwise it keeps its priority.
+void RaiseThreadPriority();

@@ -3,12 +3,14 @@
 // runs the event loop meanwhile, and the bytes a signal decodes to or encodes as.
 #include "drivers/DongleSlot.h"
 #include "drivers/IRSignal.h"
+#include "platform/Clock.h"
 #include "platform/MessageLayer.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -44,6 +46,26 @@ public:
     }
 
     std::vector<Entry> received;
+};
+
+// The machine's clock, except that the driver's own waits (those no wake-up ends) pass at once and move the
+// time on; Skip moves it on as well.
+class SkippingClock : public IClock
+{
+public:
+    DWORD GetTickCount() override { return SystemClock().GetTickCount() + m_skipped; }
+    void Sleep(DWORD ms) override { m_skipped += ms; }
+    bool WaitFor(DWORD ms, CWakeEvent* pWake) override
+    {
+        if (pWake)
+            return SystemClock().WaitFor(ms, pWake);
+        m_skipped += ms;
+        return false;
+    }
+    void Skip(DWORD ms) { m_skipped += ms; }
+
+private:
+    std::atomic<DWORD> m_skipped{0};
 };
 
 // Runs the event loop until done() holds or the time-out has passed; done()'s last answer.

@@ -25,26 +25,6 @@ const QByteArray kHealthyCaps = [] {
     return caps;
 }();
 
-// The machine's clock, except that the driver's own waits (those no wake-up ends) pass at once and move the
-// time on; Skip moves it on as well.
-class SkippingClock : public IClock
-{
-public:
-    DWORD GetTickCount() override { return SystemClock().GetTickCount() + m_skipped; }
-    void Sleep(DWORD ms) override { m_skipped += ms; }
-    bool WaitFor(DWORD ms, CWakeEvent* pWake) override
-    {
-        if (pWake)
-            return SystemClock().WaitFor(ms, pWake);
-        m_skipped += ms;
-        return false;
-    }
-    void Skip(DWORD ms) { m_skipped += ms; }
-
-private:
-    std::atomic<DWORD> m_skipped{0};
-};
-
 class ProbeWINMCE_IO : public CWINMCE_IO
 {
 public:
