@@ -4,6 +4,7 @@
 #include "drivers/DongleTypes.h"
 #include "platform/WinError.h"
 
+#include "support/FakeUsbBus.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -41,9 +42,12 @@ DONGLE_SLOT& FreshSlot(CAppHarness& h, int nSlot, DWORD type, const QString& por
 
 // Every type code through the factory as the program has it: presets, status and what the user is told.
 // Types whose drivers are not built yet have none and answer "not recognised"; the serial types fail on a
-// port that does not exist, the network gateway without an address, and the audio output always opens.
+// port that does not exist, the network gateway without an address, the USB receiver on an empty bus (after
+// its four attempts), and the audio output always opens.
 TEST(DriverFactory, EveryTypeCode)
 {
+    CFakeUsbBus bus;
+    CFakeUsbBus::UseForProgram();
     constexpr DWORD kNotBuilt = IOSTATUS_NOT_RECOGNIZED;
     const char* const notRecognised = "Dongle not recognized.";
     const char* const noPort = "No port set";
@@ -56,7 +60,7 @@ TEST(DriverFactory, EveryTypeCode)
         {4, kNotBuilt, 5, 0, 0, "Tira2", notRecognised, noPort},
         {5, IOSTATUS_PORT_OPEN_FAILED, 3, 0, 0, "MyBlaster", "Dongle port open failed.", noPort},
         {6, kNotBuilt, 5, 0, 0, "UIRT", notRecognised, noPort},
-        {7, kNotBuilt, 3, 0, 0, "Firefly RF", notRecognised, noPort},
+        {7, IOSTATUS_PORT_OPEN_FAILED, 3, 0, 0, "Firefly RF", "Dongle port open failed.", noPort},
         {8, kNotBuilt, 5, 0, 0, "ADS IR Blaster", notRecognised, noPort},
         {9, kNotBuilt, 0, 13, 18, "X10 2414U", notRecognised, noPort},
         {10, kNotBuilt, 0, 13, 18, "X10 CM15A", notRecognised, noPort},
