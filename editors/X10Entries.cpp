@@ -25,6 +25,12 @@ int DimPercent(int amount)
     return (amount * 100 + 9) / kDimPercentRows;
 }
 
+// A row out of its list counts as the nearest row of it.
+BYTE CodeOfRow(int row)
+{
+    return kCodeTable[size_t(qBound(0, row, kCodeRows - 1))];
+}
+
 BYTE Byte(quint32 value, int index)
 {
     return BYTE(value >> (8 * index));
@@ -190,22 +196,24 @@ QList<ValueRow> ValueRows(int functionRow)
 
 quint32 AddressEntry(int houseRow, int unitRow)
 {
-    return TwoByteEntry(kAddressHeader, BYTE(kCodeTable[size_t(houseRow)] * 16 + kCodeTable[size_t(unitRow)]));
+    return TwoByteEntry(kAddressHeader, BYTE(CodeOfRow(houseRow) * 16 + CodeOfRow(unitRow)));
 }
 
 quint32 FunctionEntry(int functionRow, int valueRow, int houseRow, int unitRow)
 {
+    functionRow = qBound(0, functionRow, kFunctionRows - 1);
     const FunctionRow& function = kFunctions[size_t(functionRow)];
     const QList<ValueRow> values = ValueRows(functionRow);
-    const quint32 valueData = values.value(valueRow, values.first()).data;
-    const int house = kCodeTable[size_t(houseRow)];
+    valueRow = qBound(0, valueRow, int(values.size()) - 1);
+    const quint32 valueData = values[valueRow].data;
+    const int house = CodeOfRow(houseRow);
     if (function.code == kFunctionPreset1 || function.code == kFunctionPreset2) {
         // The level takes the house's place.
         return TwoByteEntry(kFunctionHeader, BYTE(g_abX10PresetLevels[size_t(valueRow)].code * 16 + function.code));
     }
     if (function.code == kFunctionExtended) {
         const BYTE data = function.command == kCommandExtDimSet ? BYTE(valueRow) : BYTE(valueData | function.mask);
-        return ExtendedEntry(kCodeTable[size_t(unitRow)], BYTE(house * 16 + kFunctionExtended), function.command, data);
+        return ExtendedEntry(CodeOfRow(unitRow), BYTE(house * 16 + kFunctionExtended), function.command, data);
     }
     // The dim amount of "Dim" and "Brighten" in bits 3-7; the others have only row 0.
     return TwoByteEntry(BYTE(valueRow * 8 + kFunctionHeader), BYTE(house * 16 + function.code));

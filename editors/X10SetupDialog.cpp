@@ -94,6 +94,9 @@ CX10SetupDialog::CX10SetupDialog(QWidget* pParent)
     m_list->setColumnWidth(0, MulDiv(g_nDialogScaleX, kAddrColumnDlu, 40000));
     m_list->setColumnWidth(1, MulDiv(g_nDialogScaleX, kDataColumnDlu, 40000));
     connect(m_list, &CDragListCtrl::Changed, this, [this](bool bSelected) { m_delete->setEnabled(bSelected); });
+    // A row selected by the keyboard or by a drag can be deleted too.
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this,
+            [this] { m_delete->setEnabled(m_list->SelectedRow() >= 0); });
     connect(m_list, &CDragListCtrl::KeyDown, this, [this](int key) {
         if (key == Qt::Key_Delete)
             OnDeleteSelected();

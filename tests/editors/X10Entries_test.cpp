@@ -162,3 +162,11 @@ TEST(X10Entries, TheRowsBecomeOneSequenceInTheirOrder)
     EXPECT_EQ(Hex(SequenceBytes(entries)), "04 e2 07 67 01 ae 36 06 e3");
     EXPECT_EQ(Hex(SequenceBytes({entries[2], entries[0]})), "06 e3 04 e2");
 }
+
+TEST(X10Entries, RowsOutsideTheirListsCountAsTheNearestRow)
+{
+    EXPECT_EQ(FunctionEntry(kPreset1, -1, kC, 0), FunctionEntry(kPreset1, 0, kC, 0));
+    EXPECT_EQ(FunctionEntry(kPreset1, 16, kC, 0), FunctionEntry(kPreset1, 15, kC, 0));
+    EXPECT_EQ(FunctionEntry(kExtDim, 99, -1, 16), FunctionEntry(kExtDim, 63, kA, kP));
+    EXPECT_EQ(AddressEntry(-1, 99), AddressEntry(kA, kP));
+}

@@ -345,6 +345,7 @@ TEST_F(X10SetupTest, RowsDraggedIntoANewOrderAreSavedInIt)
     send(QEvent::MouseMove, from + QPoint(0, QApplication::startDragDistance() + 1), Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseMove, below, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, below, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(Button(Dialog::IDC_DELETE)->isEnabled()) << "the moved row is selected";
     Click(IDOK);
     EXPECT_EQ(X10Of(target).toHex(' '), "06 e2 04 67 07 67 01 36 00 04 e2");
 }
