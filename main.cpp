@@ -3,6 +3,7 @@
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
 #include "editors/SignalSetupDialog.h"
+#include "editors/X10SetupDialog.h"
 #include "remote/IRWebInterface.h"
 #include "remote/SatelliteSender.h"
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
     });
     theApp.SetKeyEngine(std::make_unique<CAppKeyEngine>());
     RegisterIrSignalSetup();
+    RegisterX10SignalSetup();
     theApp.InitInstance(commandLine);
     return theApp.m_nExitCode;
 }

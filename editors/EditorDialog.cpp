@@ -78,6 +78,15 @@ QHBoxLayout* CEditorDialog::OkCancelRow()
     return row;
 }
 
+QPushButton* CEditorDialog::NewButton(int id, const QString& text, UINT tipId)
+{
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(QString::number(id));
+    button->setToolTip(LoadResString(tipId));
+    button->setAutoDefault(false);
+    return button;
+}
+
 void CEditorDialog::showEvent(QShowEvent* event)
 {
     if (m_registration == Registration::WithMainWindow)

@@ -8,6 +8,7 @@
 #include "platform/WinTypes.h"
 
 class QHBoxLayout;
+class QPushButton;
 
 class CEditorDialog : public CRegisteredDialog
 {
@@ -42,6 +43,8 @@ protected:
     // The OK (default) and Cancel buttons at the right, named by their ids and ending the dialog through
     // accept and reject.
     QHBoxLayout* OkCancelRow();
+    // A push button named by its id, with the string-table tooltip, that Return does not press.
+    QPushButton* NewButton(int id, const QString& text, UINT tipId);
     // Runs once, as the dialog is first shown (registered by then): where a dialog shows the members its
     // caller has set. The base does nothing.
     virtual void OnOpen() {}

@@ -85,10 +85,7 @@ CIRSignalSetupDialog::CIRSignalSetupDialog(QWidget* pParent)
 QPushButton* CIRSignalSetupDialog::AddButton(int id, const QString& text, UINT tipId,
                                              void (CIRSignalSetupDialog::*handler)())
 {
-    auto* button = new QPushButton(text, this);
-    button->setObjectName(QString::number(id));
-    button->setToolTip(LoadResString(tipId));
-    button->setAutoDefault(false);
+    QPushButton* button = NewButton(id, text, tipId);
     connect(button, &QPushButton::clicked, this, handler);
     return button;
 }

@@ -5,6 +5,7 @@ namespace
 CPanelHost g_neutralHost;
 CPanelHost* g_pHost = &g_neutralHost;
 IrSignalEditor g_irSignalEditor;
+X10SignalEditor g_x10SignalEditor;
 } // namespace
 
 QImage CPanelHost::GetIconImage(int, int) const
@@ -32,7 +33,12 @@ void CPanelHost::EditIrSignal(CQuilvaneButton* button, CIRSignal* signal, const 
         g_irSignalEditor(button, signal, title, anchor, band, learnSlot, codeSlot);
 }
 
-void CPanelHost::EditX10Signal(CQuilvaneButton*, CIRSignal*, const QString&, const RECT&, int, int) {}
+void CPanelHost::EditX10Signal(CQuilvaneButton* button, CIRSignal* signal, const QString& title, const RECT& anchor,
+                               int learnSlot, int band)
+{
+    if (g_x10SignalEditor)
+        g_x10SignalEditor(button, signal, title, anchor, learnSlot, band);
+}
 
 void CPanelHost::EditClass2Signal(CQuilvaneButton*, CIRSignal*, const QString&, const RECT&, int) {}
 
@@ -49,4 +55,9 @@ void SetPanelHost(CPanelHost* host)
 void RegisterIrSignalEditor(IrSignalEditor editor)
 {
     g_irSignalEditor = std::move(editor);
+}
+
+void RegisterX10SignalEditor(X10SignalEditor editor)
+{
+    g_x10SignalEditor = std::move(editor);
 }

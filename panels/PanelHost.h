@@ -85,3 +85,7 @@ void SetPanelHost(CPanelHost* host);
 using IrSignalEditor = std::function<void(CQuilvaneButton* button, CIRSignal* signal, const QString& title,
                                           const RECT& anchor, int band, int learnSlot, int codeSlot)>;
 void RegisterIrSignalEditor(IrSignalEditor editor);
+// The X10 signal editor, registered in the same way; the arguments are those of EditX10Signal.
+using X10SignalEditor = std::function<void(CQuilvaneButton* button, CIRSignal* signal, const QString& title,
+                                           const RECT& anchor, int learnSlot, int band)>;
+void RegisterX10SignalEditor(X10SignalEditor editor);
