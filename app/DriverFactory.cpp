@@ -6,6 +6,7 @@
 #include "drivers/Cmnd_IO.h"
 #include "drivers/GCITACH_IO.h"
 #include "drivers/IR200L_IO.h"
+#include "drivers/InstX_IO.h"
 #include "drivers/MyBlaster_IO.h"
 #include "drivers/Serial_IO.h"
 #include "platform/ResString.h"
@@ -39,7 +40,7 @@ const DRIVER_FACTORY_ROW g_aDriverFactory[kDongleTypeCount] = {
     {nullptr,   5,            true},  // 6 UIRT
     {nullptr,   3,            true},  // 7 Firefly
     {nullptr,   5,            true},  // 8 ADS, served by the UIRT driver
-    {nullptr,   kKeepPreset,  false}, // 9 2414U
+    {Create<CInstX_IO>, kKeepPreset, false}, // 9 2414U
     {nullptr,   kKeepPreset,  false}, // 10 CM15A
     {nullptr,   kKeepPreset,  false}, // 11 CM19A
     {nullptr,   5,            true},  // 12 IguanaWorks

@@ -58,7 +58,7 @@ TEST(DriverFactory, EveryTypeCode)
         {6, kNotBuilt, 5, 0, 0, "UIRT", notRecognised, noPort},
         {7, kNotBuilt, 3, 0, 0, "Firefly RF", notRecognised, noPort},
         {8, kNotBuilt, 5, 0, 0, "ADS IR Blaster", notRecognised, noPort},
-        {9, kNotBuilt, 0, 13, 18, "X10 2414U", notRecognised, noPort},
+        {9, IOSTATUS_PORT_OPEN_FAILED, 0, 13, 18, "X10 2414U", "Dongle port open failed.", noPort}, // no modem
         {10, kNotBuilt, 0, 13, 18, "X10 CM15A", notRecognised, noPort},
         {11, kNotBuilt, 0, 13, 18, "X10 CM19A", notRecognised, noPort},
         {12, kNotBuilt, 5, 0, 0, "IguanaWorks", notRecognised, noPort},
