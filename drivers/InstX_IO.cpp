@@ -126,7 +126,7 @@ BOOL CInstX_IO::SendX10(BYTE* pEntries, int nLen)
             return true;
         k += nSize;
         bool bFailed = false;
-        for (int b = 1; b < nSize; ++b) {
+        for (int b = 1; b < nSize && !m_bStop; ++b) {
             WaitUntilIdle();
             const QByteArray download = DownloadMessage(pEntry[b]);
             if (m_Usb.Write(reinterpret_cast<const BYTE*>(download.constData()), int(download.size())) !=
@@ -168,7 +168,8 @@ BOOL CInstX_IO::SendX10(BYTE* pEntries, int nLen)
 
 BYTE CInstX_IO::WaitUntilIdle()
 {
-    for (int nRound = 0; nRound < kIdleRounds; ++nRound) {
+    // A stop does not wait for a modem that never comes idle.
+    for (int nRound = 0; nRound < kIdleRounds && !m_bStop; ++nRound) {
         if (m_Usb.Write(kUploadMessage, int(sizeof kUploadMessage)) != int(sizeof kUploadMessage))
             return kGaveUp;
         const QByteArray answer = TakeAnswer(kUpload, kUploadAnswerLength);

@@ -260,7 +260,8 @@ bool CInsteonHID::Deliver()
         m_taken.wait(lock, [this] { return !m_bWaiting || m_bStop; });
         if (m_bStop)
             return false;
-        m_waiting = m_msg;
+        // A copy of its own: the reader's buffer is not shared across threads.
+        m_waiting = QByteArray(m_msg.constData(), m_msg.size());
         m_bWaiting = true;
     }
     m_messageCame.Set();
