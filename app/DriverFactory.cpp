@@ -8,6 +8,7 @@
 #include "drivers/GCITACH_IO.h"
 #include "drivers/IGUANA_IO.h"
 #include "drivers/IR200L_IO.h"
+#include "drivers/InstX_IO.h"
 #include "drivers/MyBlaster_IO.h"
 #include "drivers/Serial_IO.h"
 #include "drivers/WINMCE_IO.h"
@@ -42,7 +43,7 @@ const DRIVER_FACTORY_ROW g_aDriverFactory[kDongleTypeCount] = {
     {nullptr,   5,            true},  // 6 UIRT
     {Create<CFireFly_IO>, 3, true}, // 7 Firefly
     {nullptr,   5,            true},  // 8 ADS, served by the UIRT driver
-    {nullptr,   kKeepPreset,  false}, // 9 2414U
+    {Create<CInstX_IO>, kKeepPreset, false}, // 9 2414U
     {nullptr,   kKeepPreset,  false}, // 10 CM15A
     {nullptr,   kKeepPreset,  false}, // 11 CM19A
     {Create<CIGUANA_IO>, 5, true}, // 12 IguanaWorks

@@ -52,7 +52,7 @@ const FactoryRow kRows[] = {
     {6, kNotBuilt, 5, 0, 0, "UIRT", notRecognised, noPort},
     {7, IOSTATUS_PORT_OPEN_FAILED, 3, 0, 0, "Firefly RF", "Dongle port open failed.", noPort},
     {8, kNotBuilt, 5, 0, 0, "ADS IR Blaster", notRecognised, noPort},
-    {9, kNotBuilt, 0, 13, 18, "X10 2414U", notRecognised, noPort},
+    {9, IOSTATUS_PORT_OPEN_FAILED, 0, 13, 18, "X10 2414U", "Dongle port open failed.", noPort},
     {10, kNotBuilt, 0, 13, 18, "X10 CM15A", notRecognised, noPort},
     {11, kNotBuilt, 0, 13, 18, "X10 CM19A", notRecognised, noPort},
     {12, IOSTATUS_INIT_FAILED, 5, 0, 0, "IguanaWorks", "Dongle init failed!", noPort},

@@ -57,6 +57,8 @@ int CFakeHidPort::ReadReport(BYTE* pBuf, int nSize, int nTimeoutMs)
 int CFakeHidPort::WriteReport(const BYTE* pReport, int nLen)
 {
     std::lock_guard lock(m_mx);
+    if (m_nWritesBeforeFailure >= 0 && m_nWritesBeforeFailure-- == 0)
+        m_bFailWrite = true;
     if (!m_bOpen || !m_bPresent || !pReport || nLen < 1 || std::exchange(m_bFailWrite, false))
         return -1;
     const QByteArray report(reinterpret_cast<const char*>(pReport), nLen);
@@ -93,6 +95,12 @@ void CFakeHidPort::FailNextWrite()
 {
     std::lock_guard lock(m_mx);
     m_bFailWrite = true;
+}
+
+void CFakeHidPort::FailWriteAfter(int nWrites)
+{
+    std::lock_guard lock(m_mx);
+    m_nWritesBeforeFailure = nWrites;
 }
 
 void CFakeHidPort::QueueReport(const QByteArray& report)

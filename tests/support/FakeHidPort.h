@@ -31,6 +31,8 @@ public:
     void PlugIn();
     void FailNextOpen();
     void FailNextWrite();
+    // The write after the next nWrites fails.
+    void FailWriteAfter(int nWrites);
 
     // A report as the device sends it, report id first.
     void QueueReport(const QByteArray& report);
@@ -63,6 +65,7 @@ private:
     bool m_bOpen = false;
     bool m_bFailOpen = false;
     bool m_bFailWrite = false;
+    int m_nWritesBeforeFailure = -1;
     int m_nOpens = 0;
     std::deque<QByteArray> m_in;
     QList<QByteArray> m_written;
