@@ -5,6 +5,7 @@ namespace
 CPanelHost g_neutralHost;
 CPanelHost* g_pHost = &g_neutralHost;
 IrSignalEditor g_irSignalEditor;
+BUTTON_ACTION_EDITORS g_actionEditors;
 } // namespace
 
 QImage CPanelHost::GetIconImage(int, int) const
@@ -19,6 +20,21 @@ void CPanelHost::OpenMainMenu(int) {}
 BOOL CPanelHost::RunDeviceProperties(CIRDevice*)
 {
     return 0;
+}
+
+BOOL CPanelHost::RunKeyTriggerCapture(CQuilvaneButton* button, DWORD& key)
+{
+    return g_actionEditors.keyTrigger ? g_actionEditors.keyTrigger(button, key) : 0;
+}
+
+BOOL CPanelHost::RunRunAction(CUserButton* button)
+{
+    return g_actionEditors.runProgram ? g_actionEditors.runProgram(button) : 0;
+}
+
+BOOL CPanelHost::RunKeyboardAction(CUserButton* button)
+{
+    return g_actionEditors.keyboard ? g_actionEditors.keyboard(button) : 0;
 }
 
 void CPanelHost::GuidanceEvent(int, int) {}
@@ -49,4 +65,9 @@ void SetPanelHost(CPanelHost* host)
 void RegisterIrSignalEditor(IrSignalEditor editor)
 {
     g_irSignalEditor = std::move(editor);
+}
+
+void SetButtonActionEditors(BUTTON_ACTION_EDITORS editors)
+{
+    g_actionEditors = std::move(editors);
 }
