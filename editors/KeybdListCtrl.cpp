@@ -144,9 +144,10 @@ QList<quint32> CKeybdListCtrl::Keys() const
     return keys;
 }
 
+// A disabled list takes no keys (it loses the focus as it is disabled).
 bool CKeybdListCtrl::event(QEvent* event)
 {
-    return TakeEveryKey(event, [this](const KEY_MESSAGE& message) { OnKeyMessage(message); }) ||
+    return (isEnabled() && TakeEveryKey(event, [this](const KEY_MESSAGE& message) { OnKeyMessage(message); })) ||
            QTreeWidget::event(event);
 }
 

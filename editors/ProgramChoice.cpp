@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,7 +34,7 @@ QString ProgramFolderPath(ProgramFolder folder)
     case ProgramFolder::Documents:
     default: {
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        return documents.isEmpty() ? QDir::homePath() : documents;
+        return QFileInfo(documents).isDir() ? documents : QDir::homePath();
     }
     }
 }
