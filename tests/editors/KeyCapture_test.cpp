@@ -50,6 +50,12 @@ const TriggerCase kTriggerCases[] = {
      "Delete"},
     {"Escape", 0, {Down(Qt::Key_Escape, kNone, XKey::Escape)}, 0x0001001B, "Esc"},
     {"Return", 0, {Down(Qt::Key_Return, kNone, XKey::Return)}, 0x001C000D, "Enter"},
+    {"Escape and Return without native scan codes",
+     0,
+     {Down(Qt::Key_Escape), Up(Qt::Key_Escape), Down(Qt::Key_Return), Up(Qt::Key_Return)},
+     0x001C000D,
+     "Enter"},
+    {"F1 is a key, not help", 0, {Down(Qt::Key_F1), Up(Qt::Key_F1)}, 0x003B0070, "F1"},
     {"Tab", 0, {Down(Qt::Key_Tab, kNone, XKey::Tab)}, 0x000F0009, "Tab"},
     {"Ctrl and the keypad's Enter",
      0,
@@ -80,6 +86,9 @@ protected:
         dialog.m_dwKey = key;
         dialog.m_rcButton = RECT{100, 100, 160, 124};
         dialog.show();
+        // Active, so the dialog's shortcuts (F1 for help) would take their keys if the dialog let them.
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     }
     QString Text() const
     {

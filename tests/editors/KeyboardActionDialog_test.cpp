@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -331,8 +332,10 @@ TEST_F(KeyboardRecording, KeysReportedAsTheDialogClosesNeverReachIt)
     Open();
     Click(Dialog::IDC_RECORD);
     // The keys are posted, not yet handled.
-    while (Recorder::Records() == 0)
+    const QDeadlineTimer bound(30000);
+    while (Recorder::Records() == 0 && !bound.hasExpired())
         std::this_thread::yield();
+    ASSERT_EQ(Recorder::Records(), 1);
     dialog.reject();
     EXPECT_EQ(Recorder::Stops(), 1) << "closing ended the recording";
     EXPECT_TRUE(engine->IsIdle());
