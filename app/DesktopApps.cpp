@@ -341,6 +341,22 @@ QString ExecutableOfArguments(const QStringList& arguments)
     return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
 }
 
+QString UserApplicationsFolder()
+{
+    return DataDirs().constFirst() + QStringLiteral("/applications");
+}
+
+QString CommonApplicationsFolder()
+{
+    const QStringList dirs = DataDirs().mid(1);
+    for (const QString& dir : dirs) {
+        const QString folder = dir + QStringLiteral("/applications");
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QStringLiteral("/usr/share/applications");
+}
+
 DWORD ResolveDesktopLink(QString& path)
 {
     const QFileInfo info(path);

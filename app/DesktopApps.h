@@ -34,6 +34,12 @@ QStringList ExpandDesktopExec(const DESKTOP_ENTRY& entry, const QString& file);
 // empty when it is no executable.
 QString ExecutableOfArguments(const QStringList& arguments);
 
+// The folders of the desktop's application launchers, as the start menu shows them: the user's own
+// ($XDG_DATA_HOME/applications) and the first one shared by all users that exists in $XDG_DATA_DIRS
+// (/usr/share/applications when none does).
+QString UserApplicationsFolder();
+QString CommonApplicationsFolder();
+
 // Replaces a symbolic link by its final target, a .desktop link by the local file of its URL and a .desktop
 // application by its program. 0 on success, else an error code (ERROR_...), the path unchanged.
 DWORD ResolveDesktopLink(QString& path);

@@ -71,6 +71,9 @@ QMenu* BuildButtonMenu(CUserButton& button, QWidget* parent)
     const bool paste = dynamic_cast<CUserButton*>(copied) && copied != &button;
     return BuildMenu(parent,
                      {{ID_BUTTON_PROPERTIES, "Button Properties...", true},
+                      {ID_EDIT_KEY_TRIGGER, "Key Trigger...", true},
+                      {ID_EDIT_RUN_ACTION, "Run Program...", true},
+                      {ID_EDIT_KEYBOARD_ACTION, "Keyboard Control...", true},
                       {0, nullptr, false},
                       {ID_COPY_BUTTON, "Copy Button Properties", true},
                       {ID_PASTE_BUTTON, "Paste Button Properties", paste},

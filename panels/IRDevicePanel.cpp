@@ -42,10 +42,10 @@ CIRDevicePanel::CIRDevicePanel(CIRDevice& device, QWidget* parent) : QWidget(par
     setWindowTitle(device.GetName());
 }
 
-DWORD CIRDevicePanel::KeyTriggerCode(int qtKey, Qt::KeyboardModifiers modifiers)
+DWORD CIRDevicePanel::KeyTriggerCode(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode)
 {
     WIN_KEY key;
-    if (!WinKeyFromQt(qtKey, modifiers & Qt::KeypadModifier, key))
+    if (!WinKeyOfKeyEvent(qtKey, modifiers & Qt::KeypadModifier, nativeScanCode, key))
         return 0;
     DWORD flags = key.scan & 0xFF;
     if (key.extended)
@@ -116,7 +116,7 @@ void CIRDevicePanel::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
-    m_device.ClickKeyTrigger(KeyTriggerCode(key, modifiers));
+    m_device.ClickKeyTrigger(KeyTriggerCode(key, modifiers, event->nativeScanCode()));
     if (key == Qt::Key_F1 && !(modifiers & (Qt::ControlModifier | Qt::ShiftModifier)))
         PanelHost().Help(ButtonHost().IsLearnMode() ? kHelpLearnMode : kHelpPanel);
 }

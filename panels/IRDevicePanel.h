@@ -22,9 +22,10 @@ public:
     QMenu* ContextMenu() const { return m_pMenu; }
 
     // The key as a key trigger word: (flags AND 0x21FF) << 16, 0x400 with Shift, 0x200 with Ctrl, and the
-    // virtual key; flags hold the scan code in bits 0-7, the extended-key bit 8 and the Alt bit 13. 0 for a
+    // virtual key; flags hold the scan code in bits 0-7, the extended-key bit 8 and the Alt bit 13, the scan
+    // code taken from the event's native one when it has one, as the key trigger dialog takes it. 0 for a
     // key without a virtual key.
-    static DWORD KeyTriggerCode(int qtKey, Qt::KeyboardModifiers modifiers);
+    static DWORD KeyTriggerCode(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode = 0);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -6,6 +6,7 @@ CPanelHost g_neutralHost;
 CPanelHost* g_pHost = &g_neutralHost;
 IrSignalEditor g_irSignalEditor;
 X10SignalEditor g_x10SignalEditor;
+BUTTON_ACTION_EDITORS g_actionEditors;
 } // namespace
 
 QImage CPanelHost::GetIconImage(int, int) const
@@ -20,6 +21,21 @@ void CPanelHost::OpenMainMenu(int) {}
 BOOL CPanelHost::RunDeviceProperties(CIRDevice*)
 {
     return 0;
+}
+
+BOOL CPanelHost::RunKeyTriggerCapture(CQuilvaneButton* button, DWORD& key)
+{
+    return g_actionEditors.keyTrigger ? g_actionEditors.keyTrigger(button, key) : 0;
+}
+
+BOOL CPanelHost::RunRunAction(CUserButton* button)
+{
+    return g_actionEditors.runProgram ? g_actionEditors.runProgram(button) : 0;
+}
+
+BOOL CPanelHost::RunKeyboardAction(CUserButton* button)
+{
+    return g_actionEditors.keyboard ? g_actionEditors.keyboard(button) : 0;
 }
 
 void CPanelHost::GuidanceEvent(int, int) {}
@@ -60,4 +76,9 @@ void RegisterIrSignalEditor(IrSignalEditor editor)
 void RegisterX10SignalEditor(X10SignalEditor editor)
 {
     g_x10SignalEditor = std::move(editor);
+}
+
+void SetButtonActionEditors(BUTTON_ACTION_EDITORS editors)
+{
+    g_actionEditors = std::move(editors);
 }

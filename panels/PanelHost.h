@@ -15,6 +15,7 @@ class CIRDevice;
 class CIRSignal;
 class CObject;
 class CQuilvaneButton;
+class CUserButton;
 
 class CPanelHost
 {
@@ -44,9 +45,12 @@ public:
     // capture (TRUE with the new key in key); the "Button Appearance" sheet, which changes the button while
     // it runs (TRUE for OK); the time schedule (TRUE for OK).
     virtual void RunMacroEditor(CQuilvaneButton*) {}
-    virtual BOOL RunKeyTriggerCapture(CQuilvaneButton*, DWORD&) { return 0; }
+    virtual BOOL RunKeyTriggerCapture(CQuilvaneButton* button, DWORD& key);
     virtual BOOL RunButtonAppearance(CQuilvaneButton*) { return 0; }
     virtual BOOL RunTimeSchedule(CQuilvaneButton*) { return 0; }
+    // The run-program and keyboard action editors on the button's action data (TRUE for OK).
+    virtual BOOL RunRunAction(CUserButton* button);
+    virtual BOOL RunKeyboardAction(CUserButton* button);
     // Runs the "ButtonGroup Appearance" dialog on the group, which changes it while it runs; TRUE when it
     // ended with OK. Without a main window nothing runs and nothing changes.
     virtual BOOL RunGroupAppearance(CButtonGroup*) { return 0; }
@@ -89,3 +93,12 @@ void RegisterIrSignalEditor(IrSignalEditor editor);
 using X10SignalEditor = std::function<void(CQuilvaneButton* button, CIRSignal* signal, const QString& title,
                                            const RECT& anchor, int learnSlot, int band)>;
 void RegisterX10SignalEditor(X10SignalEditor editor);
+// The key-trigger capture and the run-program and keyboard action editors live above the panels as well; the
+// host's RunKeyTriggerCapture, RunRunAction and RunKeyboardAction run these unless it runs its own (none
+// registered: nothing runs, 0).
+struct BUTTON_ACTION_EDITORS {
+    std::function<BOOL(CQuilvaneButton*, DWORD&)> keyTrigger;
+    std::function<BOOL(CUserButton*)> runProgram;
+    std::function<BOOL(CUserButton*)> keyboard;
+};
+void SetButtonActionEditors(BUTTON_ACTION_EDITORS editors);

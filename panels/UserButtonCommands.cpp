@@ -46,6 +46,15 @@ BOOL CUserButton::OnCommand(UINT id, LPARAM)
         }
         return 1;
     }
+    case ID_EDIT_RUN_ACTION:
+        // OK makes it the button's action, as choosing it on the action page does.
+        if (panel.RunRunAction(this))
+            m_nAction = ACTION_RUN;
+        return 1;
+    case ID_EDIT_KEYBOARD_ACTION:
+        if (panel.RunKeyboardAction(this))
+            m_nAction = ACTION_KEYBOARD;
+        return 1;
     case ID_EDIT_APPEARANCE:
         EditAppearance();
         return 1;

@@ -137,3 +137,58 @@ bool WinKeyFromQt(int qtKey, bool keypad, WIN_KEY& out)
     }
     return false;
 }
+
+namespace
+{
+// Kernel key numbers above the set-1 range and the 0xE0 keys, with the scan code Windows reports for each.
+struct NativeRow {
+    quint32 key;
+    UINT scan;
+    bool extended;
+};
+constexpr NativeRow kNativeKeys[] = {
+    {86, 0x56, false}, {87, 0x57, false}, {88, 0x58, false}, {96, 0x1C, true},   {97, 0x1D, true},  {98, 0x35, true},
+    {99, 0x37, true},  {100, 0x38, true}, {102, 0x47, true}, {103, 0x48, true},  {104, 0x49, true}, {105, 0x4B, true},
+    {106, 0x4D, true}, {107, 0x4F, true}, {108, 0x50, true}, {109, 0x51, true},  {110, 0x52, true}, {111, 0x53, true},
+    {113, 0x20, true}, {114, 0x2E, true}, {115, 0x30, true}, {119, 0x45, false}, {125, 0x5B, true}, {126, 0x5C, true},
+    {127, 0x5D, true}, {163, 0x19, true}, {164, 0x22, true}, {165, 0x10, true},  {166, 0x24, true},
+};
+constexpr quint32 kXKeycodeOffset = 8;
+constexpr quint32 kLastSet1Key = 83; // keypad '.'
+constexpr quint32 kNumLockKey = 69;  // Windows reports Num Lock with the extended flag
+} // namespace
+
+bool WinScanOfXKeycode(quint32 xKeycode, UINT& scan, bool& extended)
+{
+    if (xKeycode <= kXKeycodeOffset)
+        return false;
+    const quint32 key = xKeycode - kXKeycodeOffset;
+    if (key <= kLastSet1Key) {
+        scan = UINT(key);
+        extended = key == kNumLockKey;
+        return true;
+    }
+    for (const NativeRow& row : kNativeKeys) {
+        if (row.key == key) {
+            scan = row.scan;
+            extended = row.extended;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool WinKeyOfKeyEvent(int qtKey, bool keypad, quint32 nativeScanCode, WIN_KEY& out)
+{
+    WIN_KEY key;
+    if (!WinKeyFromQt(qtKey, keypad, key))
+        return false;
+    UINT scan = 0;
+    bool extended = false;
+    if (nativeScanCode && WinScanOfXKeycode(nativeScanCode, scan, extended)) {
+        key.scan = scan;
+        key.extended = extended;
+    }
+    out = key;
+    return true;
+}

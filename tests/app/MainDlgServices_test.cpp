@@ -1,4 +1,5 @@
 #include "MainDlgHarness.h"
+#include "ScopedXdgDesktop.h"
 
 #include "app/AppGlobals.h"
 #include "app/BalloonHelp.h"
@@ -220,15 +221,7 @@ class FakeDesktop : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        for (const char* name : kVariables) {
-            m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
-            qunsetenv(name);
-        }
-        qputenv("XDG_DATA_HOME", Path("data").toUtf8());
-        qputenv("XDG_DATA_DIRS", Path("sys").toUtf8());
-        qputenv("XDG_CONFIG_HOME", Path("config").toUtf8());
-        qputenv("XDG_CONFIG_DIRS", Path("etc").toUtf8());
+        ASSERT_TRUE(m_desktop.IsValid());
         Write("sys/mime/globs2", "# weight:type:glob\n50:text/plain:*.txt\n50:text/x-python:*.py\n"
                                  "50:text/html:*.html\n50:application/x-data:*.dat\n");
         Write("bin/My Editor", "#!/bin/sh\n", true);
@@ -257,37 +250,14 @@ protected:
         QFile::link(Path("Mixed/Tool.SH"), Path("Mixed/Tool link"));
         QFile::link(Path("Mixed/Nowhere"), Path("Mixed/Dangling"));
     }
-    void TearDown() override
-    {
-        for (const Saved& saved : m_saved) {
-            if (saved.set)
-                qputenv(saved.name, saved.value);
-            else
-                qunsetenv(saved.name);
-        }
-    }
-
-    QString Path(const QString& relative) const { return m_dir.filePath(relative); }
+    QString Path(const QString& relative) const { return m_desktop.Path(relative); }
     void Write(const QString& relative, const QString& content, bool executable = false) const
     {
-        QDir().mkpath(QFileInfo(Path(relative)).path());
-        QFile file(Path(relative));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << relative.toStdString();
-        file.write(content.toUtf8());
-        if (executable)
-            file.setPermissions(file.permissions() | QFile::ExeOwner);
+        m_desktop.Write(relative, content, executable);
     }
 
 private:
-    static constexpr const char* kVariables[] = {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
-                                                 "XDG_CURRENT_DESKTOP"};
-    struct Saved {
-        const char* name;
-        QByteArray value;
-        bool set;
-    };
-    QList<Saved> m_saved;
-    QTemporaryDir m_dir;
+    CScopedXdgDesktop m_desktop;
 };
 
 TEST_F(FakeDesktop, ProgramForFileFollowsTheAssociationsAndKeepsThePathsCase)
