@@ -8,6 +8,7 @@
 #include "drivers/IR200L_IO.h"
 #include "drivers/MyBlaster_IO.h"
 #include "drivers/Serial_IO.h"
+#include "drivers/UsbX10_IO.h"
 #include "platform/ResString.h"
 
 namespace
@@ -40,8 +41,8 @@ const DRIVER_FACTORY_ROW g_aDriverFactory[kDongleTypeCount] = {
     {nullptr,   3,            true},  // 7 Firefly
     {nullptr,   5,            true},  // 8 ADS, served by the UIRT driver
     {nullptr,   kKeepPreset,  false}, // 9 2414U
-    {nullptr,   kKeepPreset,  false}, // 10 CM15A
-    {nullptr,   kKeepPreset,  false}, // 11 CM19A
+    {Create<CCM15AX_IO>, kKeepPreset, false}, // 10 CM15A
+    {Create<CCM19AX_IO>, kKeepPreset, false}, // 11 CM19A
     {nullptr,   5,            true},  // 12 IguanaWorks
     {Create<CGCITACH_IO>, 5, true}, // 13 iTach
     {Create<CAudioIROut_IO>, 5, true}, // 14 audio IR output

@@ -4,6 +4,7 @@
 #include "drivers/DongleTypes.h"
 #include "platform/WinError.h"
 
+#include "support/FakeUsbBus.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -41,9 +42,12 @@ DONGLE_SLOT& FreshSlot(CAppHarness& h, int nSlot, DWORD type, const QString& por
 
 // Every type code through the factory as the program has it: presets, status and what the user is told.
 // Types whose drivers are not built yet have none and answer "not recognised"; the serial types fail on a
-// port that does not exist, the network gateway without an address, and the audio output always opens.
+// port that does not exist, the USB types on a bus without their device, the network gateway without an
+// address, and the audio output always opens.
 TEST(DriverFactory, EveryTypeCode)
 {
+    CFakeUsbBus::UseForProgram();
+    CFakeUsbBus bus;
     constexpr DWORD kNotBuilt = IOSTATUS_NOT_RECOGNIZED;
     const char* const notRecognised = "Dongle not recognized.";
     const char* const noPort = "No port set";
@@ -59,8 +63,8 @@ TEST(DriverFactory, EveryTypeCode)
         {7, kNotBuilt, 3, 0, 0, "Firefly RF", notRecognised, noPort},
         {8, kNotBuilt, 5, 0, 0, "ADS IR Blaster", notRecognised, noPort},
         {9, kNotBuilt, 0, 13, 18, "X10 2414U", notRecognised, noPort},
-        {10, kNotBuilt, 0, 13, 18, "X10 CM15A", notRecognised, noPort},
-        {11, kNotBuilt, 0, 13, 18, "X10 CM19A", notRecognised, noPort},
+        {10, IOSTATUS_PORT_OPEN_FAILED, 0, 13, 18, "X10 CM15A", "Dongle port open failed.", noPort}, // not plugged in
+        {11, IOSTATUS_PORT_OPEN_FAILED, 0, 13, 18, "X10 CM19A", "Dongle port open failed.", noPort},
         {12, kNotBuilt, 5, 0, 0, "IguanaWorks", notRecognised, noPort},
         {13, IOSTATUS_PORT_OPEN_FAILED, 5, 0, 0, "GC iTach", "Dongle port open failed.", noPort}, // no address
         {14, 0, 5, 0, 0, "Zephtone", "", ""},
@@ -99,6 +103,25 @@ TEST(DriverFactory, EveryTypeCode)
         EXPECT_EQ(h.shell->boxes[0].text, row.failure + detail + kGoesOn) << row.type;
         EXPECT_EQ(h.shell->boxes[0].icon, MsgIcon::Exclamation) << row.type;
         EXPECT_EQ(h.shell->boxes[0].autoCloseMs, 5000) << row.type << ": the box closes itself after 5 s";
+    }
+}
+
+// The X10 USB types open the interface plugged in, and their slot closes it again.
+TEST(DriverFactory, X10UsbTypesOpenTheirDevice)
+{
+    CFakeUsbBus::UseForProgram();
+    CFakeUsbBus bus;
+    for (const auto& [type, product] : {std::pair<DWORD, quint16>{DTYPE_CM15A, 0x0001}, {DTYPE_CM19A, 0x0002}}) {
+        SCOPED_TRACE(type);
+        const int device = bus.AddDevice(0x0BC7, product);
+        CAppHarness h;
+        h.app.SetDriverFactory(CreateDongleDriver);
+        DONGLE_SLOT& slot = FreshSlot(h, 1, type);
+        EXPECT_EQ(h.app.OpenDongleSlot(1, false), 0u);
+        EXPECT_NE(slot.pDriver, nullptr);
+        EXPECT_EQ(bus.OpenHandles(device), 1);
+        h.app.CloseDongleSlot(1, false);
+        EXPECT_EQ(bus.OpenHandles(device), 0);
     }
 }
 

@@ -20,6 +20,9 @@ CFakeUsbBus::CFakeUsbBus()
     m_pRemove = m_library.Entry<decltype(m_pRemove)>("fakeusb_remove_device");
     m_pEndpoints = m_library.Entry<decltype(m_pEndpoints)>("fakeusb_set_endpoints");
     m_pQueueIn = m_library.Entry<decltype(m_pQueueIn)>("fakeusb_queue_in");
+    m_pQueueInRepeated = m_library.Entry<decltype(m_pQueueInRepeated)>("fakeusb_queue_in_repeated");
+    m_pKernelDriver = m_library.Entry<decltype(m_pKernelDriver)>("fakeusb_set_kernel_driver");
+    m_pWriteReply = m_library.Entry<decltype(m_pWriteReply)>("fakeusb_set_write_reply");
     m_pOutCount = m_library.Entry<decltype(m_pOutCount)>("fakeusb_out_count");
     m_pTakeOut = m_library.Entry<decltype(m_pTakeOut)>("fakeusb_take_out");
     m_pWaitOut = m_library.Entry<decltype(m_pWaitOut)>("fakeusb_wait_out");

@@ -31,6 +31,15 @@ public:
     {
         m_pQueueIn(device, endpoint, frame.constData(), int(frame.size()));
     }
+    void QueueInRepeated(int device, int endpoint, const QByteArray& frame, int count)
+    {
+        m_pQueueInRepeated(device, endpoint, frame.constData(), int(frame.size()), count);
+    }
+    void SetWriteReply(int device, const QByteArray& frame)
+    {
+        m_pWriteReply(device, frame.constData(), int(frame.size()));
+    }
+    void SetKernelDriver(int device, bool bound) { m_pKernelDriver(device, bound ? 1 : 0); }
     int OutCount(int device) { return m_pOutCount(device); }
     // The oldest OUT frame (endpoint -1 when there is none).
     OutFrame TakeOut(int device);
@@ -51,6 +60,9 @@ private:
     decltype(&fakeusb_remove_device) m_pRemove = nullptr;
     decltype(&fakeusb_set_endpoints) m_pEndpoints = nullptr;
     decltype(&fakeusb_queue_in) m_pQueueIn = nullptr;
+    decltype(&fakeusb_queue_in_repeated) m_pQueueInRepeated = nullptr;
+    decltype(&fakeusb_set_kernel_driver) m_pKernelDriver = nullptr;
+    decltype(&fakeusb_set_write_reply) m_pWriteReply = nullptr;
     decltype(&fakeusb_out_count) m_pOutCount = nullptr;
     decltype(&fakeusb_take_out) m_pTakeOut = nullptr;
     decltype(&fakeusb_wait_out) m_pWaitOut = nullptr;
