@@ -1,6 +1,7 @@
 #pragma once
 // The test's handle on the fake libusb 0.1 library: it loads the same file the code under test loads (so both
-// see one bus) and scripts it. Making one empties the bus.
+// see one bus) and scripts it. Making one empties the bus. The library stays loaded once loaded: unloading it
+// would unload it under the program's copy too.
 #include "platform/DynamicLibrary.h"
 #include "support/fakeusb/FakeLibUsbControl.h"
 
@@ -54,7 +55,6 @@ public:
     void Reset() { m_pReset(); }
 
 private:
-    CDynamicLibrary m_library;
     decltype(&fakeusb_reset) m_pReset = nullptr;
     decltype(&fakeusb_add_device) m_pAdd = nullptr;
     decltype(&fakeusb_remove_device) m_pRemove = nullptr;
