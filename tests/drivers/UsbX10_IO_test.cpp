@@ -4,6 +4,8 @@
 #include "QuickClock.h"
 #include "SendQueueTestUtil.h"
 #include "drivers/DongleTypes.h"
+#include "platform/HotplugMonitor.h"
+#include "platform/WindowMessages.h"
 #include "support/FakeUsbBus.h"
 #include "support/QtPrinters.h"
 
@@ -111,13 +113,6 @@ protected:
             frames.push_back(Hex(out.bytes));
         }
         return frames;
-    }
-    static void Notify(CBase_IO& driver, UINT nEvent, const char* path)
-    {
-        DEV_BROADCAST_DEVICEINTERFACE notice;
-        notice.dbch_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
-        notice.dbcc_name = QString::fromLatin1(path);
-        EXPECT_EQ(driver.OnDeviceChange(nEvent, &notice), 1);
     }
 
     CFakeUsbBus bus;
@@ -336,29 +331,52 @@ TEST_F(UsbX10, AFailedWriteFailsTheSend)
     }
 }
 
-// Unplugging closes the transport and plugging in reopens it, however often each is told; sends in between
+// Unplugging closes the transport and plugging in reopens it, however often udev tells each; sends in between
 // fail and are dropped, sends after it go out. Other devices' notices and those after Close change nothing.
 TEST_F(UsbX10, UnplugAndReplugResumesSending)
 {
-    const char* const path = "USB#VID_0BC7&PID_0001#1-1.2";
+    // Hands the notices to the driver, as the main window does.
+    class DeviceChangeForwarder : public CMessageTarget
+    {
+    public:
+        explicit DeviceChangeForwarder(CBase_IO& driver) : m_driver(driver) {}
+        LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == WM_DEVICECHANGE)
+                m_driver.OnDeviceChange(UINT(wParam), reinterpret_cast<DEV_BROADCAST_HDR*>(lParam));
+            return 1;
+        }
+
+    private:
+        CBase_IO& m_driver;
+    };
+    const auto udev = [](const char* action, const char* product) {
+        return UDEV_PROPERTIES{{"ACTION", action},
+                               {"SUBSYSTEM", "usb"},
+                               {"DEVTYPE", "usb_device"},
+                               {"DEVPATH", "/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.2"},
+                               {"PRODUCT", product}};
+    };
     const int first = Plug(kCm15a);
     CCM15AX_IO driver(clock);
+    DeviceChangeForwarder window(driver);
+    CHotplugMonitor monitor(&window);
     ASSERT_EQ(driver.Open(&slot), 0u);
     Send(driver, "04 66 06 62", 0);
     EXPECT_EQ(Written(first), (std::vector<std::string>{"04 66", "06 62"}));
 
     bus.RemoveDevice(first);
-    Notify(driver, DBT_DEVICEREMOVECOMPLETE, path);
-    Notify(driver, DBT_DEVICEREMOVECOMPLETE, "usb#vid_0bc7&pid_0001#1-1.2");
+    ASSERT_TRUE(monitor.Deliver(udev("remove", "bc7/1/100")));
+    ASSERT_TRUE(monitor.Deliver(udev("remove", "bc7/1/100")));
     EXPECT_EQ(bus.OpenHandles(first), 0);
     EXPECT_EQ(bus.Calls(first, FAKEUSB_CLOSE), 1) << "closed once";
     Send(driver, "04 66 06 63", 0);
 
     const int second = Plug(kCm15a);
-    Notify(driver, DBT_DEVICEARRIVAL, "USB#VID_0BC7&PID_0002#1-1.3");
+    ASSERT_TRUE(monitor.Deliver(udev("add", "bc7/2/100")));
     EXPECT_EQ(bus.OpenHandles(second), 0) << "not ours";
-    Notify(driver, DBT_DEVICEARRIVAL, path);
-    Notify(driver, DBT_DEVICEARRIVAL, path);
+    ASSERT_TRUE(monitor.Deliver(udev("add", "bc7/1/100")));
+    ASSERT_TRUE(monitor.Deliver(udev("add", "bc7/1/100")));
     EXPECT_EQ(bus.OpenHandles(second), 1) << "opened once";
     Send(driver, "04 6e 06 62", 0);
     EXPECT_EQ(Written(second), (std::vector<std::string>{"04 6e", "06 62"}));
@@ -366,7 +384,7 @@ TEST_F(UsbX10, UnplugAndReplugResumesSending)
 
     driver.Close();
     EXPECT_EQ(bus.OpenHandles(second), 0);
-    Notify(driver, DBT_DEVICEARRIVAL, path);
+    ASSERT_TRUE(monitor.Deliver(udev("add", "bc7/1/100")));
     EXPECT_EQ(bus.OpenHandles(second), 0) << "a closed driver stays closed";
 }
 
