@@ -11,6 +11,7 @@
 #include "drivers/InstX_IO.h"
 #include "drivers/MyBlaster_IO.h"
 #include "drivers/Serial_IO.h"
+#include "drivers/UsbX10_IO.h"
 #include "drivers/WINMCE_IO.h"
 #include "platform/ResString.h"
 
@@ -44,8 +45,8 @@ const DRIVER_FACTORY_ROW g_aDriverFactory[kDongleTypeCount] = {
     {Create<CFireFly_IO>, 3, true}, // 7 Firefly
     {nullptr,   5,            true},  // 8 ADS, served by the UIRT driver
     {Create<CInstX_IO>, kKeepPreset, false}, // 9 2414U
-    {nullptr,   kKeepPreset,  false}, // 10 CM15A
-    {nullptr,   kKeepPreset,  false}, // 11 CM19A
+    {Create<CCM15AX_IO>, kKeepPreset, false}, // 10 CM15A
+    {Create<CCM19AX_IO>, kKeepPreset, false}, // 11 CM19A
     {Create<CIGUANA_IO>, 5, true}, // 12 IguanaWorks
     {Create<CGCITACH_IO>, 5, true}, // 13 iTach
     {Create<CAudioIROut_IO>, 5, true}, // 14 audio IR output

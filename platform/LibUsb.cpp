@@ -27,6 +27,7 @@ CLibUsb::CLibUsb(const QString& nameOrPath)
     usb_clear_halt = m_library.Entry<PFN_usb_clear_halt>("usb_clear_halt");
     usb_interrupt_write = m_library.Entry<PFN_usb_interrupt_write>("usb_interrupt_write");
     usb_interrupt_read = m_library.Entry<PFN_usb_interrupt_read>("usb_interrupt_read");
+    usb_detach_kernel_driver_np = m_library.Entry<PFN_usb_detach_kernel_driver_np>("usb_detach_kernel_driver_np");
     if (!IsAvailable())
         m_strError = QStringLiteral("libusb 0.1 is not available: %1 lacks usb_get_busses or usb_open").arg(nameOrPath);
 }
@@ -75,7 +76,7 @@ int CLibUsb::InterruptRead(usb_dev_handle* h, int nEndpoint, void* pData, int nL
 
 // The scan frees and rebuilds the library's device lists, so two threads must not walk and scan at once.
 CLibUsb::OpenResult CLibUsb::FindAndOpen(quint16 nVendor, quint16 nProductFirst, quint16 nProductLast,
-                                         int nConfiguration, int nInterface)
+                                         int nConfiguration, int nInterface, bool bDetachKernelDriver)
 {
     OpenResult result;
     if (!IsAvailable())
@@ -108,6 +109,9 @@ CLibUsb::OpenResult CLibUsb::FindAndOpen(quint16 nVendor, quint16 nProductFirst,
     usb_dev_handle* h = usb_open(found);
     if (!h)
         return result;
+    // Answers an error when no driver is bound, which changes nothing.
+    if (bDetachKernelDriver && usb_detach_kernel_driver_np)
+        usb_detach_kernel_driver_np(h, nInterface);
     const bool configured = !usb_set_configuration || usb_set_configuration(h, nConfiguration) >= 0;
     if (!configured || (usb_claim_interface && usb_claim_interface(h, nInterface) < 0)) {
         Close(h);

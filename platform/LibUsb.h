@@ -43,6 +43,7 @@ public:
     usb01::PFN_usb_clear_halt usb_clear_halt = nullptr;
     usb01::PFN_usb_interrupt_write usb_interrupt_write = nullptr;
     usb01::PFN_usb_interrupt_read usb_interrupt_read = nullptr;
+    usb01::PFN_usb_detach_kernel_driver_np usb_detach_kernel_driver_np = nullptr;
 
     // Calls that answer USB_ENTRY_MISSING (or do nothing) when the entry point is missing, and refuse a null
     // handle with -EINVAL (-22). Time-outs are in milliseconds; a transfer answers its byte count or an error.
@@ -66,8 +67,10 @@ public:
     };
     // Initialises, rescans the busses and opens the first device of the vendor whose product id lies in
     // nProductFirst..nProductLast; sets the configuration and claims the interface (a failure closes it again).
+    // With bDetachKernelDriver a kernel driver bound to the interface is detached first, which would otherwise
+    // refuse both.
     OpenResult FindAndOpen(quint16 nVendor, quint16 nProductFirst, quint16 nProductLast, int nConfiguration = 1,
-                           int nInterface = 0);
+                           int nInterface = 0, bool bDetachKernelDriver = false);
     // Releases the interface and closes the device.
     void ReleaseAndClose(usb01::usb_dev_handle* h, int nInterface = 0);
 

@@ -109,4 +109,5 @@ using PFN_usb_release_interface = int (*)(usb_dev_handle*, int);
 using PFN_usb_clear_halt = int (*)(usb_dev_handle*, unsigned int);
 using PFN_usb_interrupt_write = int (*)(usb_dev_handle*, int, const char*, int, int);
 using PFN_usb_interrupt_read = int (*)(usb_dev_handle*, int, char*, int, int);
+using PFN_usb_detach_kernel_driver_np = int (*)(usb_dev_handle*, int);
 } // namespace usb01

@@ -53,8 +53,8 @@ const FactoryRow kRows[] = {
     {7, IOSTATUS_PORT_OPEN_FAILED, 3, 0, 0, "Firefly RF", "Dongle port open failed.", noPort},
     {8, kNotBuilt, 5, 0, 0, "ADS IR Blaster", notRecognised, noPort},
     {9, IOSTATUS_PORT_OPEN_FAILED, 0, 13, 18, "X10 2414U", "Dongle port open failed.", noPort},
-    {10, kNotBuilt, 0, 13, 18, "X10 CM15A", notRecognised, noPort},
-    {11, kNotBuilt, 0, 13, 18, "X10 CM19A", notRecognised, noPort},
+    {10, IOSTATUS_PORT_OPEN_FAILED, 0, 13, 18, "X10 CM15A", "Dongle port open failed.", noPort}, // not plugged in
+    {11, IOSTATUS_PORT_OPEN_FAILED, 0, 13, 18, "X10 CM19A", "Dongle port open failed.", noPort},
     {12, IOSTATUS_INIT_FAILED, 5, 0, 0, "IguanaWorks", "Dongle init failed!", noPort},
     {13, IOSTATUS_PORT_OPEN_FAILED, 5, 0, 0, "GC iTach", "Dongle port open failed.", noPort}, // no address
     {14, 0, 5, 0, 0, "Zephtone", "", ""},
@@ -74,8 +74,8 @@ class DriverFactoryRow : public testing::TestWithParam<FactoryRow>
 // its four attempts), and the audio output always opens.
 TEST_P(DriverFactoryRow, OpensAsTheProgramHasIt)
 {
-    CFakeUsbBus bus;
     CFakeUsbBus::UseForProgram();
+    CFakeUsbBus bus;
     const FactoryRow& row = GetParam();
     CAppHarness h;
     h.app.SetDriverFactory(CreateDongleDriver);
@@ -114,6 +114,25 @@ INSTANTIATE_TEST_SUITE_P(EveryTypeCode, DriverFactoryRow, testing::ValuesIn(kRow
                          [](const testing::TestParamInfo<FactoryRow>& info) {
                              return "Type" + std::to_string(info.param.type);
                          });
+
+// The X10 USB types open the interface plugged in, and their slot closes it again.
+TEST(DriverFactory, X10UsbTypesOpenTheirDevice)
+{
+    CFakeUsbBus::UseForProgram();
+    CFakeUsbBus bus;
+    for (const auto& [type, product] : {std::pair<DWORD, quint16>{DTYPE_CM15A, 0x0001}, {DTYPE_CM19A, 0x0002}}) {
+        SCOPED_TRACE(type);
+        const int device = bus.AddDevice(0x0BC7, product);
+        CAppHarness h;
+        h.app.SetDriverFactory(CreateDongleDriver);
+        DONGLE_SLOT& slot = FreshSlot(h, 1, type);
+        EXPECT_EQ(h.app.OpenDongleSlot(1, false), 0u);
+        EXPECT_NE(slot.pDriver, nullptr);
+        EXPECT_EQ(bus.OpenHandles(device), 1);
+        h.app.CloseDongleSlot(1, false);
+        EXPECT_EQ(bus.OpenHandles(device), 0);
+    }
+}
 
 // Whatever the driver's open answers: the presets are written, a failed driver is destroyed unclosed, and the
 // box names the failure, the port and, for a system error, the system's reason instead of a bare code.

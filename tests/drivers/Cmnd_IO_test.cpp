@@ -1,6 +1,7 @@
 #include "drivers/Cmnd_IO.h"
 
 #include "DriverTestUtil.h"
+#include "QuickClock.h"
 #include "SendQueueTestUtil.h"
 #include "drivers/DongleTypes.h"
 #include "platform/Settings.h"
@@ -21,26 +22,6 @@ namespace
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// Waits of the driver pass at once: each moves the time on and sleeps a moment, so a round of the worker
-// takes a fraction of a millisecond.
-class QuickClock : public IClock
-{
-public:
-    DWORD GetTickCount() override { return m_now; }
-    void Sleep(DWORD ms) override { WaitFor(ms, nullptr); }
-    bool WaitFor(DWORD ms, CWakeEvent* pWake) override
-    {
-        if (pWake && pWake->Take())
-            return true;
-        std::this_thread::sleep_for(100us);
-        m_now += ms == kWaitForever ? 10 : std::max<DWORD>(ms, 1);
-        return false;
-    }
-
-private:
-    std::atomic<DWORD> m_now{1000};
-};
 
 std::string Hex(const QByteArray& bytes)
 {
@@ -257,15 +238,6 @@ protected:
     {
         return PumpUntil([&] { return window.Count(UM_SIGNAL_RECEIVED) >= n; });
     }
-    std::string TakeX10()
-    {
-        const std::unique_ptr<CIRSignal> sig(driver.GetReceivedSignal());
-        if (!sig)
-            return "none";
-        QByteArray x10(sig->GetX10Frames(nullptr, -1), '\0');
-        sig->GetX10Frames(reinterpret_cast<BYTE*>(x10.data()), -1);
-        return Hex(x10);
-    }
 
     QTemporaryDir registryDir;
     CPtyPeer peer;
@@ -422,8 +394,8 @@ TEST_F(CM11A, UploadsBecomeReceivedSignals)
         ++nServed;
         ASSERT_TRUE(WaitSignals(nBefore + int(c.decoded.size())));
         for (const std::string& expected : c.decoded)
-            EXPECT_EQ(TakeX10(), expected);
-        EXPECT_EQ(TakeX10(), "none");
+            EXPECT_EQ(TakeReceivedX10(driver), expected);
+        EXPECT_EQ(TakeReceivedX10(driver), "none");
     }
     EXPECT_EQ(window.Of(UM_SIGNAL_RECEIVED).back(), (CMessageRecorder::Entry{UM_SIGNAL_RECEIVED, 0, LPARAM(&slot)}));
     EXPECT_TRUE(PumpUntil([&] { return window.Count({UM_FLASH_INDICATOR, kReceiveLamp, 0}) == 4; }));
@@ -441,8 +413,8 @@ TEST_F(CM11A, AFullRingDropsWhatNobodyTakes)
     }
     ASSERT_TRUE(PumpUntil([&] { return window.Count(UM_SIGNAL_RECEIVED) == kReceiveRingSize; }));
     for (int k = 0; k < kReceiveRingSize; ++k)
-        EXPECT_EQ(TakeX10(), "04 6" + std::string(1, units[k % 16]) + " 06 62") << k;
-    EXPECT_EQ(TakeX10(), "none") << "the last upload was dropped";
+        EXPECT_EQ(TakeReceivedX10(driver), "04 6" + std::string(1, units[k % 16]) + " 06 62") << k;
+    EXPECT_EQ(TakeReceivedX10(driver), "none") << "the last upload was dropped";
 }
 
 // Long after the last upload the addresses it selected are forgotten.
@@ -452,13 +424,13 @@ TEST_F(CM11A, TheSelectionIsForgottenAfterTheInterfaceWentQuiet)
     driver.SetReceiveWindow(&window);
     player.Upload(Bytes("03 02 66 62"));
     ASSERT_TRUE(WaitSignals(1));
-    EXPECT_EQ(TakeX10(), "04 66 06 62");
+    EXPECT_EQ(TakeReceivedX10(driver), "04 66 06 62");
     // 2000 idle rounds take at most 20 ms each of the clock.
     const DWORD start = clock.GetTickCount();
     ASSERT_TRUE(PumpUntil([&] { return clock.GetTickCount() - start > 2000 * 20; }, 60s));
     player.Upload(Bytes("02 01 63"));
     ASSERT_TRUE(WaitSignals(2));
-    EXPECT_EQ(TakeX10(), "06 63");
+    EXPECT_EQ(TakeReceivedX10(driver), "06 63");
 }
 
 namespace
@@ -572,13 +544,8 @@ TEST(CmndEmulation, ADriverSpeakingTheUploadDialogueFeedsTheWorker)
     ASSERT_TRUE(PumpUntil([&] { return window.Count(UM_SIGNAL_RECEIVED) == 1; }));
     driver.Receive(Bytes("01 63"));
     ASSERT_TRUE(PumpUntil([&] { return window.Count(UM_SIGNAL_RECEIVED) == 2; }));
-    for (const char* expected : {"04 66 06 62", "04 66 06 63"}) {
-        const std::unique_ptr<CIRSignal> sig(driver.GetReceivedSignal());
-        ASSERT_TRUE(sig);
-        QByteArray x10(sig->GetX10Frames(nullptr, -1), '\0');
-        sig->GetX10Frames(reinterpret_cast<BYTE*>(x10.data()), -1);
-        EXPECT_EQ(Hex(x10), expected);
-    }
+    for (const char* expected : {"04 66 06 62", "04 66 06 63"})
+        EXPECT_EQ(TakeReceivedX10(driver), expected);
 
     driver.RequestClock();
     ASSERT_TRUE(PumpUntil([&] { return driver.ClockAnswers() == 1; }));

@@ -1,6 +1,7 @@
 #pragma once
 // The receiving side of drivers for tests: a window that records the numbered messages it gets, a wait that
 // runs the event loop meanwhile, and the bytes a signal decodes to or encodes as.
+#include "drivers/Base_IO.h"
 #include "drivers/DongleSlot.h"
 #include "drivers/IRSignal.h"
 #include "platform/Clock.h"
@@ -13,6 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 class CMessageRecorder : public CMessageTarget
@@ -109,4 +112,15 @@ inline QByteArray EncodedBytes(CIRSignal& signal, int nType, int nTimeBase, int 
     repeat = nRepeat;
     out.resize(signal.Encode(reinterpret_cast<BYTE*>(out.data()), nTimeBase, &carrier, &repeat, 0, nType, nSegment));
     return out;
+}
+
+// The X10 entries of the oldest signal the driver received, in hex, the signal taken; "none" when none waits.
+inline std::string TakeReceivedX10(CBase_IO& driver)
+{
+    const std::unique_ptr<CIRSignal> sig(driver.GetReceivedSignal());
+    if (!sig)
+        return "none";
+    QByteArray x10(sig->GetX10Frames(nullptr, -1), '\0');
+    sig->GetX10Frames(reinterpret_cast<BYTE*>(x10.data()), -1);
+    return x10.toHex(' ').toStdString();
 }

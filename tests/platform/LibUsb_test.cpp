@@ -236,6 +236,7 @@ TEST(LibUsb, SystemLibraryHasEveryEntryPoint)
     EXPECT_NE(usb.usb_clear_halt, nullptr);
     EXPECT_NE(usb.usb_interrupt_write, nullptr);
     EXPECT_NE(usb.usb_interrupt_read, nullptr);
+    EXPECT_NE(usb.usb_detach_kernel_driver_np, nullptr);
 }
 
 TEST(LibUsb, ProgramCopyLoadsTheFileTheVariableNames)

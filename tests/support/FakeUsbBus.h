@@ -1,6 +1,7 @@
 #pragma once
 // The test's handle on the fake libusb 0.1 library: it loads the same file the code under test loads (so both
-// see one bus) and scripts it. Making one empties the bus.
+// see one bus) and scripts it. Making one empties the bus. The library stays loaded once loaded: unloading it
+// would unload it under the program's copy too.
 #include "platform/DynamicLibrary.h"
 #include "support/fakeusb/FakeLibUsbControl.h"
 
@@ -31,6 +32,15 @@ public:
     {
         m_pQueueIn(device, endpoint, frame.constData(), int(frame.size()));
     }
+    void QueueInRepeated(int device, int endpoint, const QByteArray& frame, int count)
+    {
+        m_pQueueInRepeated(device, endpoint, frame.constData(), int(frame.size()), count);
+    }
+    void SetWriteReply(int device, const QByteArray& frame)
+    {
+        m_pWriteReply(device, frame.constData(), int(frame.size()));
+    }
+    void SetKernelDriver(int device, bool bound) { m_pKernelDriver(device, bound ? 1 : 0); }
     int OutCount(int device) { return m_pOutCount(device); }
     // The oldest OUT frame (endpoint -1 when there is none).
     OutFrame TakeOut(int device);
@@ -45,12 +55,14 @@ public:
     void Reset() { m_pReset(); }
 
 private:
-    CDynamicLibrary m_library;
     decltype(&fakeusb_reset) m_pReset = nullptr;
     decltype(&fakeusb_add_device) m_pAdd = nullptr;
     decltype(&fakeusb_remove_device) m_pRemove = nullptr;
     decltype(&fakeusb_set_endpoints) m_pEndpoints = nullptr;
     decltype(&fakeusb_queue_in) m_pQueueIn = nullptr;
+    decltype(&fakeusb_queue_in_repeated) m_pQueueInRepeated = nullptr;
+    decltype(&fakeusb_set_kernel_driver) m_pKernelDriver = nullptr;
+    decltype(&fakeusb_set_write_reply) m_pWriteReply = nullptr;
     decltype(&fakeusb_out_count) m_pOutCount = nullptr;
     decltype(&fakeusb_take_out) m_pTakeOut = nullptr;
     decltype(&fakeusb_wait_out) m_pWaitOut = nullptr;

@@ -11,15 +11,18 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 using namespace usb01;
 
 namespace
 {
+constexpr int kBusy = -16;
 constexpr int kNoDevice = -19;
 constexpr int kInvalid = -22;
 constexpr int kPipe = -32;
+constexpr int kNoData = -61;
 constexpr int kTimedOut = -110;
 
 struct Frame {
@@ -40,6 +43,8 @@ struct Device {
     int calls[FAKEUSB_OP_COUNT] = {};
     std::vector<int> halted;
     int openHandles = 0;
+    bool kernelDriver = false;
+    std::vector<char> writeReply;
     usb_device* listed = nullptr; // its entry in the device list, while present
 };
 
@@ -91,7 +96,9 @@ bool Scripted(Device& d, int op, int* result)
     return true;
 }
 
-int SimpleCall(usb_dev_handle* h, int op)
+// Counts a call on the handle's device and answers -19 without one, a scripted answer when one is queued,
+// else what f does with the device.
+template <typename F> int DeviceCall(usb_dev_handle* h, int op, F f)
 {
     Bus& b = TheBus();
     std::lock_guard lock(b.mx);
@@ -99,8 +106,13 @@ int SimpleCall(usb_dev_handle* h, int op)
     if (!d)
         return kNoDevice;
     int result = 0;
-    Scripted(*d, op, &result);
-    return result;
+    return Scripted(*d, op, &result) ? result : f(*d);
+}
+
+// A call that answers 0, or whileKernelDriver while a kernel driver holds the interface.
+int SimpleCall(usb_dev_handle* h, int op, int whileKernelDriver = 0)
+{
+    return DeviceCall(h, op, [&](Device& d) { return d.kernelDriver ? whileKernelDriver : 0; });
 }
 
 bool Halted(const Device& d, int endpoint)
@@ -247,12 +259,18 @@ int usb_close(usb_dev_handle* h)
 
 int usb_set_configuration(usb_dev_handle* h, int)
 {
-    return SimpleCall(h, FAKEUSB_SET_CONFIGURATION);
+    return SimpleCall(h, FAKEUSB_SET_CONFIGURATION, kBusy);
 }
 
 int usb_claim_interface(usb_dev_handle* h, int)
 {
-    return SimpleCall(h, FAKEUSB_CLAIM_INTERFACE);
+    return SimpleCall(h, FAKEUSB_CLAIM_INTERFACE, kBusy);
+}
+
+int usb_detach_kernel_driver_np(usb_dev_handle* h, int)
+{
+    return DeviceCall(h, FAKEUSB_DETACH_KERNEL_DRIVER,
+                      [](Device& d) { return std::exchange(d.kernelDriver, false) ? 0 : kNoData; });
 }
 
 int usb_release_interface(usb_dev_handle* h, int)
@@ -262,16 +280,10 @@ int usb_release_interface(usb_dev_handle* h, int)
 
 int usb_clear_halt(usb_dev_handle* h, unsigned int endpoint)
 {
-    Bus& b = TheBus();
-    std::lock_guard lock(b.mx);
-    Device* d = DeviceOf(b, h);
-    if (!d)
-        return kNoDevice;
-    int result = 0;
-    if (Scripted(*d, FAKEUSB_CLEAR_HALT, &result))
-        return result;
-    std::erase(d->halted, int(endpoint));
-    return 0;
+    return DeviceCall(h, FAKEUSB_CLEAR_HALT, [&](Device& d) {
+        std::erase(d.halted, int(endpoint));
+        return 0;
+    });
 }
 
 int usb_interrupt_write(usb_dev_handle* h, int endpoint, const char* bytes, int size, int timeout)
@@ -283,6 +295,8 @@ int usb_interrupt_write(usb_dev_handle* h, int endpoint, const char* bytes, int 
     if (!d)
         return result;
     d->out.push_back(Frame{endpoint, timeout, std::vector<char>(bytes, bytes + size)});
+    if (!d->writeReply.empty())
+        d->in[d->inEndpoint].push_back(d->writeReply);
     b.changed.notify_all();
     return size;
 }
@@ -368,6 +382,30 @@ void fakeusb_queue_in(int device, int endpoint, const void* data, int len)
         d.in[endpoint].emplace_back(p, p + std::max(len, 0));
         return 0;
     });
+}
+
+void fakeusb_queue_in_repeated(int device, int endpoint, const void* data, int len, int count)
+{
+    const char* p = static_cast<const char*>(data);
+    WithDevice(device, 0, [&](Device& d) {
+        for (int k = 0; k < count; ++k)
+            d.in[endpoint].emplace_back(p, p + std::max(len, 0));
+        return 0;
+    });
+}
+
+void fakeusb_set_write_reply(int device, const void* data, int len)
+{
+    const char* p = static_cast<const char*>(data);
+    WithDevice(device, 0, [&](Device& d) {
+        d.writeReply.assign(p, p + std::max(len, 0));
+        return 0;
+    });
+}
+
+void fakeusb_set_kernel_driver(int device, int bound)
+{
+    WithDevice(device, 0, [&](Device& d) { return d.kernelDriver = bound != 0; });
 }
 
 int fakeusb_out_count(int device)

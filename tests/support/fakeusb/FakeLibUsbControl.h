@@ -14,6 +14,7 @@ enum FAKEUSB_OP {
     FAKEUSB_CLEAR_HALT,
     FAKEUSB_INTERRUPT_READ,
     FAKEUSB_INTERRUPT_WRITE,
+    FAKEUSB_DETACH_KERNEL_DRIVER,
     FAKEUSB_OP_COUNT
 };
 
@@ -28,6 +29,14 @@ void fakeusb_remove_device(int device);
 void fakeusb_set_endpoints(int device, int inEndpoint, int outEndpoint);
 // A frame the device sends on an IN endpoint; a read takes one frame (cut to the read's size).
 void fakeusb_queue_in(int device, int endpoint, const void* data, int len);
+// The same frame count times over, queued at once (a remote repeating a held key faster than anyone reads).
+void fakeusb_queue_in_repeated(int device, int endpoint, const void* data, int len, int count);
+// After each frame written to it, the device sends this frame on its IN endpoint (an acknowledgement); an
+// empty frame stops it.
+void fakeusb_set_write_reply(int device, const void* data, int len);
+// A kernel driver holds the device's interface: setting the configuration and claiming the interface answer
+// -16 (busy) until usb_detach_kernel_driver_np, which answers -61 (no data) when no driver is bound.
+void fakeusb_set_kernel_driver(int device, int bound);
 // OUT frames written to the device, in order: how many are recorded, and the oldest one taken (its length,
 // its endpoint and time-out in ms; -1 when none).
 int fakeusb_out_count(int device);
