@@ -105,7 +105,9 @@ QByteArray CConfiguration::StoreDeviceTemplate(CIRDevice* device)
 
 QByteArray CConfiguration::StoreConfigurationCopy(BOOL bCopy, int aspect, const QString& newDeviceName)
 {
-    const auto [panelCx, panelCy] = PanelSizeOfAspect(std::clamp(aspect, kPanelAspectMin, kPanelAspectMax));
+    const std::pair<int, int> size = PanelSizeOfAspect(std::clamp(aspect, kPanelAspectMin, kPanelAspectMax));
+    const int panelCx = size.first;
+    const int panelCy = size.second;
     if (bCopy) {
         return Store([&](CArchive& ar) {
             StoreHeader(ar, panelCx, panelCy);
