@@ -4,9 +4,7 @@
 #include "FuzzCheck.h"
 #include "FuzzSupport.h"
 #include "app/Configuration.h"
-#include "app/Quilvane2App.h"
 #include "app/UserFiles.h"
-#include "app/WaitBoxView.h"
 #include "panels/ButtonFiles.h"
 #include "panels/IRDevice.h"
 #include "panels/UserButton.h"
@@ -21,18 +19,11 @@
 namespace
 {
 
-class CSilentWaitBox : public IWaitBoxView
-{
-public:
-    void SetText(const QString&) override {}
-    void BringToFront() override {}
-};
-
 struct DeviceFilesFuzzSetup {
     DeviceFilesFuzzSetup()
     {
         EnsureFuzzApplication();
-        theApp.SetWaitBoxFactory([] { return std::make_unique<CSilentWaitBox>(); });
+        SilenceWaitBox();
         FUZZ_CHECK(file.open());
     }
     QTemporaryFile file;
