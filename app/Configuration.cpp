@@ -68,6 +68,7 @@ public:
     bool IsClickSinkWaiting() const override { return g_pClickSink != nullptr; }
     void NotifyClickSink(CQuilvaneButton* object, WORD code) override { CClickSink::NotifyClickSink(object, code); }
     bool IsPropSheetOpen() const override { return g_pActivePropSheet != nullptr; }
+    bool IsSavingTemplate() const override { return m_config.IsSavingTemplate(); }
     void ShowStatusMessage(const QString& text, int timeoutMs, BOOL bBeep) override
     {
         if (m_registers.window)

@@ -59,6 +59,26 @@ public:
 
     // The whole file as the current format writes it.
     QByteArray StoreConfiguration();
+    // A device set: the configuration's header, the one device, the delay steps it refers to and the device's
+    // own links.
+    QByteArray StoreDeviceSet(CIRDevice* device);
+    // A device template: the device with neither GUIDs nor signal data, the delay steps it refers to and its
+    // own links.
+    QByteArray StoreDeviceTemplate(CIRDevice* device);
+    // A whole configuration with the panel size the aspect (width x 100 / height, held to the shapes offered)
+    // makes of the template's size: every device and delay step when bCopy, else one new device of that name.
+    QByteArray StoreConfigurationCopy(BOOL bCopy, int aspect, const QString& newDeviceName);
+    // Appends a device set's devices, delay steps and remote triggers (a configuration file of version 328 to
+    // 339 is one too) and offers its custom colours; the rest of its header changes nothing. Returns the
+    // devices appended. A device or button whose GUID is taken already gets a new one. A damaged set, or one
+    // of another version, throws CArchiveException and leaves the configuration as it was.
+    QList<CIRDevice*> AddDeviceSet(const QByteArray& bytes);
+    // Inserts a template's device at the index (clamped) with its delay steps and returns it; its send
+    // settings are the defaults and GUIDs taken already are replaced. A damaged template, or one of a newer
+    // format, throws CArchiveException and leaves the configuration as it was.
+    CIRDevice* InsertDeviceFromTemplate(const QByteArray& bytes, int index);
+    // While a template is written: devices and buttons store no GUIDs and no signal data.
+    bool IsSavingTemplate() const { return m_bSavingTemplate; }
     // Moves every reference that devices hold from oldObject to newObject (null drops them); counts them
     // only when both are the same. Returns how many there were.
     int ReplaceButtonReferences(CObject* oldObject, CObject* newObject);
@@ -96,6 +116,17 @@ private:
     class CHost;
 
     void Clear();
+    // Runs body on an archive storing the current format, as every writer does; returns the bytes.
+    QByteArray Store(const std::function<void(CArchive&)>& body);
+    void StoreHeader(CArchive& ar, int panelCx, int panelCy) const;
+    // The delay steps that the device refers to, in the configuration's order.
+    QList<CObject*> DeviceClickDelays(CIRDevice* device) const;
+    // Reads a file of devices apart from the configuration (read returns its version), frees and upgrades
+    // what it made as a load does, then joins the devices at the index (-1: the end) and the delay steps and
+    // remote triggers at the end; returns the devices joined.
+    QList<CIRDevice*> LoadApart(const QByteArray& bytes, int index, const std::function<int(CArchive&)>& read);
+    // Each of the devices and their buttons whose GUID some other device or button has gets a new one.
+    void FreshenGuids(const QList<CIRDevice*>& added, const QList<CIRDevice*>& others) const;
     void ReadFile(CArchive& ar);
     void ReadHeader(CArchive& ar, int version);
     void ReadObjects(CArchive& ar, int version);
@@ -113,6 +144,7 @@ private:
     std::unique_ptr<CHost> m_pHost;
     CIconImages m_iconImages;
     QString m_strLoadedFile; // full path of the file the last load read
+    bool m_bSavingTemplate = false;
     // Set while a save runs: each macro step, activator and cluster is tested once, and a walk over every
     // item per link made large saves slow. Storing moves no item.
     const QSet<const CObject*>* m_pHeldWhileSaving = nullptr;

@@ -33,27 +33,100 @@ void StoreObjects(CArchive& ar, const QList<CObject*>& objects)
 
 } // namespace
 
-QByteArray CConfiguration::StoreConfiguration()
+QByteArray CConfiguration::Store(const std::function<void(CArchive&)>& body)
 {
     const QSet<const CObject*> held = HeldObjects();
     m_pHeldWhileSaving = &held;
-    const auto forget = qScopeGuard([this] { m_pHeldWhileSaving = nullptr; });
     const int version = g_nConfigVersion;
     g_nConfigVersion = kCurrentConfigVersion;
     CArchive ar;
     g_pArchive = &ar;
+    const auto forget = qScopeGuard([this, version] {
+        m_pHeldWhileSaving = nullptr;
+        g_pArchive = nullptr;
+        g_nConfigVersion = version;
+    });
+    body(ar);
+    return ar.Bytes();
+}
+
+void CConfiguration::StoreHeader(CArchive& ar, int panelCx, int panelCy) const
+{
     ar << DWORD(kCurrentConfigVersion) << LONG(m_nSelectedTab) << m_tReserved;
     for (const COLORREF color : m_acrCustomColors)
         ar << color;
-    ar << LONG(g_nPanelCx) << LONG(g_nPanelCy) << LONG(g_nPanelScaleX) << LONG(g_nPanelScaleY);
-    StoreObjects(ar, QList<CObject*>(m_pDevices.cbegin(), m_pDevices.cend()));
-    StoreObjects(ar, {}); // the remote triggers are registered anew by whoever shows the buttons
-    StoreObjects(ar, m_pClickDelayButtons);
-    for (CIRDevice* device : std::as_const(m_pDevices))
-        device->SerializeLinks(ar);
-    g_pArchive = nullptr;
-    g_nConfigVersion = version;
-    return ar.Bytes();
+    ar << LONG(panelCx) << LONG(panelCy) << LONG(g_nPanelScaleX) << LONG(g_nPanelScaleY);
+}
+
+QByteArray CConfiguration::StoreConfiguration()
+{
+    return Store([this](CArchive& ar) {
+        StoreHeader(ar, g_nPanelCx, g_nPanelCy);
+        StoreObjects(ar, QList<CObject*>(m_pDevices.cbegin(), m_pDevices.cend()));
+        StoreObjects(ar, {}); // the remote triggers are registered anew by whoever shows the buttons
+        StoreObjects(ar, m_pClickDelayButtons);
+        for (CIRDevice* device : std::as_const(m_pDevices))
+            device->SerializeLinks(ar);
+    });
+}
+
+QList<CObject*> CConfiguration::DeviceClickDelays(CIRDevice* device) const
+{
+    QList<CObject*> steps;
+    for (CObject* step : m_pClickDelayButtons) {
+        if (step && device->ReportReferences(step, [](CObject*, UINT) {}) > 0)
+            steps.append(step);
+    }
+    return steps;
+}
+
+QByteArray CConfiguration::StoreDeviceSet(CIRDevice* device)
+{
+    return Store([this, device](CArchive& ar) {
+        StoreHeader(ar, g_nPanelCx, g_nPanelCy);
+        StoreObjects(ar, {device});
+        StoreObjects(ar, {});
+        StoreObjects(ar, DeviceClickDelays(device));
+        device->SerializeTemplateLinks(ar);
+    });
+}
+
+QByteArray CConfiguration::StoreDeviceTemplate(CIRDevice* device)
+{
+    m_bSavingTemplate = true;
+    const auto done = qScopeGuard([this] { m_bSavingTemplate = false; });
+    return Store([this, device](CArchive& ar) {
+        ar << DWORD(kCurrentConfigVersion);
+        ar.WriteObject(device);
+        StoreObjects(ar, DeviceClickDelays(device));
+        device->SerializeTemplateLinks(ar);
+    });
+}
+
+QByteArray CConfiguration::StoreConfigurationCopy(BOOL bCopy, int aspect, const QString& newDeviceName)
+{
+    const std::pair<int, int> size = PanelSizeOfAspect(std::clamp(aspect, kPanelAspectMin, kPanelAspectMax));
+    const int panelCx = size.first;
+    const int panelCy = size.second;
+    if (bCopy) {
+        return Store([&](CArchive& ar) {
+            StoreHeader(ar, panelCx, panelCy);
+            StoreObjects(ar, QList<CObject*>(m_pDevices.cbegin(), m_pDevices.cend()));
+            StoreObjects(ar, {});
+            StoreObjects(ar, m_pClickDelayButtons);
+            for (CIRDevice* device : std::as_const(m_pDevices))
+                device->SerializeLinks(ar);
+        });
+    }
+    CIRDevice device;
+    device.SetName(newDeviceName);
+    return Store([&](CArchive& ar) {
+        StoreHeader(ar, panelCx, panelCy);
+        StoreObjects(ar, {&device});
+        StoreObjects(ar, {});
+        StoreObjects(ar, {});
+        device.SerializeLinks(ar);
+    });
 }
 
 // Written beside the file and renamed over it, both flushed to the disk, so that a failure or a power cut

@@ -3,9 +3,9 @@
 #include "app/Quilvane2Dlg.h"
 
 #include "app/AppGlobals.h"
-#include "app/Guidance.h"
 #include "app/Configuration.h"
 #include "app/GetPasswordDialog.h"
+#include "app/Guidance.h"
 #include "app/MainDialogWindow.h"
 #include "app/MainDlgIds.h"
 #include "app/ProgramEnd.h"
@@ -243,7 +243,8 @@ LRESULT CQuilvane2Dlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DEVICECHANGE:
         return OnDeviceChange(wParam, lParam);
     case WM_HELP:
-        theApp.WinHelp(kDialogHelpBase + IDD, HELP_CONTEXT);
+        // The Help button of an open file prompt asks for that prompt's page.
+        theApp.WinHelp(m_nFileDialogHelpId ? m_nFileDialogHelpId : kDialogHelpBase + IDD, HELP_CONTEXT);
         return true;
     case WM_THEMECHANGED:
         SelectTab(GetSelectedTab());

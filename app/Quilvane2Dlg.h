@@ -26,6 +26,8 @@
 #include <memory>
 
 class CClickDelayUserButton;
+class CConfiguration;
+class CFileModalDialog;
 class CGuidance;
 class IGuidanceSite;
 class CIRDevice;
@@ -271,6 +273,37 @@ private:
     void DeleteCurrentDevice();
     void MoveCurrentDevice(int step);
     void RunAboutBox();
+
+    // The files of the File and Setup menus: the current device as a device set, template or signal pak,
+    // devices and signals read back from them, user configurations and backups.
+    CConfiguration* Configuration() const; // null with another store
+    // The prompt under its title, with the help context that its Help button opens while it runs.
+    int RunFilePrompt(CFileModalDialog& prompt, const QString& title, DWORD helpId);
+    // A chosen file of another extension: the status line says so with a beep (TRUE).
+    bool RefuseFileType(const QString& path, const QString& ext);
+    // An open prompt in that folder of the data folder; the chosen file of that extension, else empty.
+    QString ChooseFileToOpen(const QString& folderName, const QString& ext, const QString& filter, UINT titleId,
+                             DWORD helpId);
+    void SaveDeviceSet();
+    void SaveDeviceTemplate();
+    void SaveSignalPak();
+    void AddDeviceSetFromFile();
+    void BrowseTemplate();
+    void InsertDeviceFromTemplate(const QString& path);
+    void LoadSignalPakFromFile();
+    void LoadSignalPak(const QString& path);
+    void MakeBackup();
+    void RestoreBackup();
+    // 1 with name "\UserConfigs\<file>.cfg" when a file was chosen, else 0 with name empty.
+    int ChooseUserConfig(BOOL bExisting, QString& name);
+    void ChooseExistingConfig();
+    void CreateNewConfig(BOOL bCopy);
+    void UseDefaultConfig();
+    // Tells the user, stores the choice (empty: the default configuration) and ends the program to start again.
+    void RestartWithConfig(const QString& cfgOverride);
+    // The panel shape (width x 100 / height) the user picks, starting at aspect (0: the default shape); 0 for
+    // Cancel.
+    int AskPanelAspect(int aspect);
     void OnTabSelChange();
     void ShowHiddenTabsNotice();
     void ShowCurrentPanel();
@@ -315,8 +348,9 @@ private:
     QPointer<QWidget> m_pHiddenTabsNotice; // shown in the tab area while no tab is
     std::array<QPointer<QWidget>, kRegisteredDialogSlots> m_apRegisteredDialogs;
     bool m_bEnded = false;
-    bool m_bStarting = false;     // OnInitDialog runs
-    bool m_bEndRequested = false; // a signal asked for the end
+    DWORD m_nFileDialogHelpId = 0; // the help context of the open file prompt
+    bool m_bStarting = false;      // OnInitDialog runs
+    bool m_bEndRequested = false;  // a signal asked for the end
     std::function<std::unique_ptr<IWebInterface>(CQuilvane2Dlg&)> m_webFactory;
     std::unique_ptr<IWebInterface> m_pWebInterface;
     CIRSignal m_sigLearned;

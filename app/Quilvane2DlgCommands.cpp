@@ -13,6 +13,7 @@
 #include "drivers/Base_IO.h"
 #include "panels/ClickableHandle.h"
 #include "panels/IRDevice.h"
+#include "platform/Folders.h"
 #include "platform/ResString.h"
 #include "platform/Settings.h"
 #include "platform/WindowMessages.h"
@@ -67,6 +68,23 @@ QKeySequence AcceleratorKeys(const ACCEL& accel)
     return QKeySequence(keys);
 }
 
+// The stock template of an "Insert New" command, relative to the data folder.
+QString StockTemplate(UINT id)
+{
+    switch (id) {
+    case ID_INSERT_VCR:
+        return QStringLiteral("\\Templates\\VCR.STMP");
+    case ID_INSERT_DVD:
+        return QStringLiteral("\\Templates\\DVD.STMP");
+    case ID_INSERT_SAT:
+        return QStringLiteral("\\Templates\\SAT.STMP");
+    case ID_INSERT_DVR:
+        return QStringLiteral("\\Templates\\DVR.STMP");
+    default:
+        return QStringLiteral("\\Templates\\TV.STMP");
+    }
+}
+
 void EnableAt(const QWidget* menu, int position, bool bEnable)
 {
     if (QAction* item = menu->actions().value(position))
@@ -112,6 +130,47 @@ BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM)
         break;
     case ID_SEND_TO_SATELLITE:
         SendToSatellites();
+        break;
+    case ID_SAVE_DEVICE_SET:
+        SaveDeviceSet();
+        break;
+    case ID_SAVE_TEMPLATE:
+        SaveDeviceTemplate();
+        break;
+    case ID_SAVE_SIGNAL_PAK:
+        SaveSignalPak();
+        break;
+    case ID_ADD_DEVICE_SET:
+        AddDeviceSetFromFile();
+        break;
+    case ID_INSERT_TV:
+    case ID_INSERT_VCR:
+    case ID_INSERT_DVD:
+    case ID_INSERT_SAT:
+    case ID_INSERT_DVR:
+        InsertDeviceFromTemplate(JoinPath(g_strDataFolder, StockTemplate(UINT(wParam))));
+        break;
+    case ID_INSERT_BROWSE:
+        BrowseTemplate();
+        break;
+    case ID_LOAD_SIGNAL_PAK:
+        LoadSignalPakFromFile();
+        break;
+    case ID_MAKE_BACKUP:
+        MakeBackup();
+        break;
+    case ID_RESTORE_BACKUP:
+        RestoreBackup();
+        break;
+    case ID_CONFIG_DEFAULT:
+        UseDefaultConfig();
+        break;
+    case ID_CONFIG_NEW_EMPTY:
+    case ID_CONFIG_NEW_COPY:
+        CreateNewConfig(wParam == ID_CONFIG_NEW_COPY);
+        break;
+    case ID_CONFIG_CHOOSE:
+        ChooseExistingConfig();
         break;
     case ID_VISIT_WEB_SITE:
         QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + LoadResString(ID_VISIT_WEB_SITE)));
@@ -252,6 +311,11 @@ bool CQuilvane2Dlg::IsCommandEnabled(UINT id) const
         return device && selected > 0;
     case ID_DEVICE_MOVE_RIGHT:
         return device && selected < m_pWnd->Tabs()->count() - 1;
+    case ID_SAVE_TEMPLATE:
+    case ID_SAVE_SIGNAL_PAK:
+    case ID_SAVE_DEVICE_SET:
+    case ID_LOAD_SIGNAL_PAK:
+        return device != nullptr;
     default:
         return true;
     }

@@ -48,15 +48,6 @@ void HoldSide(LONG& nearEdge, LONG& farEdge, int panelDialogUnits)
     nearEdge = Saturate(std::clamp<Wide>(from, 0, extent));
     farEdge = Saturate(nearEdge + length);
 }
-
-// The panel size that the window shape dialog makes of an aspect (width x 100 / height) from the template's
-// own size: below 100 the width stays, from 100 on the height.
-std::pair<int, int> PanelSizeOfAspect(int aspect)
-{
-    if (aspect < 100)
-        return {g_nPanelDefaultCx, Saturate(Wide(g_nPanelDefaultCx) * 100 / aspect)};
-    return {Saturate(Wide(g_nPanelDefaultCy) * aspect / 100), g_nPanelDefaultCy};
-}
 } // namespace
 
 // Until the main window measures its template: the default 200 x 160 panel at 1.5 pixels per dialog unit.
@@ -68,6 +59,13 @@ int g_nPanelSnapX = 133;
 int g_nPanelSnapY = 133;
 int g_nPanelDefaultCx = 200;
 int g_nPanelDefaultCy = 160;
+
+std::pair<int, int> PanelSizeOfAspect(int aspect)
+{
+    if (aspect < 100)
+        return {g_nPanelDefaultCx, Saturate(Wide(g_nPanelDefaultCx) * 100 / aspect)};
+    return {Saturate(Wide(g_nPanelDefaultCy) * aspect / 100), g_nPanelDefaultCy};
+}
 int g_nDialogScaleX = 600;
 int g_nDialogScaleY = 1200;
 int g_nDlu100X = 150;

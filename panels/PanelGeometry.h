@@ -5,6 +5,8 @@
 // these values on the user-interface thread; every object placed on a panel reads them.
 #include "platform/WinTypes.h"
 
+#include <utility>
+
 extern int g_nPanelCx;        // panel width in dialog units
 extern int g_nPanelCy;        // panel height in dialog units
 extern int g_nPanelScaleX;    // pixels of 400 horizontal dialog units (40000 panel units)
@@ -38,6 +40,9 @@ void SyncPanelRect(const RECT& window, RECT& layout, BOOL& force);
 // Panel shapes (width x 100 / height) that the window shape dialog offers.
 constexpr int kPanelAspectMin = 40;
 constexpr int kPanelAspectMax = 250;
+// The panel size (dialog units) that the window shape dialog makes of an aspect (width x 100 / height, above
+// 0) from the template's own size: below 100 the width stays, from 100 on the height.
+std::pair<int, int> PanelSizeOfAspect(int aspect);
 // Holds a panel size read from a file to the sizes the window shape dialog makes from the template's own
 // size (g_nPanelDefaultCx x g_nPanelDefaultCy): each side between its least and greatest over the shapes
 // offered, 160 to 400 wide and 160 to 500 high for the 200 x 160 template.

@@ -10,6 +10,7 @@
 #include <ostream>
 
 extern "C" int QvnFuzz_archive(const uint8_t* data, size_t size);
+extern "C" int QvnFuzz_devicefiles(const uint8_t* data, size_t size);
 extern "C" int QvnFuzz_rawcodec(const uint8_t* data, size_t size);
 extern "C" int QvnFuzz_signaltext(const uint8_t* data, size_t size);
 extern "C" int QvnFuzz_gateway(const uint8_t* data, size_t size);
@@ -24,8 +25,8 @@ struct FuzzTarget {
 };
 
 const FuzzTarget kTargets[] = {
-    {"archive", QvnFuzz_archive}, {"rawcodec", QvnFuzz_rawcodec}, {"signaltext", QvnFuzz_signaltext},
-    {"gateway", QvnFuzz_gateway}, {"http", QvnFuzz_http},
+    {"archive", QvnFuzz_archive},       {"devicefiles", QvnFuzz_devicefiles}, {"rawcodec", QvnFuzz_rawcodec},
+    {"signaltext", QvnFuzz_signaltext}, {"gateway", QvnFuzz_gateway},         {"http", QvnFuzz_http},
 };
 
 // Test names already say which target; gtest would print the record's bytes.

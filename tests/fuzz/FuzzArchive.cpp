@@ -4,8 +4,6 @@
 #include "FuzzCheck.h"
 #include "FuzzSupport.h"
 #include "app/Configuration.h"
-#include "app/Quilvane2App.h"
-#include "app/WaitBoxView.h"
 #include "panels/ButtonFiles.h"
 #include "platform/Archive.h"
 
@@ -17,18 +15,11 @@
 namespace
 {
 
-class CSilentWaitBox : public IWaitBoxView
-{
-public:
-    void SetText(const QString&) override {}
-    void BringToFront() override {}
-};
-
 struct ArchiveFuzzSetup {
     ArchiveFuzzSetup()
     {
         EnsureFuzzApplication();
-        theApp.SetWaitBoxFactory([] { return std::make_unique<CSilentWaitBox>(); });
+        SilenceWaitBox();
         FUZZ_CHECK(file.open());
     }
     QTemporaryFile file;

@@ -1,6 +1,22 @@
 #include "FuzzSupport.h"
 
+#include "app/Quilvane2App.h"
+#include "app/WaitBoxView.h"
+
 #include <QApplication>
+#include <memory>
+
+namespace
+{
+
+class CSilentWaitBox : public IWaitBoxView
+{
+public:
+    void SetText(const QString&) override {}
+    void BringToFront() override {}
+};
+
+} // namespace
 
 void EnsureFuzzApplication()
 {
@@ -11,4 +27,9 @@ void EnsureFuzzApplication()
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv); // lives as long as the process
+}
+
+void SilenceWaitBox()
+{
+    theApp.SetWaitBoxFactory([] { return std::make_unique<CSilentWaitBox>(); });
 }
