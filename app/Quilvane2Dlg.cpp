@@ -460,9 +460,9 @@ void CQuilvane2Dlg::EnterLearnMode()
     }
     SetMenuHidden(false);
     m_pButtonKit = new CButtonKit(m_pWnd.get(), MessageTarget(), DialogFont(IDD_BUTTON_KIT));
-    DockDialogBeside(m_pButtonKit);
     UpdateButtonKitEnabled();
-    m_pButtonKit->show();
+    m_pButtonKit->show(); // its frame is known once shown
+    DockDialogBeside(m_pButtonKit);
     SetLearnModeCheck(true);
     g_bLearnMode = 1;
     RebuildTabs(true);

@@ -221,7 +221,6 @@ void CButtonKit::mousePressEvent(QMouseEvent* event)
     m_pGhosts = g_pButtonKitGhosts = MakeGhosts(index);
     m_rcDrag = m_pGhosts->GetAt(0).rect;
     m_pGhosts->Window(0)->show();
-    grabMouse();
     m_ptLast = point;
     m_bDragging = true;
     PanelHost().GuidanceEvent(kGuideButtonKit, 1);
@@ -245,7 +244,6 @@ void CButtonKit::mouseReleaseEvent(QMouseEvent* event)
 {
     QDialog::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && m_bDragging) {
-        releaseMouse();
         m_bDragging = false;
         CButtonkitGhost* ghosts = std::exchange(m_pGhosts, nullptr);
         m_pSource = m_pGroupGhost = nullptr;
@@ -290,7 +288,6 @@ void CButtonKit::CancelDrag()
 {
     if (!m_bDragging)
         return;
-    releaseMouse();
     m_bDragging = false;
     if (g_pButtonKitGhosts == m_pGhosts)
         DeleteButtonKitGhosts();
