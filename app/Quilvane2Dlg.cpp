@@ -459,13 +459,14 @@ void CQuilvane2Dlg::EnterLearnMode()
             return;
     }
     SetMenuHidden(false);
+    SetLearnModeCheck(true);
+    g_bLearnMode = 1;
+    RebuildTabs(true);
+    // After the tabs: the kit's icons come through the panels' host, there once a panel shows.
     m_pButtonKit = new CButtonKit(m_pWnd.get(), MessageTarget(), DialogFont(IDD_BUTTON_KIT));
     UpdateButtonKitEnabled();
     m_pButtonKit->show(); // its frame is known once shown
     DockDialogBeside(m_pButtonKit);
-    SetLearnModeCheck(true);
-    g_bLearnMode = 1;
-    RebuildTabs(true);
 }
 
 void CQuilvane2Dlg::LeaveLearnMode()

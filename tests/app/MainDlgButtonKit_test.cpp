@@ -3,6 +3,7 @@
 #include "MainDlgHarness.h"
 #include "app/AppGlobals.h"
 #include "app/MainDlgIds.h"
+#include "app/Quilvane2App.h"
 #include "app/QuilvaneSETDialog.h"
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonKit.h"
@@ -11,6 +12,7 @@
 #include "platform/WindowMessages.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -47,7 +49,8 @@ class ButtonKitInProgram : public ::testing::Test
 protected:
     void SetUp() override
     {
-        h.realStore = true; // its buttons reach the status line
+        ASSERT_TRUE(app.LoadBuiltInIconMap(CQuilvane2App::kProgramResources));
+        h.realStore = true; // its icons and its buttons' status messages
         ASSERT_TRUE(h.Start());
         h.dlg->OnMessage(WM_SYSCOMMAND, IDM_LEARN_MODE, 0);
         ASSERT_TRUE(g_bLearnMode);
@@ -58,6 +61,7 @@ protected:
         h.dlg->RegisterModalDialog(&dialog, false);
     }
 
+    CQuilvane2App app;
     CMainDlgHarness h;
     WaitingDialog sink;
     QDialog dialog;
@@ -71,6 +75,9 @@ TEST_F(ButtonKitInProgram, LearnModeShowsTheKitBesideTheWindowAndLeavingItRemove
     EXPECT_TRUE(kit->isVisible());
     EXPECT_TRUE(kit->isEnabled());
     EXPECT_EQ(kit->windowTitle(), "Button Kit");
+    const auto* icon = qobject_cast<QPushButton*>(kit->TemplateWindow(1026));
+    ASSERT_TRUE(icon);
+    EXPECT_FALSE(icon->icon().isNull()) << "the configuration's icon 14";
     const QRect main = h.dlg->GetWindow()->frameGeometry();
     EXPECT_FALSE(kit->frameGeometry().intersects(main));
     EXPECT_EQ(kit->y(), main.y());
