@@ -172,7 +172,7 @@ CButtonkitGhost* CButtonKit::MakeGhosts(int index)
     auto* list = new CButtonkitGhost(ghosts);
     QWidget* first = MakeGhostWindow(ghosts.front(), nullptr);
     list->AttachWindow(0, first);
-    m_pGroupGhost = ghosts.size() > 1 || !IsPushButton(ghosts.front().style) ? first : nullptr;
+    m_pGroupGhost = IsPushButton(ghosts.front().style) ? nullptr : first;
     for (int i = 1; i < ghosts.size(); ++i)
         list->AttachWindow(i, MakeGhostWindow(ghosts[i], first));
     return list;
@@ -224,6 +224,7 @@ void CButtonKit::mousePressEvent(QMouseEvent* event)
     m_ptLast = point;
     m_bDragging = true;
     PanelHost().GuidanceEvent(kGuideButtonKit, 1);
+    event->accept();
 }
 
 void CButtonKit::mouseMoveEvent(QMouseEvent* event)
@@ -236,6 +237,8 @@ void CButtonKit::mouseMoveEvent(QMouseEvent* event)
         m_ptLast = point;
         if (QWidget* ghost = m_pGhosts->Window(0))
             ghost->move(m_rcDrag.left, m_rcDrag.top);
+        event->accept();
+        return;
     }
     QDialog::mouseMoveEvent(event);
 }
@@ -252,6 +255,7 @@ void CButtonKit::mouseReleaseEvent(QMouseEvent* event)
         // The drop consumes the ghosts; without a device to build them they go all the same.
         if (g_pButtonKitGhosts == ghosts)
             DeleteButtonKitGhosts();
+        event->accept();
     }
     FocusMainWindow();
 }
