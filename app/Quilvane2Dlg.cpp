@@ -19,7 +19,9 @@
 #include "drivers/Base_IO.h"
 #include "drivers/Serial_IO.h"
 #include "panels/ButtonFonts.h"
+#include "panels/ButtonKit.h"
 #include "panels/ClickableHandle.h"
+#include "panels/IRDevice.h"
 #include "panels/QuilvaneButton.h"
 #include "platform/Archive.h"
 #include "platform/Folders.h"
@@ -83,6 +85,7 @@ CQuilvane2Dlg::~CQuilvane2Dlg()
     m_pStore.reset(); // its buttons may still reach the registers while they go
     if (g_pButtonFonts == &m_buttonFonts)
         g_pButtonFonts = nullptr;
+    SetKitGhostSource({});
     if (g_pMainDlg == this)
         g_pMainDlg = nullptr;
 }
@@ -193,8 +196,7 @@ CMessageTarget* CQuilvane2Dlg::MessageTarget() const
     return m_pWnd ? m_pWnd->Target() : nullptr;
 }
 
-// The schedule view's refresh, button deletion and the button kit's drop are not handled here
-// yet: nothing sends them so far.
+// The schedule view's refresh and button deletion are not handled here yet: nothing sends them so far.
 LRESULT CQuilvane2Dlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -209,6 +211,11 @@ LRESULT CQuilvane2Dlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return lParam ? m_remoteTriggers.Run(reinterpret_cast<const BYTE*>(lParam)) : 0;
     case UM_SCHEDULE_CHANGED:
         OnScheduleChanged();
+        return 0;
+    case UM_BUTTONKIT_DROP:
+        if (m_pCurrentDevice)
+            m_pCurrentDevice->BuildFromTemplate();
+        DeleteButtonKitGhosts(); // no device to build them
         return 0;
     case UM_SATELLITE_STATUS:
         return OnSatelliteStatus(UINT(wParam), lParam);
@@ -264,6 +271,8 @@ BOOL CQuilvane2Dlg::OnInitDialog()
     g_pButtonFonts = &m_buttonFonts;
     std::srand(unsigned(std::time(nullptr)));
     MeasurePanelTemplate();
+    // Kit groups of older files are laid out again while they load.
+    InstallKitGhostSource([this] { return DialogFont(IDD_BUTTON_KIT); });
     if (g_dwOptions & OPT_TRAY_ICON)
         ShowTrayIcon(true);
     g_nConfigVersion = -1;
@@ -424,6 +433,7 @@ int CQuilvane2Dlg::RegisterModalDialog(QWidget* pDlg, BOOL bOpen)
                                       [](const QPointer<QWidget>& dialog) { return !dialog.isNull(); });
     if (g_pActivePropSheet)
         g_pActivePropSheet->setEnabled(!bAnyOpen);
+    UpdateButtonKitEnabled();
     OnGuidanceEvent(GUIDE_MODAL, bAnyOpen ? 1 : 0);
     return used;
 }
@@ -453,6 +463,11 @@ void CQuilvane2Dlg::EnterLearnMode()
     SetLearnModeCheck(true);
     g_bLearnMode = 1;
     RebuildTabs(true);
+    // After the tabs: the kit's icons come through the panels' host, there once a panel shows.
+    m_pButtonKit = new CButtonKit(m_pWnd.get(), MessageTarget(), DialogFont(IDD_BUTTON_KIT));
+    UpdateButtonKitEnabled();
+    m_pButtonKit->show(); // its frame is known once shown
+    DockDialogBeside(m_pButtonKit);
 }
 
 void CQuilvane2Dlg::LeaveLearnMode()
@@ -460,11 +475,42 @@ void CQuilvane2Dlg::LeaveLearnMode()
     if (g_dwOptions & OPT_HIDE_MENU)
         SetMenuHidden(true);
     m_rcPropSheet = {};
+    delete m_pButtonKit.data();
     SetLearnModeCheck(false);
     g_bLearnMode = 0;
     RebuildTabs(true);
     if (m_pStore)
         m_pStore->SaveConfiguration(true);
+}
+
+CButtonKit* CQuilvane2Dlg::GetButtonKit() const
+{
+    return m_pButtonKit.data();
+}
+
+void CQuilvane2Dlg::Beep()
+{
+    Prompts().Beep();
+}
+
+void CQuilvane2Dlg::EnableButtonKit(bool)
+{
+    UpdateButtonKitEnabled();
+}
+
+void CQuilvane2Dlg::RefreshStatusSoon()
+{
+    ShowStatusMessage(QString(), 10, false);
+}
+
+// Both a waiting dialog and a registered one keep the kit off, whichever of the two ends first.
+void CQuilvane2Dlg::UpdateButtonKitEnabled()
+{
+    if (!m_pButtonKit)
+        return;
+    const bool bAnyOpen = std::any_of(m_apRegisteredDialogs.begin(), m_apRegisteredDialogs.end(),
+                                      [](const QPointer<QWidget>& dialog) { return !dialog.isNull(); });
+    m_pButtonKit->setEnabled(!g_pClickSink && !bAnyOpen);
 }
 
 void CQuilvane2Dlg::SetLearnModeCheck(bool bChecked)

@@ -4,6 +4,7 @@
 // after its end; the window itself (CMainDialogWindow) exists between Create and DestroyWindow and receives
 // the numbered messages of other threads (MessageTarget).
 #include "app/AppShell.h"
+#include "app/ClickSink.h"
 #include "app/PowerEvents.h"
 #include "app/ReceivedSignals.h"
 #include "app/RemoteTriggers.h"
@@ -25,6 +26,7 @@
 #include <map>
 #include <memory>
 
+class CButtonKit;
 class CClickDelayUserButton;
 class CConfiguration;
 class CFileModalDialog;
@@ -48,7 +50,7 @@ class QImage;
 class QTimer;
 class QWidget;
 
-class CQuilvane2Dlg : public IMainWindow, private ISchedulerHost, private IPowerHost
+class CQuilvane2Dlg : public IMainWindow, private ISchedulerHost, private IPowerHost, private IClickSinkHost
 {
 public:
     static constexpr UINT IDD = 110;
@@ -133,6 +135,11 @@ public:
     // was neither found nor placed. While any slot is taken the open property sheet is disabled.
     int RegisterModalDialog(QWidget* pDlg, BOOL bOpen);
     void ResetDevices();
+    // The button kit's window while Learn Mode is on, else null.
+    CButtonKit* GetButtonKit() const;
+    // The one dialog waiting for a clicked object (null: none waits any more); FALSE with a beep when another
+    // already waits. The button kit is disabled while one waits.
+    BOOL SetClickSink(CQuilvaneSETDialog* sink) { return m_clickSink.SetClickSink(sink); }
     // Switches Learn Mode; turning it on asks for the password when one is set, turning it off saves the
     // configuration. TRUE when Learn Mode was on before.
     BOOL SetLearnMode(BOOL bOn);
@@ -260,6 +267,12 @@ private:
     void InstallAccelerators();
     void EnterLearnMode();
     void LeaveLearnMode();
+    // The button kit's side of a waiting dialog.
+    void Beep() override;
+    void EnableButtonKit(bool bEnable) override;
+    void RefreshStatusSoon() override;
+    // The kit takes no drag while a dialog waits for a click or a registered dialog is open.
+    void UpdateButtonKitEnabled();
     void SetLearnModeCheck(bool bChecked);
     void EnableLearnModeItem(bool bEnable);
 
@@ -345,6 +358,8 @@ private:
     QSize m_szPanelTemplate;       // the panel template's size in dialog units, empty until measured
     QSize m_szPanelPixels;         // ... and in pixels
     CIRDevice* m_pCurrentDevice = nullptr;
+    QPointer<CButtonKit> m_pButtonKit;
+    CClickSink m_clickSink{*this};
     QPointer<QWidget> m_pHiddenTabsNotice; // shown in the tab area while no tab is
     std::array<QPointer<QWidget>, kRegisteredDialogSlots> m_apRegisteredDialogs;
     bool m_bEnded = false;

@@ -12,6 +12,7 @@
 #include "app/Quilvane2Dlg.h"
 #include "app/TabCtrlDyn.h"
 #include "panels/ButtonGroup.h"
+#include "panels/ButtonKit.h"
 #include "panels/IRDevice.h"
 #include "panels/UserButton.h"
 #include "platform/LastError.h"
@@ -81,7 +82,7 @@ public:
     bool IsLearnMode() const override { return g_bLearnMode != 0; }
     void StartTimer(UINT id, int ms) override { m_dlg.SetTimer(id, UINT(ms)); }
     void StopTimer(UINT id) override { m_dlg.KillTimer(id); }
-    bool HasButtonKit() const override { return false; }
+    bool HasButtonKit() const override { return m_dlg.GetButtonKit() != nullptr; }
     QWidget* MainWindow() const override { return m_dlg.GetWindow(); }
 
     std::optional<GuidanceAnchor> TipAnchor(int tip) override
@@ -116,6 +117,12 @@ public:
         case 8:
             if (auto* button = FirstItemOf<CUserButton>(m_dlg.GetCurrentDevice()))
                 return GuidanceAnchor{TopCentre(button->GetLayoutRect(true)), false};
+            break;
+        case 6:
+            if (const QWidget* kit = m_dlg.GetButtonKit()) {
+                const QRect frame = kit->frameGeometry();
+                return GuidanceAnchor{{frame.left() + frame.width() / 4, frame.top()}, false};
+            }
             break;
         case 9:
             if (QWidget* sheet = g_pActivePropSheet) {

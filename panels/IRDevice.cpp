@@ -81,8 +81,10 @@ void CIRDevice::AttachGroups()
 void CIRDevice::UpgradeGroups()
 {
     for (CObject* item : m_pItems.Objects()) {
-        if (auto* group = dynamic_cast<CButtonGroup*>(item))
+        if (auto* group = dynamic_cast<CButtonGroup*>(item)) {
             group->FixNumberPad();
+            group->SetTemplateSize(0);
+        }
     }
 }
 

@@ -89,7 +89,8 @@ public:
     BOOL ReplaceItem(CObject* oldItem, CObject* replacement);
     // Every group item gets this device; for files that stored no device in their groups.
     void AttachGroups();
-    // Files before 328: every group item gets the number-pad upgrade.
+    // Files before 328: every group item gets the number-pad upgrade and the layout of its kit template at the
+    // kit's size.
     void UpgradeGroups();
     // Before the device is deleted: its items are unlinked and deleted, the last first, every open driver
     // drops the device's queued sends, and the panel's window goes.
@@ -120,6 +121,9 @@ public:
     // A new item modelled on the copied button or group (its looks, not its signals, actions or triggers),
     // centred on the point (panel pixels) and starting on even coordinates; null without a copied object.
     CObject* CloneCopiedObject(CObject* copied, QPoint point);
+    // The button kit's drop (UM_BUTTONKIT_DROP): a button or group made from the ghosts of the last drag, when
+    // the first ghost lies wholly inside the panel; the ghosts go in every case. Returns the new item or null.
+    CObject* BuildFromTemplate();
     // The device property sheet; its Cancel puts back the colours the sheet changed while it ran.
     void RunProperties();
     // The signal editor of the device's signal family for the signal of the button, placed beside it.
