@@ -4,6 +4,7 @@
 #include "drivers/AudioIROut_IO.h"
 #include "drivers/Base_IO.h"
 #include "drivers/Cmnd_IO.h"
+#include "drivers/FireFly_IO.h"
 #include "drivers/GCITACH_IO.h"
 #include "drivers/IGUANA_IO.h"
 #include "drivers/IR200L_IO.h"
@@ -39,7 +40,7 @@ const DRIVER_FACTORY_ROW g_aDriverFactory[kDongleTypeCount] = {
     {nullptr,   5,            true},  // 4 Tira2
     {Create<CMyBlaster_IO>, 3, true}, // 5 MyBlaster
     {nullptr,   5,            true},  // 6 UIRT
-    {nullptr,   3,            true},  // 7 Firefly
+    {Create<CFireFly_IO>, 3, true}, // 7 Firefly
     {nullptr,   5,            true},  // 8 ADS, served by the UIRT driver
     {nullptr,   kKeepPreset,  false}, // 9 2414U
     {nullptr,   kKeepPreset,  false}, // 10 CM15A

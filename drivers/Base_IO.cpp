@@ -94,6 +94,15 @@ DWORD CBase_IO::LaunchWorker(std::function<void()> main)
     return 0;
 }
 
+bool CBase_IO::JoinWorker()
+{
+    if (!m_pWorker)
+        return false;
+    m_pWorker->join();
+    m_pWorker.reset();
+    return true;
+}
+
 namespace
 {
 

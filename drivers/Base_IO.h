@@ -85,6 +85,8 @@ public:
 protected:
     // Starts m_pWorker running main; 0, or ERROR_GEN_FAILURE when no thread could be started.
     DWORD LaunchWorker(std::function<void()> main);
+    // Joins m_pWorker, once told to stop, and drops it; false when none was running.
+    bool JoinWorker();
 
     std::unique_ptr<std::thread> m_pWorker; // started by a working base; null while none runs
 };

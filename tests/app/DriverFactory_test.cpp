@@ -4,6 +4,7 @@
 #include "drivers/DongleTypes.h"
 #include "platform/WinError.h"
 
+#include "support/FakeUsbBus.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -37,70 +38,82 @@ DONGLE_SLOT& FreshSlot(CAppHarness& h, int nSlot, DWORD type, const QString& por
     return slot;
 }
 
+constexpr DWORD kNotBuilt = IOSTATUS_NOT_RECOGNIZED;
+const char* const notRecognised = "Dongle not recognized.";
+const char* const noPort = "No port set";
+const FactoryRow kRows[] = {
+    {0, 0, 0, 13, 18, "[None]", "", ""},
+    {1, ERROR_FILE_NOT_FOUND, 1000, 13, 18, "Norv-IR Special", "Unknown dongle type.",
+     "No port set: No such file or directory"},
+    {2, IOSTATUS_PORT_OPEN_FAILED, 600, 0, 0, "Actisys IR200L", "Dongle port open failed.", noPort},
+    {3, IOSTATUS_PORT_OPEN_FAILED, 0, 13, 18, "X10 CM11A", "Dongle port open failed.", noPort},
+    {4, kNotBuilt, 5, 0, 0, "Tira2", notRecognised, noPort},
+    {5, IOSTATUS_PORT_OPEN_FAILED, 3, 0, 0, "MyBlaster", "Dongle port open failed.", noPort},
+    {6, kNotBuilt, 5, 0, 0, "UIRT", notRecognised, noPort},
+    {7, IOSTATUS_PORT_OPEN_FAILED, 3, 0, 0, "Firefly RF", "Dongle port open failed.", noPort},
+    {8, kNotBuilt, 5, 0, 0, "ADS IR Blaster", notRecognised, noPort},
+    {9, kNotBuilt, 0, 13, 18, "X10 2414U", notRecognised, noPort},
+    {10, kNotBuilt, 0, 13, 18, "X10 CM15A", notRecognised, noPort},
+    {11, kNotBuilt, 0, 13, 18, "X10 CM19A", notRecognised, noPort},
+    {12, IOSTATUS_INIT_FAILED, 5, 0, 0, "IguanaWorks", "Dongle init failed!", noPort},
+    {13, IOSTATUS_PORT_OPEN_FAILED, 5, 0, 0, "GC iTach", "Dongle port open failed.", noPort}, // no address
+    {14, 0, 5, 0, 0, "Zephtone", "", ""},
+    {15, IOSTATUS_PORT_OPEN_FAILED, 0, 0, 0, "Win MCE", "Dongle port open failed.", noPort}, // no service
+    {16, DONGLE_UNKNOWN_TYPE, 0, 13, 18, "?????", "Unknown dongle type.", ""},               // no port to speak of
+};
+
+class DriverFactoryRow : public testing::TestWithParam<FactoryRow>
+{
+};
+
 } // namespace
 
-// Every type code through the factory as the program has it: presets, status and what the user is told.
+// Each type code through the factory as the program has it: presets, status and what the user is told.
 // Types whose drivers are not built yet have none and answer "not recognised"; the serial types fail on a
-// port that does not exist, the network gateway without an address, and the audio output always opens.
-TEST(DriverFactory, EveryTypeCode)
+// port that does not exist, the network gateway without an address, the USB receiver on an empty bus (after
+// its four attempts), and the audio output always opens.
+TEST_P(DriverFactoryRow, OpensAsTheProgramHasIt)
 {
-    constexpr DWORD kNotBuilt = IOSTATUS_NOT_RECOGNIZED;
-    const char* const notRecognised = "Dongle not recognized.";
-    const char* const noPort = "No port set";
-    const FactoryRow rows[] = {
-        {0, 0, 0, 13, 18, "[None]", "", ""},
-        {1, ERROR_FILE_NOT_FOUND, 1000, 13, 18, "Norv-IR Special", "Unknown dongle type.",
-         "No port set: No such file or directory"},
-        {2, IOSTATUS_PORT_OPEN_FAILED, 600, 0, 0, "Actisys IR200L", "Dongle port open failed.", noPort},
-        {3, IOSTATUS_PORT_OPEN_FAILED, 0, 13, 18, "X10 CM11A", "Dongle port open failed.", noPort},
-        {4, kNotBuilt, 5, 0, 0, "Tira2", notRecognised, noPort},
-        {5, IOSTATUS_PORT_OPEN_FAILED, 3, 0, 0, "MyBlaster", "Dongle port open failed.", noPort},
-        {6, kNotBuilt, 5, 0, 0, "UIRT", notRecognised, noPort},
-        {7, kNotBuilt, 3, 0, 0, "Firefly RF", notRecognised, noPort},
-        {8, kNotBuilt, 5, 0, 0, "ADS IR Blaster", notRecognised, noPort},
-        {9, kNotBuilt, 0, 13, 18, "X10 2414U", notRecognised, noPort},
-        {10, kNotBuilt, 0, 13, 18, "X10 CM15A", notRecognised, noPort},
-        {11, kNotBuilt, 0, 13, 18, "X10 CM19A", notRecognised, noPort},
-        {12, kNotBuilt, 5, 0, 0, "IguanaWorks", notRecognised, noPort},
-        {13, IOSTATUS_PORT_OPEN_FAILED, 5, 0, 0, "GC iTach", "Dongle port open failed.", noPort}, // no address
-        {14, 0, 5, 0, 0, "Zephtone", "", ""},
-        {15, kNotBuilt, 0, 0, 0, "Win MCE", notRecognised, noPort},
-        {16, DONGLE_UNKNOWN_TYPE, 0, 13, 18, "?????", "Unknown dongle type.", ""}, // no port to speak of
-    };
-    for (const FactoryRow& row : rows) {
-        CAppHarness h;
-        h.app.SetDriverFactory(CreateDongleDriver);
-        const int nSlot = int(row.type % kDongleSlotCount);
-        DONGLE_SLOT& slot = FreshSlot(h, nSlot, row.type);
+    CFakeUsbBus bus;
+    CFakeUsbBus::UseForProgram();
+    const FactoryRow& row = GetParam();
+    CAppHarness h;
+    h.app.SetDriverFactory(CreateDongleDriver);
+    const int nSlot = int(row.type % kDongleSlotCount);
+    DONGLE_SLOT& slot = FreshSlot(h, nSlot, row.type);
 
-        EXPECT_EQ(h.app.OpenDongleSlot(nSlot, false), row.status) << row.type;
+    EXPECT_EQ(h.app.OpenDongleSlot(nSlot, false), row.status) << row.type;
 
-        EXPECT_EQ(slot.dwStatus, row.status) << row.type;
-        const bool opened = row.type != 0 && row.status == 0;
-        EXPECT_EQ(slot.pDriver != nullptr, opened) << row.type;
-        EXPECT_EQ(slot.RXStop, row.rxStop) << row.type;
-        EXPECT_EQ(slot.Debloom, row.debloom) << row.type;
-        EXPECT_EQ(slot.PrePad, row.prePad) << row.type;
-        EXPECT_EQ(h.app.m_nWaitDepth, 0) << row.type;
-        const QString title = QStringLiteral("%1 - %2").arg(nSlot).arg(row.name);
-        if (!*row.failure) {
-            if (!opened) {
-                EXPECT_TRUE(h.journal.isEmpty()) << row.type << ": no wait text for an empty slot";
-            }
-            EXPECT_TRUE(h.shell->boxes.isEmpty()) << row.type;
-            h.app.CloseDongleSlot(nSlot, false);
-            continue;
+    EXPECT_EQ(slot.dwStatus, row.status) << row.type;
+    const bool opened = row.type != 0 && row.status == 0;
+    EXPECT_EQ(slot.pDriver != nullptr, opened) << row.type;
+    EXPECT_EQ(slot.RXStop, row.rxStop) << row.type;
+    EXPECT_EQ(slot.Debloom, row.debloom) << row.type;
+    EXPECT_EQ(slot.PrePad, row.prePad) << row.type;
+    EXPECT_EQ(h.app.m_nWaitDepth, 0) << row.type;
+    const QString title = QStringLiteral("%1 - %2").arg(nSlot).arg(row.name);
+    if (!*row.failure) {
+        if (!opened) {
+            EXPECT_TRUE(h.journal.isEmpty()) << row.type << ": no wait text for an empty slot";
         }
-        EXPECT_EQ(h.journal, QStringList({"wait box open", "wait text Dongle " + title, "box Error: Dongle " + title,
-                                          "wait box closed"}))
-            << row.type;
-        ASSERT_EQ(h.shell->boxes.size(), 1) << row.type;
-        const QString detail = *row.detail ? QStringLiteral("\n") + row.detail : QString();
-        EXPECT_EQ(h.shell->boxes[0].text, row.failure + detail + kGoesOn) << row.type;
-        EXPECT_EQ(h.shell->boxes[0].icon, MsgIcon::Exclamation) << row.type;
-        EXPECT_EQ(h.shell->boxes[0].autoCloseMs, 5000) << row.type << ": the box closes itself after 5 s";
+        EXPECT_TRUE(h.shell->boxes.isEmpty()) << row.type;
+        h.app.CloseDongleSlot(nSlot, false);
+        return;
     }
+    EXPECT_EQ(h.journal, QStringList({"wait box open", "wait text Dongle " + title, "box Error: Dongle " + title,
+                                      "wait box closed"}))
+        << row.type;
+    ASSERT_EQ(h.shell->boxes.size(), 1) << row.type;
+    const QString detail = *row.detail ? QStringLiteral("\n") + row.detail : QString();
+    EXPECT_EQ(h.shell->boxes[0].text, row.failure + detail + kGoesOn) << row.type;
+    EXPECT_EQ(h.shell->boxes[0].icon, MsgIcon::Exclamation) << row.type;
+    EXPECT_EQ(h.shell->boxes[0].autoCloseMs, 5000) << row.type << ": the box closes itself after 5 s";
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryTypeCode, DriverFactoryRow, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<FactoryRow>& info) {
+                             return "Type" + std::to_string(info.param.type);
+                         });
 
 // Whatever the driver's open answers: the presets are written, a failed driver is destroyed unclosed, and the
 // box names the failure, the port and, for a system error, the system's reason instead of a bare code.
