@@ -11,6 +11,7 @@
 #include "drivers/InstX_IO.h"
 #include "drivers/MyBlaster_IO.h"
 #include "drivers/Serial_IO.h"
+#include "drivers/Tira_IO.h"
 #include "drivers/UsbX10_IO.h"
 #include "drivers/WINMCE_IO.h"
 #include "platform/ResString.h"
@@ -39,7 +40,7 @@ const DRIVER_FACTORY_ROW g_aDriverFactory[kDongleTypeCount] = {
     {Create<CSerial_IO>, 1000, false}, // 1 Norv-IR Special
     {Create<CIR200L_IO>, 600, true}, // 2 IR200L
     {Create<CCmnd_IO>, kKeepPreset, false}, // 3 CM11A
-    {nullptr,   5,            true},  // 4 Tira2
+    {Create<CTira2_IO>, 5, true}, // 4 Tira2
     {Create<CMyBlaster_IO>, 3, true}, // 5 MyBlaster
     {nullptr,   5,            true},  // 6 UIRT
     {Create<CFireFly_IO>, 3, true}, // 7 Firefly

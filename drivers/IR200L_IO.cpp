@@ -58,11 +58,6 @@ QByteArray ReceiveCommand(const BYTE* r)
     return Bytes({r[0], r[0], r[1], r[1], 0xD1, 0xD1, r[2], r[2], 0xD0, 0xD0, 0x0B, 0x0B});
 }
 
-DWORD MinSleep(int n)
-{
-    return DWORD(std::max(g_nMinSleep, 0) * n);
-}
-
 } // namespace
 
 int IR200LCarrierByte(int nDivider)
@@ -174,26 +169,26 @@ PORT_HANDLE CIR200L_IO::OpenPort(const QString& port)
     BuildBandGroups();
     m_nArmedBand = -1;
     if (CSerial_IO::OpenPort(port) == INVALID_PORT_HANDLE)
-        return FailOpen(IOSTATUS_PORT_OPEN_FAILED);
+        return FailSerialOpen(IOSTATUS_PORT_OPEN_FAILED);
     m_port.SetTimeouts({.readMultiplierMs = 5, .readConstantMs = 20, .writeMultiplierMs = 5});
     if (!m_port.SetLine(kSetupBaud, CSerialPort::FlowControl::RtsCts))
-        return FailOpen(IOSTATUS_PORT_OPEN_FAILED);
+        return FailSerialOpen(IOSTATUS_PORT_OPEN_FAILED);
     // Dropping RTS for a moment resets the adapter; DTR off puts it in command mode.
     m_port.SetDtr(true);
     m_port.SetRts(true);
-    WaitMilliseconds(MinSleep(10), m_clock);
+    WaitMilliseconds(MinSleepMs(10), m_clock);
     DWORD errors = 0, waiting = 0;
     m_port.ClearErrors(errors, waiting);
     m_port.ClearBreak();
     m_port.SetRts(false);
-    WaitMilliseconds(MinSleep(2), m_clock);
+    WaitMilliseconds(MinSleepMs(2), m_clock);
     m_port.SetRts(true);
-    WaitMilliseconds(MinSleep(2), m_clock);
+    WaitMilliseconds(MinSleepMs(2), m_clock);
     m_port.SetDtr(false);
     m_port.ClearBreak();
     m_port.Discard(CSerialPort::Input | CSerialPort::Output);
     if (!Probe())
-        return FailOpen(IOSTATUS_NOT_RECOGNIZED);
+        return FailSerialOpen(IOSTATUS_NOT_RECOGNIZED);
 
     const BandConfig& low = m_abBandCfg[0];
     VerifiedCommand(Bytes({0x25, 0x36, 0x47, 0x58, 0x66, 0x70, 0x83,   0x90, low[0], low[1], 0xD1,
@@ -202,10 +197,10 @@ PORT_HANDLE CIR200L_IO::OpenPort(const QString& port)
     m_port.SetDtr(true);
     m_port.SetRts(true);
     if (VerifiedCommand(kSampling) < int(kSampling.size()))
-        return FailOpen(IOSTATUS_INIT_FAILED);
+        return FailSerialOpen(IOSTATUS_INIT_FAILED);
     m_port.SetTimeouts({.readMultiplierMs = 20, .readConstantMs = 20, .writeMultiplierMs = 20});
     SetLastError(0);
-    return Handle();
+    return SerialPortHandle();
 }
 
 void CIR200L_IO::BuildBandGroups()
@@ -225,7 +220,7 @@ int CIR200L_IO::VerifiedCommand(const QByteArray& command)
     m_port.SetDtr(false);
     for (int attempt = 0; attempt < kAttempts && matched < n; ++attempt) {
         m_port.Write(kPreamble);
-        CSerial_IO::Transmit(Handle(), reinterpret_cast<const BYTE*>(command.constData()), DWORD(n));
+        CSerial_IO::Transmit(SerialPortHandle(), reinterpret_cast<const BYTE*>(command.constData()), DWORD(n));
         matched = 0;
         for (int k = 0; k < n + kExtraEchoReads && matched < n; ++k) {
             BYTE b = 0;
@@ -258,16 +253,4 @@ bool CIR200L_IO::Probe()
             ++matched;
     }
     return matched >= kProbeEchoNeeded;
-}
-
-PORT_HANDLE CIR200L_IO::FailOpen(DWORD error)
-{
-    m_port.Close();
-    SetLastError(error);
-    return INVALID_PORT_HANDLE;
-}
-
-PORT_HANDLE CIR200L_IO::Handle()
-{
-    return reinterpret_cast<PORT_HANDLE>(&m_port);
 }

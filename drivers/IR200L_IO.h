@@ -52,8 +52,6 @@ private:
     int VerifiedCommand(const QByteArray& command);
     // The adapter's answer to the opening probe; true when it came back.
     bool Probe();
-    PORT_HANDLE FailOpen(DWORD error);
-    PORT_HANDLE Handle();
 
     std::array<BandConfig, 2> m_abBandCfg{};
     int m_nArmedBand = -1; // band whose receive configuration was sent last

@@ -28,6 +28,11 @@ constexpr LRESULT kRepeatEndLampMs = 10;
 
 } // namespace
 
+DWORD MinSleepMs(int n)
+{
+    return DWORD(std::max(g_nMinSleep, 0) * n);
+}
+
 CSerial_IO::CSerial_IO(IClock& clock, ITimerService* pTimers) : m_clock(clock), m_queue(clock, pTimers, &m_wake) {}
 
 CSerial_IO::~CSerial_IO()
@@ -263,12 +268,24 @@ PORT_HANDLE CSerial_IO::OpenPort(const QString& port)
     m_port.SetLine(kBaud);
     m_port.SetDtr(false);
     m_port.SetRts(false);
-    return reinterpret_cast<PORT_HANDLE>(&m_port);
+    return SerialPortHandle();
 }
 
 CSerialPort* CSerial_IO::SerialPortOf(PORT_HANDLE hPort)
 {
-    return hPort == reinterpret_cast<PORT_HANDLE>(&m_port) ? &m_port : nullptr;
+    return hPort == SerialPortHandle() ? &m_port : nullptr;
+}
+
+PORT_HANDLE CSerial_IO::SerialPortHandle()
+{
+    return reinterpret_cast<PORT_HANDLE>(&m_port);
+}
+
+PORT_HANDLE CSerial_IO::FailSerialOpen(DWORD error)
+{
+    m_port.Close();
+    SetLastError(error);
+    return INVALID_PORT_HANDLE;
 }
 
 void CSerial_IO::WorkerMain()

@@ -39,6 +39,9 @@ using PORT_HANDLE = quintptr;
 constexpr PORT_HANDLE PORT_NONE = 0;                         // not opened yet
 constexpr PORT_HANDLE INVALID_PORT_HANDLE = ~PORT_HANDLE(0); // opening failed
 
+// n times the driver poll interval, in ms.
+DWORD MinSleepMs(int n);
+
 constexpr int kReceiveRingSize = 100;
 constexpr int kCaptureSize = 6100;
 
@@ -113,8 +116,11 @@ protected:
     // last error set when it fails.
     virtual PORT_HANDLE OpenPort(const QString& port);
 
-    // The serial port behind a handle this base made, else null.
+    // The serial port behind a handle this base made, else null; the handle of the base's port.
     CSerialPort* SerialPortOf(PORT_HANDLE hPort);
+    PORT_HANDLE SerialPortHandle();
+    // Closes the base's port and fails an opening with the error.
+    PORT_HANDLE FailSerialOpen(DWORD error);
 
     IClock& m_clock;
     CWakeEvent m_wake; // ends the worker's wait; outlives the queue, whose holds set it

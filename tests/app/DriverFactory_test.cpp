@@ -47,7 +47,7 @@ const FactoryRow kRows[] = {
      "No port set: No such file or directory"},
     {2, IOSTATUS_PORT_OPEN_FAILED, 600, 0, 0, "Actisys IR200L", "Dongle port open failed.", noPort},
     {3, IOSTATUS_PORT_OPEN_FAILED, 0, 13, 18, "X10 CM11A", "Dongle port open failed.", noPort},
-    {4, kNotBuilt, 5, 0, 0, "Tira2", notRecognised, noPort},
+    {4, IOSTATUS_PORT_OPEN_FAILED, 5, 0, 0, "Tira2", "Dongle port open failed.", noPort},
     {5, IOSTATUS_PORT_OPEN_FAILED, 3, 0, 0, "MyBlaster", "Dongle port open failed.", noPort},
     {6, kNotBuilt, 5, 0, 0, "UIRT", notRecognised, noPort},
     {7, IOSTATUS_PORT_OPEN_FAILED, 3, 0, 0, "Firefly RF", "Dongle port open failed.", noPort},

@@ -51,16 +51,17 @@ public:
     std::vector<Entry> received;
 };
 
-// The machine's clock, except that the driver's own waits (those no wake-up ends) pass at once and move the
-// time on; Skip moves it on as well.
+// The machine's clock, except that the driver's own waits (those no wake-up ends) of at least nSkipFromMs pass
+// at once and move the time on; Skip moves it on as well.
 class SkippingClock : public IClock
 {
 public:
+    explicit SkippingClock(DWORD nSkipFromMs = 0) : m_nSkipFromMs(nSkipFromMs) {}
     DWORD GetTickCount() override { return SystemClock().GetTickCount() + m_skipped; }
-    void Sleep(DWORD ms) override { m_skipped += ms; }
+    void Sleep(DWORD ms) override { WaitFor(ms, nullptr); }
     bool WaitFor(DWORD ms, CWakeEvent* pWake) override
     {
-        if (pWake)
+        if (pWake || ms < m_nSkipFromMs)
             return SystemClock().WaitFor(ms, pWake);
         m_skipped += ms;
         return false;
@@ -68,6 +69,7 @@ public:
     void Skip(DWORD ms) { m_skipped += ms; }
 
 private:
+    const DWORD m_nSkipFromMs;
     std::atomic<DWORD> m_skipped{0};
 };
 
