@@ -7,13 +7,16 @@ class CDynamicLibrary
 {
 public:
     CDynamicLibrary() = default;
-    ~CDynamicLibrary() { Unload(); }
+    // The library stays loaded: QLibrary unloads a file for every object that loaded it, so one object going
+    // would pull the code from under the others.
+    ~CDynamicLibrary() = default;
     CDynamicLibrary(const CDynamicLibrary&) = delete;
     CDynamicLibrary& operator=(const CDynamicLibrary&) = delete;
 
     // A bare name ("usb-0.1") is searched as the system does; a path is taken as it is.
     // A versioned name ("libusb-0.1.so.4") may be passed as a path.
     bool Load(const QString& nameOrPath);
+    // Unloads the file for every object that loaded it; only for a caller that knows it is the only one.
     void Unload();
     bool IsLoaded() const { return m_library.isLoaded(); }
     QString ErrorString() const { return m_library.errorString(); }

@@ -50,7 +50,9 @@ public:
         m_thread.join();
     }
 
-    // Asks with this byte once a second until answered, as the interface does with a poll or clock request.
+    // Asks with this byte again and again until answered, as the interface does with a poll or clock request
+    // (once a second; more often here, so that an ask the driver purges while opening is soon followed by
+    // one it reads).
     void KeepAsking(BYTE ask)
     {
         std::lock_guard lock(m_mutex);
@@ -100,7 +102,7 @@ private:
             if (!(m_peer.Settings().c_lflag & ECHO)) {
                 std::lock_guard lock(m_mutex);
                 out = std::exchange(m_toSend, QByteArray());
-                if (m_nKeepAsking && Clock::now() - lastAsk >= 1s) {
+                if (m_nKeepAsking && Clock::now() - lastAsk >= 200ms) {
                     out += char(m_nKeepAsking);
                     lastAsk = Clock::now();
                 }
