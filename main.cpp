@@ -2,6 +2,7 @@
 #include "app/KeyEngine.h"
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
+#include "editors/Class2SetupDialog.h"
 #include "editors/SignalSetupDialog.h"
 #include "remote/IRWebInterface.h"
 #include "remote/SatelliteSender.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
     });
     theApp.SetKeyEngine(std::make_unique<CAppKeyEngine>());
     RegisterIrSignalSetup();
+    RegisterClass2SignalSetup();
     theApp.InitInstance(commandLine);
     return theApp.m_nExitCode;
 }

@@ -78,6 +78,20 @@ QHBoxLayout* CEditorDialog::OkCancelRow()
     return row;
 }
 
+CIRSignal* CEditorDialog::SignalClipboard()
+{
+    return g_pMainDlg ? g_pMainDlg->GetLearnedSignal() : nullptr;
+}
+
+QPushButton* CEditorDialog::ToolButton(int id, const QString& text, UINT tipId)
+{
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(QString::number(id));
+    button->setToolTip(LoadResString(tipId));
+    button->setAutoDefault(false);
+    return button;
+}
+
 void CEditorDialog::showEvent(QShowEvent* event)
 {
     if (m_registration == Registration::WithMainWindow)

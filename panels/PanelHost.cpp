@@ -5,6 +5,7 @@ namespace
 CPanelHost g_neutralHost;
 CPanelHost* g_pHost = &g_neutralHost;
 IrSignalEditor g_irSignalEditor;
+Class2SignalEditor g_class2SignalEditor;
 } // namespace
 
 QImage CPanelHost::GetIconImage(int, int) const
@@ -34,7 +35,12 @@ void CPanelHost::EditIrSignal(CQuilvaneButton* button, CIRSignal* signal, const 
 
 void CPanelHost::EditX10Signal(CQuilvaneButton*, CIRSignal*, const QString&, const RECT&, int, int) {}
 
-void CPanelHost::EditClass2Signal(CQuilvaneButton*, CIRSignal*, const QString&, const RECT&, int) {}
+void CPanelHost::EditClass2Signal(CQuilvaneButton* button, CIRSignal* signal, const QString& title, const RECT& anchor,
+                                  int learnSlot)
+{
+    if (g_class2SignalEditor)
+        g_class2SignalEditor(button, signal, title, anchor, learnSlot);
+}
 
 CPanelHost& PanelHost()
 {
@@ -49,4 +55,9 @@ void SetPanelHost(CPanelHost* host)
 void RegisterIrSignalEditor(IrSignalEditor editor)
 {
     g_irSignalEditor = std::move(editor);
+}
+
+void RegisterClass2SignalEditor(Class2SignalEditor editor)
+{
+    g_class2SignalEditor = std::move(editor);
 }

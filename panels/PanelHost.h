@@ -85,3 +85,7 @@ void SetPanelHost(CPanelHost* host);
 using IrSignalEditor = std::function<void(CQuilvaneButton* button, CIRSignal* signal, const QString& title,
                                           const RECT& anchor, int band, int learnSlot, int codeSlot)>;
 void RegisterIrSignalEditor(IrSignalEditor editor);
+// The Class 2 signal editor, registered the same way; the arguments are those of EditClass2Signal.
+using Class2SignalEditor = std::function<void(CQuilvaneButton* button, CIRSignal* signal, const QString& title,
+                                              const RECT& anchor, int learnSlot)>;
+void RegisterClass2SignalEditor(Class2SignalEditor editor);
