@@ -3,6 +3,7 @@
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
 #include "editors/Class2SetupDialog.h"
+#include "editors/DongleSetupDialogs.h"
 #include "editors/SignalSetupDialog.h"
 #include "remote/IRWebInterface.h"
 #include "remote/SatelliteSender.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     theApp.SetKeyEngine(std::make_unique<CAppKeyEngine>());
     RegisterIrSignalSetup();
     RegisterClass2SignalSetup();
+    RegisterDongleSetup();
     theApp.InitInstance(commandLine);
     return theApp.m_nExitCode;
 }

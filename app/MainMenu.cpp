@@ -14,7 +14,7 @@ namespace
 constexpr std::array kBuiltCommands{ID_DEVICE_DELETE,    ID_DEVICE_INSERT_EMPTY, ID_DEVICE_MOVE_RIGHT,
                                     ID_DEVICE_MOVE_LEFT, ID_DEVICE_INSERT_COPY,  ID_APP_EXIT,
                                     ID_APP_ABOUT,        ID_HELP_BASIC,          ID_HELP_ADVANCED,
-                                    ID_VISIT_WEB_SITE,   ID_USER_GUIDANCE};
+                                    ID_VISIT_WEB_SITE,   ID_USER_GUIDANCE,       ID_DONGLE_SETUP};
 
 class CMenuBuilder
 {

@@ -271,6 +271,7 @@ private:
     void DeleteCurrentDevice();
     void MoveCurrentDevice(int step);
     void RunAboutBox();
+    void RunDongleSetup();
     void OnTabSelChange();
     void ShowHiddenTabsNotice();
     void ShowCurrentPanel();
@@ -330,3 +331,7 @@ private:
 
 // The running main window; null before and after it.
 extern CQuilvane2Dlg* g_pMainDlg;
+
+// The dongle setup lives with the editors, which register it here: it runs over the parent and returns TRUE
+// when a slot was changed. None registered: "Dongle Setup..." does nothing.
+void RegisterDongleSetupDialog(std::function<BOOL(QWidget* parent)> run);

@@ -211,7 +211,7 @@ TEST(MainDlgMenus, EscapeIsSwallowedAndUnknownCommandsAreNotHandled)
     ASSERT_TRUE(h.Start());
     EXPECT_TRUE(h.dlg->OnCommand(IDCANCEL, 0));
     EXPECT_FALSE(h.dlg->IsEnded());
-    EXPECT_FALSE(h.dlg->OnCommand(ID_DONGLE_SETUP, 0)) << "its dialog is not there yet";
+    EXPECT_FALSE(h.dlg->OnCommand(ID_PRINT_REFERENCE_CARD, 0)) << "its dialog is not there yet";
     EXPECT_FALSE(h.dlg->OnCommand(0x10000 | ID_APP_EXIT, 0)) << "the whole parameter is the id";
     EXPECT_FALSE(h.dlg->IsEnded());
     BarItem(h, ID_APP_EXIT)->trigger();
@@ -221,8 +221,8 @@ TEST(MainDlgMenus, EscapeIsSwallowedAndUnknownCommandsAreNotHandled)
 // Commands whose dialogs or files are not there yet are greyed, in both menus and in every mode.
 TEST(MainDlgMenus, OnlyCommandsThatWorkAreOffered)
 {
-    const UINT working[] = {ID_DEVICE_DELETE, ID_DEVICE_INSERT_EMPTY, ID_APP_EXIT,       ID_APP_ABOUT,
-                            ID_HELP_BASIC,    ID_HELP_ADVANCED,       ID_VISIT_WEB_SITE, ID_USER_GUIDANCE};
+    const UINT working[] = {ID_DEVICE_DELETE, ID_DEVICE_INSERT_EMPTY, ID_APP_EXIT,      ID_APP_ABOUT,   ID_HELP_BASIC,
+                            ID_HELP_ADVANCED, ID_VISIT_WEB_SITE,      ID_USER_GUIDANCE, ID_DONGLE_SETUP};
     CMainDlgHarness h;
     ASSERT_TRUE(h.StartWith({"A", "B"}));
     h.dlg->SetLearnMode(true);

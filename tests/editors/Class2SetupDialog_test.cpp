@@ -10,6 +10,7 @@
 #include "panels/UserButton.h"
 #include "platform/MessageLayer.h"
 #include "platform/WindowMessages.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
