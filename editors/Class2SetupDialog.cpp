@@ -41,10 +41,11 @@ constexpr char kKindKey = 0;
 constexpr char kKindBinary = 1;
 constexpr char kKindText = 2;
 
-// A hexadecimal digit as the entry reads it: nothing is refused, any character gives a digit.
+// A hexadecimal digit as the entry reads it: nothing is refused, any character gives a digit. Upper-cased one
+// character at a time, so that each stays one digit.
 int HexDigit(QChar c)
 {
-    const int code = c.unicode();
+    const int code = c.toUpper().unicode();
     return (code - (code >= 'A' ? 7 : 0)) % 16;
 }
 
@@ -211,9 +212,8 @@ void CClass2SetupDialog::WriteCode(CIRSignal& signal) const
     QByteArray code(kHeaderBytes, '\0');
     if (key == kRawBinary) {
         code[kKindByte] = kKindBinary;
-        const QString digits = m_strCode.toUpper();
-        for (qsizetype i = 0; i + 1 < digits.size(); i += 2)
-            code.append(char(HexDigit(digits[i]) * 16 + HexDigit(digits[i + 1])));
+        for (qsizetype i = 0; i + 1 < m_strCode.size(); i += 2)
+            code.append(char(HexDigit(m_strCode[i]) * 16 + HexDigit(m_strCode[i + 1])));
     } else if (key == kRawText) {
         code[kKindByte] = kKindText;
         for (const QChar c : m_strCode)

@@ -171,8 +171,9 @@ TEST_F(Class2SetupTest, SaveStoresTheChosenCode)
         {"Play", nullptr, "04000025"},
         {"Firefly", nullptr, "04000000"},
         {"OPTION", nullptr, "0400002f"},
-        {"[Raw Binary]", "1a2B3", "0501001a2b"}, // the odd last digit is dropped
-        {"[Raw Binary]", "GZ", "04010003"},      // any character reads as a digit
+        {"[Raw Binary]", "1a2B3", "0501001a2b"},      // the odd last digit is dropped
+        {"[Raw Binary]", "GZ", "04010003"},           // any character reads as a digit
+        {"[Raw Binary]", "\xc3\x9f\x61", "0401008a"}, // "ß" "a": each stays one digit, though "ß" upper-cases to two
         {"[Raw Binary]", "", "030100"},
         {"[Raw Text]", "abc", "060200616263"},
         {"[Raw Text]", "\xc3\xa9", "040200e9"}, // the low 8 bits of each character
