@@ -3,6 +3,8 @@
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
 #include "editors/ButtonActionEditors.h"
+#include "editors/Class2SetupDialog.h"
+#include "editors/DongleSetupDialogs.h"
 #include "editors/SignalSetupDialog.h"
 #include "editors/X10SetupDialog.h"
 #include "remote/IRWebInterface.h"
@@ -45,6 +47,8 @@ int main(int argc, char** argv)
     RegisterIrSignalSetup();
     RegisterX10SignalSetup();
     RegisterButtonActionEditors();
+    RegisterClass2SignalSetup();
+    RegisterDongleSetup();
     theApp.InitInstance(commandLine);
     return theApp.m_nExitCode;
 }

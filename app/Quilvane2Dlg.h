@@ -317,6 +317,7 @@ private:
     // The panel shape (width x 100 / height) the user picks, starting at aspect (0: the default shape); 0 for
     // Cancel.
     int AskPanelAspect(int aspect);
+    void RunDongleSetup();
     void OnTabSelChange();
     void ShowHiddenTabsNotice();
     void ShowCurrentPanel();
@@ -379,3 +380,7 @@ private:
 
 // The running main window; null before and after it.
 extern CQuilvane2Dlg* g_pMainDlg;
+
+// The dongle setup lives with the editors, which register it here: it runs over the parent and returns TRUE
+// when a slot was changed. None registered: "Dongle Setup..." does nothing.
+void RegisterDongleSetupDialog(std::function<BOOL(QWidget* parent)> run);

@@ -125,6 +125,9 @@ BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM)
     case ID_APP_ABOUT:
         RunAboutBox();
         break;
+    case ID_DONGLE_SETUP:
+        RunDongleSetup();
+        break;
     case ID_USER_GUIDANCE:
         SetGuidance(!(g_dwOptions & OPT_USER_GUIDANCE));
         break;

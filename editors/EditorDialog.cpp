@@ -78,7 +78,12 @@ QHBoxLayout* CEditorDialog::OkCancelRow()
     return row;
 }
 
-QPushButton* CEditorDialog::NewButton(int id, const QString& text, UINT tipId)
+CIRSignal* CEditorDialog::SignalClipboard()
+{
+    return g_pMainDlg ? g_pMainDlg->GetLearnedSignal() : nullptr;
+}
+
+QPushButton* CEditorDialog::ToolButton(int id, const QString& text, UINT tipId)
 {
     auto* button = new QPushButton(text, this);
     button->setObjectName(QString::number(id));

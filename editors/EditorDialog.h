@@ -7,8 +7,10 @@
 #include "app/RegisteredDialog.h"
 #include "platform/WinTypes.h"
 
+#include <QPushButton>
+
+class CIRSignal;
 class QHBoxLayout;
-class QPushButton;
 
 class CEditorDialog : public CRegisteredDialog
 {
@@ -35,6 +37,8 @@ public:
     static void Refuse();
     // A message box with the string-table text of that id, under the program's title.
     static int ShowMessage(UINT stringId, UINT type = MB_OK | MB_ICONEXCLAMATION);
+    // The program's signal clipboard (the main window's learned signal); null without a main window.
+    static CIRSignal* SignalClipboard();
 
     void accept() override;
     void reject() override;
@@ -43,8 +47,16 @@ protected:
     // The OK (default) and Cancel buttons at the right, named by their ids and ending the dialog through
     // accept and reject.
     QHBoxLayout* OkCancelRow();
-    // A push button named by its id, with the string-table tooltip, that Return does not press.
-    QPushButton* NewButton(int id, const QString& text, UINT tipId);
+    // A button of a tool row, named by its id, with the tip of that string id, never the default; a click
+    // runs the handler.
+    template <typename Dialog>
+    QPushButton* ToolButton(int id, const QString& text, UINT tipId, void (Dialog::*handler)())
+    {
+        QPushButton* button = ToolButton(id, text, tipId);
+        connect(button, &QPushButton::clicked, static_cast<Dialog*>(this), handler);
+        return button;
+    }
+    QPushButton* ToolButton(int id, const QString& text, UINT tipId);
     // Runs once, as the dialog is first shown (registered by then): where a dialog shows the members its
     // caller has set. The base does nothing.
     virtual void OnOpen() {}

@@ -40,12 +40,6 @@ constexpr UINT IDS_TIP_TRAIN = 2040;
 constexpr UINT IDS_TIP_SET_CODE = 2041;
 constexpr UINT IDS_TIP_DESCRIPTION = 2042;
 
-// The program's signal clipboard; none without a main window.
-CIRSignal* Clipboard()
-{
-    return g_pMainDlg ? g_pMainDlg->GetLearnedSignal() : nullptr;
-}
-
 const DONGLE_SLOT* Slot(int slot)
 {
     return slot >= 0 && slot < kDongleSlotCount ? &theApp.m_aDongleSlots[slot] : nullptr;
@@ -64,12 +58,13 @@ CIRSignalSetupDialog::CIRSignalSetupDialog(QWidget* pParent)
     m_edDescription->setToolTip(LoadResString(IDS_TIP_DESCRIPTION));
 
     auto* tools = new QHBoxLayout;
-    m_train = AddButton(IDC_TRAIN, QStringLiteral("Train"), IDS_TIP_TRAIN, &CIRSignalSetupDialog::OnTrain);
-    m_setCode = AddButton(IDC_SET_CODE, QStringLiteral("Set Code"), IDS_TIP_SET_CODE, &CIRSignalSetupDialog::OnSetCode);
-    m_clear = AddButton(IDC_CLEAR, QStringLiteral("Clear"), IDS_TIP_CLEAR, &CIRSignalSetupDialog::OnClear);
-    m_copy = AddButton(IDC_COPY, QStringLiteral("Copy"), IDS_TIP_COPY, &CIRSignalSetupDialog::OnCopy);
-    m_paste = AddButton(IDC_PASTE, QStringLiteral("Paste"), IDS_TIP_PASTE, &CIRSignalSetupDialog::OnPaste);
-    QPushButton* scope = AddButton(IDC_SCOPE, QStringLiteral("Scope"), IDS_TIP_SCOPE, &CIRSignalSetupDialog::OnScope);
+    m_train = ToolButton(IDC_TRAIN, QStringLiteral("Train"), IDS_TIP_TRAIN, &CIRSignalSetupDialog::OnTrain);
+    m_setCode =
+        ToolButton(IDC_SET_CODE, QStringLiteral("Set Code"), IDS_TIP_SET_CODE, &CIRSignalSetupDialog::OnSetCode);
+    m_clear = ToolButton(IDC_CLEAR, QStringLiteral("Clear"), IDS_TIP_CLEAR, &CIRSignalSetupDialog::OnClear);
+    m_copy = ToolButton(IDC_COPY, QStringLiteral("Copy"), IDS_TIP_COPY, &CIRSignalSetupDialog::OnCopy);
+    m_paste = ToolButton(IDC_PASTE, QStringLiteral("Paste"), IDS_TIP_PASTE, &CIRSignalSetupDialog::OnPaste);
+    QPushButton* scope = ToolButton(IDC_SCOPE, QStringLiteral("Scope"), IDS_TIP_SCOPE, &CIRSignalSetupDialog::OnScope);
     for (QPushButton* button : {m_train, m_setCode, m_clear, m_copy, m_paste, scope})
         tools->addWidget(button);
 
@@ -80,14 +75,6 @@ CIRSignalSetupDialog::CIRSignalSetupDialog(QWidget* pParent)
     grid->addLayout(tools, 2, 0, 1, 2);
     grid->addLayout(OkCancelRow(), 3, 0, 1, 2);
     findChild<QPushButton*>(QString::number(IDOK))->setText(QStringLiteral("Save"));
-}
-
-QPushButton* CIRSignalSetupDialog::AddButton(int id, const QString& text, UINT tipId,
-                                             void (CIRSignalSetupDialog::*handler)())
-{
-    QPushButton* button = NewButton(id, text, tipId);
-    connect(button, &QPushButton::clicked, this, handler);
-    return button;
 }
 
 void CIRSignalSetupDialog::OnOpen()
@@ -136,7 +123,7 @@ void CIRSignalSetupDialog::Refresh()
     }
     m_clear->setEnabled(!bEmpty);
     m_copy->setEnabled(!bEmpty);
-    const CIRSignal* clipboard = Clipboard();
+    const CIRSignal* clipboard = SignalClipboard();
     m_paste->setEnabled(clipboard && !clipboard->IsEmpty(m_nPart));
     m_strInfo = info;
     m_info->setText(m_strInfo);
@@ -219,7 +206,7 @@ void CIRSignalSetupDialog::OnPaste()
     if (!TakeValues())
         return;
     m_work.SetName(m_strDescription);
-    const CIRSignal* clipboard = Clipboard();
+    const CIRSignal* clipboard = SignalClipboard();
     // An empty clipboard would only wipe the copy's codes.
     if (clipboard && clipboard != &m_work && !clipboard->IsEmpty(m_nPart)) {
         m_work.Append(clipboard, m_nPart, 1);

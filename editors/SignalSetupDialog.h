@@ -64,7 +64,6 @@ private:
     void OnClear();
     void OnCopy();
     void OnPaste();
-    QPushButton* AddButton(int id, const QString& text, UINT tipId, void (CIRSignalSetupDialog::*handler)());
 
     QLabel* m_info;
     QLineEdit* m_edDescription;

@@ -107,17 +107,17 @@ CX10SetupDialog::CX10SetupDialog(QWidget* pParent)
     m_edDescription->setToolTip(LoadResString(IDS_TIP_DESCRIPTION));
 
     QPushButton* setAddress =
-        AddButton(IDC_SET_ADDRESS, QStringLiteral("Set Address"), IDS_TIP_SET_ADDRESS, &CX10SetupDialog::OnSetAddress);
-    QPushButton* setFunction = AddButton(IDC_SET_FUNCTION, QStringLiteral("Set Function"), IDS_TIP_SET_FUNCTION,
-                                         &CX10SetupDialog::OnSetFunction);
-    m_copy = AddButton(IDC_COPY, QStringLiteral("Copy"), IDS_TIP_COPY, &CX10SetupDialog::OnCopy);
-    m_paste = AddButton(IDC_PASTE, QStringLiteral("Paste"), IDS_TIP_PASTE, &CX10SetupDialog::OnPaste);
-    m_listen = AddButton(IDC_LISTEN, QStringLiteral("Listen"), IDS_TIP_LISTEN, &CX10SetupDialog::OnListen);
+        ToolButton(IDC_SET_ADDRESS, QStringLiteral("Set Address"), IDS_TIP_SET_ADDRESS, &CX10SetupDialog::OnSetAddress);
+    QPushButton* setFunction = ToolButton(IDC_SET_FUNCTION, QStringLiteral("Set Function"), IDS_TIP_SET_FUNCTION,
+                                          &CX10SetupDialog::OnSetFunction);
+    m_copy = ToolButton(IDC_COPY, QStringLiteral("Copy"), IDS_TIP_COPY, &CX10SetupDialog::OnCopy);
+    m_paste = ToolButton(IDC_PASTE, QStringLiteral("Paste"), IDS_TIP_PASTE, &CX10SetupDialog::OnPaste);
+    m_listen = ToolButton(IDC_LISTEN, QStringLiteral("Listen"), IDS_TIP_LISTEN, &CX10SetupDialog::OnListen);
     m_listen->setCheckable(true);
     m_listen->setEnabled(false);
-    m_clear = AddButton(IDC_CLEAR, QStringLiteral("Clear"), IDS_TIP_CLEAR, &CX10SetupDialog::OnClear);
+    m_clear = ToolButton(IDC_CLEAR, QStringLiteral("Clear"), IDS_TIP_CLEAR, &CX10SetupDialog::OnClear);
     m_delete =
-        AddButton(IDC_DELETE, QStringLiteral("Delete Selected"), IDS_TIP_DELETE, &CX10SetupDialog::OnDeleteSelected);
+        ToolButton(IDC_DELETE, QStringLiteral("Delete Selected"), IDS_TIP_DELETE, &CX10SetupDialog::OnDeleteSelected);
 
     auto* choose = new QGridLayout;
     choose->addWidget(new QLabel(QStringLiteral("House:"), this), 0, 0);
@@ -155,13 +155,6 @@ CX10SetupDialog::CX10SetupDialog(QWidget* pParent)
 CX10SetupDialog::~CX10SetupDialog()
 {
     StopListening();
-}
-
-QPushButton* CX10SetupDialog::AddButton(int id, const QString& text, UINT tipId, void (CX10SetupDialog::*handler)())
-{
-    QPushButton* button = NewButton(id, text, tipId);
-    connect(button, &QPushButton::clicked, this, handler);
-    return button;
 }
 
 QComboBox* CX10SetupDialog::AddList(int id, UINT tipId)

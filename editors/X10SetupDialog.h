@@ -92,7 +92,6 @@ private:
     void OnCopy();
     void OnPaste();
 
-    QPushButton* AddButton(int id, const QString& text, UINT tipId, void (CX10SetupDialog::*handler)());
     QComboBox* AddList(int id, UINT tipId);
 
     QComboBox* m_house;

@@ -7,6 +7,7 @@ CPanelHost* g_pHost = &g_neutralHost;
 IrSignalEditor g_irSignalEditor;
 X10SignalEditor g_x10SignalEditor;
 BUTTON_ACTION_EDITORS g_actionEditors;
+Class2SignalEditor g_class2SignalEditor;
 } // namespace
 
 QImage CPanelHost::GetIconImage(int, int) const
@@ -56,7 +57,12 @@ void CPanelHost::EditX10Signal(CQuilvaneButton* button, CIRSignal* signal, const
         g_x10SignalEditor(button, signal, title, anchor, learnSlot, band);
 }
 
-void CPanelHost::EditClass2Signal(CQuilvaneButton*, CIRSignal*, const QString&, const RECT&, int) {}
+void CPanelHost::EditClass2Signal(CQuilvaneButton* button, CIRSignal* signal, const QString& title, const RECT& anchor,
+                                  int learnSlot)
+{
+    if (g_class2SignalEditor)
+        g_class2SignalEditor(button, signal, title, anchor, learnSlot);
+}
 
 CPanelHost& PanelHost()
 {
@@ -81,4 +87,9 @@ void RegisterX10SignalEditor(X10SignalEditor editor)
 void SetButtonActionEditors(BUTTON_ACTION_EDITORS editors)
 {
     g_actionEditors = std::move(editors);
+}
+
+void RegisterClass2SignalEditor(Class2SignalEditor editor)
+{
+    g_class2SignalEditor = std::move(editor);
 }

@@ -101,4 +101,8 @@ struct BUTTON_ACTION_EDITORS {
     std::function<BOOL(CUserButton*)> runProgram;
     std::function<BOOL(CUserButton*)> keyboard;
 };
-void SetButtonActionEditors(BUTTON_ACTION_EDITORS editors);
+void SetButtonActionEditors(BUTTON_ACTION_EDITORS editors); // The Class 2 signal editor, registered the same way; the
+                                                            // arguments are those of EditClass2Signal.
+using Class2SignalEditor = std::function<void(CQuilvaneButton* button, CIRSignal* signal, const QString& title,
+                                              const RECT& anchor, int learnSlot)>;
+void RegisterClass2SignalEditor(Class2SignalEditor editor);
