@@ -2,6 +2,7 @@
 #include "app/KeyEngine.h"
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
+#include "editors/ButtonListEditor.h"
 #include "editors/SignalSetupDialog.h"
 #include "editors/X10SetupDialog.h"
 #include "remote/IRWebInterface.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     theApp.SetKeyEngine(std::make_unique<CAppKeyEngine>());
     RegisterIrSignalSetup();
     RegisterX10SignalSetup();
+    RegisterButtonListEditors();
     theApp.InitInstance(commandLine);
     return theApp.m_nExitCode;
 }

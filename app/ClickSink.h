@@ -31,3 +31,7 @@ public:
 private:
     IClickSinkHost& m_host;
 };
+
+// The program's own: the beep through the prompts, the status line of the main window when there is one.
+BOOL SetMainClickSink(CQuilvaneSETDialog* sink);
+BOOL CancelMainClickSink();

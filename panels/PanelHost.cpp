@@ -1,11 +1,15 @@
 #include "panels/PanelHost.h"
 
+#include "panels/UserButton.h"
+#include "platform/WindowMessages.h"
+
 namespace
 {
 CPanelHost g_neutralHost;
 CPanelHost* g_pHost = &g_neutralHost;
 IrSignalEditor g_irSignalEditor;
 X10SignalEditor g_x10SignalEditor;
+ButtonListEditor g_buttonListEditor;
 } // namespace
 
 QImage CPanelHost::GetIconImage(int, int) const
@@ -16,6 +20,17 @@ QImage CPanelHost::GetIconImage(int, int) const
 void CPanelHost::SelectTab(int, BOOL) {}
 
 void CPanelHost::OpenMainMenu(int) {}
+
+void CPanelHost::RunMacroEditor(CQuilvaneButton* button)
+{
+    if (auto* owner = dynamic_cast<CUserButton*>(button))
+        EditButtonList(ButtonListEdit::Macro, owner, &owner->m_macroSteps);
+}
+
+int CPanelHost::EditButtonList(ButtonListEdit kind, CObject* owner, CUserButtonArray* list)
+{
+    return g_buttonListEditor && owner && list ? g_buttonListEditor(kind, owner, list) : IDCANCEL;
+}
 
 BOOL CPanelHost::RunDeviceProperties(CIRDevice*)
 {
@@ -60,4 +75,9 @@ void RegisterIrSignalEditor(IrSignalEditor editor)
 void RegisterX10SignalEditor(X10SignalEditor editor)
 {
     g_x10SignalEditor = std::move(editor);
+}
+
+void RegisterButtonListEditor(ButtonListEditor editor)
+{
+    g_buttonListEditor = std::move(editor);
 }

@@ -15,6 +15,10 @@ class CIRDevice;
 class CIRSignal;
 class CObject;
 class CQuilvaneButton;
+class CUserButtonArray;
+
+// The lists of clicked objects that the list editors edit.
+enum class ButtonListEdit { Macro, Activators, Cluster };
 
 class CPanelHost
 {
@@ -43,13 +47,16 @@ public:
     // The button's editors, run modally beside the button: the macro editor on its steps; the key-trigger
     // capture (TRUE with the new key in key); the "Button Appearance" sheet, which changes the button while
     // it runs (TRUE for OK); the time schedule (TRUE for OK).
-    virtual void RunMacroEditor(CQuilvaneButton*) {}
+    virtual void RunMacroEditor(CQuilvaneButton* button);
     virtual BOOL RunKeyTriggerCapture(CQuilvaneButton*, DWORD&) { return 0; }
     virtual BOOL RunButtonAppearance(CQuilvaneButton*) { return 0; }
     virtual BOOL RunTimeSchedule(CQuilvaneButton*) { return 0; }
     // Runs the "ButtonGroup Appearance" dialog on the group, which changes it while it runs; TRUE when it
     // ended with OK. Without a main window nothing runs and nothing changes.
     virtual BOOL RunGroupAppearance(CButtonGroup*) { return 0; }
+    // Runs the list editor of that kind on the owner's list (the registered one; none: nothing changes) and
+    // returns IDOK, IDCANCEL, or 3 when another dialog already waits for a clicked object.
+    virtual int EditButtonList(ButtonListEdit kind, CObject* owner, CUserButtonArray* list);
     // Runs the device's property sheet; TRUE when it ended with OK.
     virtual BOOL RunDeviceProperties(CIRDevice* device);
     // A user guidance event (what the user did) with its value.
@@ -89,3 +96,6 @@ void RegisterIrSignalEditor(IrSignalEditor editor);
 using X10SignalEditor = std::function<void(CQuilvaneButton* button, CIRSignal* signal, const QString& title,
                                            const RECT& anchor, int learnSlot, int band)>;
 void RegisterX10SignalEditor(X10SignalEditor editor);
+// The list editors, registered in the same way; the arguments are those of EditButtonList.
+using ButtonListEditor = std::function<int(ButtonListEdit kind, CObject* owner, CUserButtonArray* list)>;
+void RegisterButtonListEditor(ButtonListEditor editor);
