@@ -21,6 +21,8 @@ public:
     }
 };
 
+ClickPrompt g_clickPrompt;
+
 CClickSink& MainSink()
 {
     static CMainSinkHost host;
@@ -37,4 +39,14 @@ BOOL SetMainClickSink(CQuilvaneSETDialog* sink)
 BOOL CancelMainClickSink()
 {
     return MainSink().CancelClickSink();
+}
+
+void RegisterClickPrompt(ClickPrompt prompt)
+{
+    g_clickPrompt = std::move(prompt);
+}
+
+int WaitForClickedObject(CQuilvaneButton*& clicked, const QString& prompt)
+{
+    return g_clickPrompt ? g_clickPrompt(clicked, prompt) : -1;
 }

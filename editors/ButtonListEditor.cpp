@@ -477,6 +477,7 @@ void CClickDelayTimeDialog::accept()
 
 void RegisterButtonListEditors()
 {
+    RegisterClickPrompt(&CGetClickDialog::WaitForClick);
     RegisterButtonListEditor([](ButtonListEdit kind, CObject* owner, CUserButtonArray* list) {
         switch (kind) {
         case ButtonListEdit::Macro: {

@@ -174,5 +174,6 @@ private:
     QLineEdit* m_apEdits[4];
 };
 
-// Registers the list editors as the panels' editors of macros, activators and clusters.
+// Registers the list editors as the panels' editors of macros, activators and clusters, and the click prompt as
+// the one the automation interface runs (WaitForClickedObject).
 void RegisterButtonListEditors();

@@ -2,6 +2,7 @@
 // state groups, filled by mouse clicks on the panel's buttons and groups while the main window stays usable.
 #include "MainDlgHarness.h"
 #include "app/AppGlobals.h"
+#include "app/ClickSink.h"
 #include "app/ConfigurationStore.h"
 #include "editors/ButtonListEditor.h"
 #include "editors/DragList.h"
@@ -254,22 +255,26 @@ TEST_F(ListsInProgram, TheMacroEditorInsertsDelaySteps)
 }
 
 // The prompt of the automation interface: a group is refused with a beep and the prompt keeps waiting; a button
-// ends it. Cancel ends it without one.
+// ends it. Cancel, and the sink finished from outside (a property sheet closing), end it without one.
 TEST_F(ListsInProgram, TheClickPromptWaitsForAButton)
 {
+    enum PromptEnd { Clicked, Cancel, Finished };
     const struct {
         const char* name;
         QStringList clicks;
-        bool cancel;
+        PromptEnd end;
         int result;
         const char* clicked;
+        int refused;
     } cases[] = {
-        {"groups, then a button", {"Vol", "Input", "Mute"}, false, 0, "Mute"},
-        {"a state", {"Night"}, false, 0, "Mode-Night"},
-        {"cancelled", {"Vol"}, true, 1, ""},
+        {"groups, then a button", {"Vol", "Input", "Mute"}, Clicked, 0, "Mute", 2},
+        {"a state", {"Night"}, Clicked, 0, "Mode-Night", 0},
+        {"cancelled", {"Vol"}, Cancel, 1, "", 1},
+        {"finished from outside", {}, Finished, 1, "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const int beeps = Beeps();
         QTimer::singleShot(0, h.dlg->GetWindow(), [&] {
             Finally([&] {
                 QWidget* prompt = nullptr;
@@ -281,16 +286,19 @@ TEST_F(ListsInProgram, TheClickPromptWaitsForAButton)
                 EXPECT_EQ(prompt->findChild<QLabel*>(QString::number(CGetClickDialog::IDC_PROMPT))->text(), "Link?");
                 for (const QString& label : c.clicks) {
                     Click(label);
-                    if (label != c.clicks.last())
+                    if (label != c.clicks.last() || c.end != Clicked)
                         EXPECT_TRUE(prompt->isVisible()) << "still waiting after " << label.toStdString();
                 }
-                if (c.cancel)
+                if (c.end == Cancel)
                     prompt->findChild<QPushButton*>(QString::number(IDCANCEL))->click();
+                if (c.end == Finished)
+                    EXPECT_TRUE(CancelMainClickSink());
             });
         });
         CQuilvaneButton* clicked = nullptr;
-        EXPECT_EQ(CGetClickDialog::WaitForClick(clicked, "Link?"), c.result);
+        EXPECT_EQ(WaitForClickedObject(clicked, "Link?"), c.result);
         EXPECT_EQ(clicked ? clicked->GetName(0) : QString(), QString::fromUtf8(c.clicked));
+        EXPECT_EQ(Beeps() - beeps, c.refused);
         EXPECT_EQ(g_pClickSink, nullptr);
     }
 }
