@@ -201,6 +201,7 @@ TEST_F(ListsInProgram, EachEditorOpensFromItsMenuAndTakesClickedObjects)
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
             EXPECT_TRUE(h.dlg->GetWindow()->isEnabled());
             EXPECT_EQ(g_pClickSink, static_cast<CQuilvaneSETDialog*>(editor));
+            EXPECT_TRUE(WaitFor([this] { return h.dlg->m_strStatus == "Learn Mode / Button Selection"; }));
             for (const QString& label : c.clicks)
                 Click(label);
             editor->findChild<QPushButton*>(QString::number(IDOK))->click();
