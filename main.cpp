@@ -3,6 +3,7 @@
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
 #include "editors/ButtonActionEditors.h"
+#include "editors/ButtonListEditor.h"
 #include "editors/Class2SetupDialog.h"
 #include "editors/DongleSetupDialogs.h"
 #include "editors/SignalSetupDialog.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
     RegisterButtonActionEditors();
     RegisterClass2SignalSetup();
     RegisterDongleSetup();
+    RegisterButtonListEditors();
     theApp.InitInstance(commandLine);
     return theApp.m_nExitCode;
 }

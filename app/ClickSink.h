@@ -3,6 +3,9 @@
 // prompt): while it waits, clicks are offered to it instead of running, and the button kit is disabled.
 #include "platform/WinTypes.h"
 
+#include <QString>
+#include <functional>
+
 class CQuilvaneButton;
 class CQuilvaneSETDialog;
 
@@ -31,3 +34,14 @@ public:
 private:
     IClickSinkHost& m_host;
 };
+
+// The program's own: the beep through the prompts, the status line of the main window when there is one.
+BOOL SetMainClickSink(CQuilvaneSETDialog* sink);
+BOOL CancelMainClickSink();
+
+// The prompt that waits for one clicked object, for the automation interface: 0 with clicked set, 1 when the
+// user cancelled, -1 when it could not start (a property sheet edits, another dialog waits for a click, or no
+// prompt is registered). It runs an event loop of its own on the user-interface thread until it ends.
+using ClickPrompt = std::function<int(CQuilvaneButton*& clicked, const QString& prompt)>;
+void RegisterClickPrompt(ClickPrompt prompt);
+int WaitForClickedObject(CQuilvaneButton*& clicked, const QString& prompt);

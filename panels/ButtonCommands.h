@@ -42,6 +42,10 @@ constexpr UINT ID_CONVERT_TO_BUTTONGROUP = 32869;
 // opens them.
 constexpr UINT ID_EDIT_RUN_ACTION = 32871;
 constexpr UINT ID_EDIT_KEYBOARD_ACTION = 32872;
+// The list editors of activators and of a state group's cluster, from the menus until the property sheet's
+// pages run them.
+constexpr UINT ID_EDIT_ACTIVATORS = 32880;
+constexpr UINT ID_EDIT_CLUSTER = 32881;
 
 // A state group holds 2 to 8 states.
 constexpr int kMinStates = 2;

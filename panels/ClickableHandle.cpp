@@ -12,6 +12,7 @@ struct HandleRegister {
     LPARAM lastHandle = 0;
     QHash<const CQuilvaneButton*, LPARAM> byObject;
     QHash<LPARAM, CQuilvaneButton*> byHandle;
+    std::function<void(LPARAM)> gone;
 };
 
 HandleRegister& Register()
@@ -46,10 +47,25 @@ CQuilvaneButton* ClickableFromHandle(LPARAM handle)
 void ForgetClickableHandle(const CQuilvaneButton* object)
 {
     HandleRegister& handles = Register();
+    std::function<void(LPARAM)> gone;
+    LPARAM handle = 0;
+    {
+        std::lock_guard guard(handles.lock);
+        const auto found = handles.byObject.constFind(object);
+        if (found == handles.byObject.constEnd())
+            return;
+        handle = found.value();
+        handles.byHandle.remove(handle);
+        handles.byObject.erase(found);
+        gone = handles.gone;
+    }
+    if (gone)
+        gone(handle);
+}
+
+void SetClickableGoneListener(std::function<void(LPARAM handle)> listener)
+{
+    HandleRegister& handles = Register();
     std::lock_guard guard(handles.lock);
-    const auto found = handles.byObject.constFind(object);
-    if (found == handles.byObject.constEnd())
-        return;
-    handles.byHandle.remove(found.value());
-    handles.byObject.erase(found);
+    handles.gone = std::move(listener);
 }

@@ -6,6 +6,8 @@
 // thread that deletes such objects (the user-interface thread).
 #include "platform/WinTypes.h"
 
+#include <functional>
+
 class CQuilvaneButton;
 
 // The object's handle for a message's parameter (the same one on every call while it lives); 0 for null.
@@ -14,3 +16,6 @@ LPARAM ClickableHandle(CQuilvaneButton* object);
 CQuilvaneButton* ClickableFromHandle(LPARAM handle);
 // Called when the object goes; its handle resolves to null from then on.
 void ForgetClickableHandle(const CQuilvaneButton* object);
+// Told the handle of each object that goes while it has one (on the deleting thread, after the handle resolves
+// to null): the one dialog that lists clicked objects drops their rows. Null stops the telling.
+void SetClickableGoneListener(std::function<void(LPARAM handle)> listener);

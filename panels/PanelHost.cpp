@@ -1,5 +1,8 @@
 #include "panels/PanelHost.h"
 
+#include "panels/UserButton.h"
+#include "platform/WindowMessages.h"
+
 namespace
 {
 CPanelHost g_neutralHost;
@@ -8,6 +11,7 @@ IrSignalEditor g_irSignalEditor;
 X10SignalEditor g_x10SignalEditor;
 BUTTON_ACTION_EDITORS g_actionEditors;
 Class2SignalEditor g_class2SignalEditor;
+ButtonListEditor g_buttonListEditor;
 } // namespace
 
 QImage CPanelHost::GetIconImage(int, int) const
@@ -18,6 +22,17 @@ QImage CPanelHost::GetIconImage(int, int) const
 void CPanelHost::SelectTab(int, BOOL) {}
 
 void CPanelHost::OpenMainMenu(int) {}
+
+void CPanelHost::RunMacroEditor(CQuilvaneButton* button)
+{
+    if (auto* owner = dynamic_cast<CUserButton*>(button))
+        EditButtonList(ButtonListEdit::Macro, owner, &owner->m_macroSteps);
+}
+
+int CPanelHost::EditButtonList(ButtonListEdit kind, CObject* owner, CUserButtonArray* list)
+{
+    return g_buttonListEditor && owner && list ? g_buttonListEditor(kind, owner, list) : IDCANCEL;
+}
 
 BOOL CPanelHost::RunDeviceProperties(CIRDevice*)
 {
@@ -92,4 +107,9 @@ void SetButtonActionEditors(BUTTON_ACTION_EDITORS editors)
 void RegisterClass2SignalEditor(Class2SignalEditor editor)
 {
     g_class2SignalEditor = std::move(editor);
+}
+
+void RegisterButtonListEditor(ButtonListEditor editor)
+{
+    g_buttonListEditor = std::move(editor);
 }

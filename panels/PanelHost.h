@@ -16,6 +16,10 @@ class CIRSignal;
 class CObject;
 class CQuilvaneButton;
 class CUserButton;
+class CUserButtonArray;
+
+// The lists of clicked objects that the list editors edit.
+enum class ButtonListEdit { Macro, Activators, Cluster };
 
 class CPanelHost
 {
@@ -44,7 +48,7 @@ public:
     // The button's editors, run modally beside the button: the macro editor on its steps; the key-trigger
     // capture (TRUE with the new key in key); the "Button Appearance" sheet, which changes the button while
     // it runs (TRUE for OK); the time schedule (TRUE for OK).
-    virtual void RunMacroEditor(CQuilvaneButton*) {}
+    virtual void RunMacroEditor(CQuilvaneButton* button);
     virtual BOOL RunKeyTriggerCapture(CQuilvaneButton* button, DWORD& key);
     virtual BOOL RunButtonAppearance(CQuilvaneButton*) { return 0; }
     virtual BOOL RunTimeSchedule(CQuilvaneButton*) { return 0; }
@@ -54,6 +58,9 @@ public:
     // Runs the "ButtonGroup Appearance" dialog on the group, which changes it while it runs; TRUE when it
     // ended with OK. Without a main window nothing runs and nothing changes.
     virtual BOOL RunGroupAppearance(CButtonGroup*) { return 0; }
+    // Runs the list editor of that kind on the owner's list (the registered one; none: nothing changes) and
+    // returns IDOK, IDCANCEL, or 3 when another dialog already waits for a clicked object.
+    virtual int EditButtonList(ButtonListEdit kind, CObject* owner, CUserButtonArray* list);
     // Runs the device's property sheet; TRUE when it ended with OK.
     virtual BOOL RunDeviceProperties(CIRDevice* device);
     // A user guidance event (what the user did) with its value.
@@ -101,8 +108,11 @@ struct BUTTON_ACTION_EDITORS {
     std::function<BOOL(CUserButton*)> runProgram;
     std::function<BOOL(CUserButton*)> keyboard;
 };
-void SetButtonActionEditors(BUTTON_ACTION_EDITORS editors); // The Class 2 signal editor, registered the same way; the
-                                                            // arguments are those of EditClass2Signal.
+void SetButtonActionEditors(BUTTON_ACTION_EDITORS editors);
+// The Class 2 signal editor, registered the same way; the arguments are those of EditClass2Signal.
 using Class2SignalEditor = std::function<void(CQuilvaneButton* button, CIRSignal* signal, const QString& title,
                                               const RECT& anchor, int learnSlot)>;
 void RegisterClass2SignalEditor(Class2SignalEditor editor);
+// The list editors, registered in the same way; the arguments are those of EditButtonList.
+using ButtonListEditor = std::function<int(ButtonListEdit kind, CObject* owner, CUserButtonArray* list)>;
+void RegisterButtonListEditor(ButtonListEditor editor);

@@ -33,6 +33,9 @@ BOOL CUserButton::OnCommand(UINT id, LPARAM)
     case ID_EDIT_MACRO:
         panel.RunMacroEditor(this);
         return 1;
+    case ID_EDIT_ACTIVATORS:
+        panel.EditButtonList(ButtonListEdit::Activators, this, &m_activators);
+        return 1;
     case ID_EDIT_TRIGGER:
         if (m_pDevice)
             m_pDevice->EditSignal(this, &m_sigTrigger, LoadResString(IDS_TRIGGER));

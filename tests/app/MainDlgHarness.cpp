@@ -6,6 +6,7 @@
 #include "app/MainDlgIds.h"
 #include "app/ProgramEnd.h"
 #include "app/Quilvane2App.h"
+#include "panels/ButtonGroup.h"
 #include "panels/IRDevice.h"
 #include "panels/UserButton.h"
 #include "platform/Archive.h"
@@ -300,6 +301,21 @@ CUserButton* AddButton(CIRDevice& device, const QString& label)
     device.AddItem(button);
     button->CreateButton(&device, label, 0, RECT{30, 24, 90, 48}, -1, -1, -1);
     return button;
+}
+
+CButtonGroup* AddGroup(CIRDevice& device, CButtonGroup* group, const QString& label, RECT rect,
+                       const QStringList& buttons)
+{
+    group->SetDevice(&device);
+    device.AddItem(group);
+    group->SetupWindow(&device, label, 0, rect, 0, 0);
+    int top = 24;
+    for (const QString& name : buttons) {
+        group->AddButton(name, 0, RECT{8, top, 88, top + 30}, -1, -1, -1);
+        top += 36;
+    }
+    group->InitState();
+    return group;
 }
 
 bool WaitFor(const std::function<bool()>& condition)

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class CButtonGroup;
 class CIRDevice;
 class CUserButton;
 class QLabel;
@@ -168,6 +169,10 @@ struct CScopedPropSheet {
 
 // A plain button placed on the device.
 CUserButton* AddButton(CIRDevice& device, const QString& label);
+// The group (a new button or state group) placed on the device at rect, with a button of each label stacked
+// inside it, its first state current.
+CButtonGroup* AddGroup(CIRDevice& device, CButtonGroup* group, const QString& label, RECT rect,
+                       const QStringList& buttons);
 
 // Runs the event loop until the condition holds; FALSE after 10 s without it.
 bool WaitFor(const std::function<bool()>& condition);

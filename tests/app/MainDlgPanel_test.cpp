@@ -25,21 +25,6 @@ namespace
 constexpr COLORREF kRed = 0x0000FF;
 constexpr COLORREF kBlue = 0xFF0000;
 
-CButtonGroup* AddGroup(CIRDevice& device, CButtonGroup* group, const QString& label, RECT rect,
-                       const QStringList& buttons)
-{
-    group->SetDevice(&device);
-    device.AddItem(group);
-    group->SetupWindow(&device, label, 0, rect, 0, 0);
-    int top = 24;
-    for (const QString& name : buttons) {
-        group->AddButton(name, 0, RECT{8, top, 88, top + 30}, -1, -1, -1);
-        top += 36;
-    }
-    group->InitState();
-    return group;
-}
-
 // The program's configuration file: a device sending through slot 0 with a red button "Power" in blue
 // letters, a button group and a state group, and a second, empty device.
 void SaveConfiguration(CMainDlgHarness& h)

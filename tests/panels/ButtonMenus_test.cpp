@@ -108,12 +108,14 @@ TEST_F(Commands, TheMenusEnableTheirCommandsByKindModeAndClipboard)
 
     const QList<UINT> editors{ID_BUTTON_PROPERTIES, ID_EDIT_KEY_TRIGGER, ID_EDIT_RUN_ACTION, ID_EDIT_KEYBOARD_ACTION,
                               ID_COPY_BUTTON};
-    const QList<UINT> button = editors + QList<UINT>{ID_BUTTON_TO_BACK, ID_DELETE_BUTTON};
-    const QList<UINT> buttonPaste = editors + QList<UINT>{ID_PASTE_BUTTON, ID_BUTTON_TO_BACK, ID_DELETE_BUTTON};
+    const QList<UINT> lists{ID_EDIT_MACRO, ID_EDIT_ACTIVATORS, ID_BUTTON_TO_BACK, ID_DELETE_BUTTON};
+    const QList<UINT> button = editors + lists;
+    const QList<UINT> buttonPaste = editors + QList<UINT>{ID_PASTE_BUTTON} + lists;
     auto group = [](bool paste, bool increase, bool decrease, bool onPanel) {
         QList<UINT> ids{ID_STATEGROUP_PROPERTIES, ID_COPY_STATEGROUP};
         if (paste)
             ids << ID_PASTE_STATEGROUP;
+        ids << ID_EDIT_ACTIVATORS << ID_EDIT_CLUSTER;
         if (increase)
             ids << ID_INCREASE_STATES;
         if (decrease)
