@@ -12,6 +12,7 @@
 #include "drivers/MyBlaster_IO.h"
 #include "drivers/Serial_IO.h"
 #include "drivers/Tira_IO.h"
+#include "drivers/UIRT_IO.h"
 #include "drivers/UsbX10_IO.h"
 #include "drivers/WINMCE_IO.h"
 #include "platform/ResString.h"
@@ -42,9 +43,9 @@ const DRIVER_FACTORY_ROW g_aDriverFactory[kDongleTypeCount] = {
     {Create<CCmnd_IO>, kKeepPreset, false}, // 3 CM11A
     {Create<CTira2_IO>, 5, true}, // 4 Tira2
     {Create<CMyBlaster_IO>, 3, true}, // 5 MyBlaster
-    {nullptr,   5,            true},  // 6 UIRT
+    {Create<CUIRT_IO>, 5, true}, // 6 UIRT
     {Create<CFireFly_IO>, 3, true}, // 7 Firefly
-    {nullptr,   5,            true},  // 8 ADS, served by the UIRT driver
+    {Create<CUIRT_IO>, 5, true}, // 8 ADS, served by the UIRT driver
     {Create<CInstX_IO>, kKeepPreset, false}, // 9 2414U
     {Create<CCM15AX_IO>, kKeepPreset, false}, // 10 CM15A
     {Create<CCM19AX_IO>, kKeepPreset, false}, // 11 CM19A

@@ -49,9 +49,9 @@ const FactoryRow kRows[] = {
     {3, IOSTATUS_PORT_OPEN_FAILED, 0, 13, 18, "X10 CM11A", "Dongle port open failed.", noPort},
     {4, IOSTATUS_PORT_OPEN_FAILED, 5, 0, 0, "Tira2", "Dongle port open failed.", noPort},
     {5, IOSTATUS_PORT_OPEN_FAILED, 3, 0, 0, "MyBlaster", "Dongle port open failed.", noPort},
-    {6, kNotBuilt, 5, 0, 0, "UIRT", notRecognised, noPort},
+    {6, IOSTATUS_PORT_OPEN_FAILED, 5, 0, 0, "UIRT", "Dongle port open failed.", noPort}, // no vendor library
     {7, IOSTATUS_PORT_OPEN_FAILED, 3, 0, 0, "Firefly RF", "Dongle port open failed.", noPort},
-    {8, kNotBuilt, 5, 0, 0, "ADS IR Blaster", notRecognised, noPort},
+    {8, IOSTATUS_PORT_OPEN_FAILED, 5, 0, 0, "ADS IR Blaster", "Dongle port open failed.", noPort},
     {9, IOSTATUS_PORT_OPEN_FAILED, 0, 13, 18, "X10 2414U", "Dongle port open failed.", noPort},
     {10, IOSTATUS_PORT_OPEN_FAILED, 0, 13, 18, "X10 CM15A", "Dongle port open failed.", noPort}, // not plugged in
     {11, IOSTATUS_PORT_OPEN_FAILED, 0, 13, 18, "X10 CM19A", "Dongle port open failed.", noPort},
