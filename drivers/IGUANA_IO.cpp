@@ -114,12 +114,10 @@ void CIGUANA_IO::OnCaptureGap(int) {}
 
 PORT_HANDLE CIGUANA_IO::OpenPort(const QString&)
 {
-    for (int k = 0; k < kOpenAttempts; ++k) {
-        if (k > 0)
-            WaitMilliseconds(kOpenGapMs, m_clock);
+    return OpenInAttempts(kOpenAttempts, kOpenGapMs, [this] {
         if (usb01::usb_dev_handle* h = m_Usb.Open())
             return reinterpret_cast<PORT_HANDLE>(h);
-    }
-    SetLastError(IOSTATUS_INIT_FAILED);
-    return INVALID_PORT_HANDLE;
+        SetLastError(IOSTATUS_INIT_FAILED);
+        return INVALID_PORT_HANDLE;
+    });
 }

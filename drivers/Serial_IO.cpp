@@ -281,6 +281,17 @@ PORT_HANDLE CSerial_IO::SerialPortHandle()
     return reinterpret_cast<PORT_HANDLE>(&m_port);
 }
 
+PORT_HANDLE CSerial_IO::OpenInAttempts(int nAttempts, DWORD nGapMs, const std::function<PORT_HANDLE()>& attempt)
+{
+    PORT_HANDLE h = INVALID_PORT_HANDLE;
+    for (int k = 0; k < nAttempts && h == INVALID_PORT_HANDLE; ++k) {
+        if (k > 0)
+            WaitMilliseconds(nGapMs, m_clock);
+        h = attempt();
+    }
+    return h;
+}
+
 PORT_HANDLE CSerial_IO::FailSerialOpen(DWORD error)
 {
     m_port.Close();

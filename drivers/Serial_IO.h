@@ -25,6 +25,7 @@
 #include <QString>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -121,6 +122,9 @@ protected:
     PORT_HANDLE SerialPortHandle();
     // Closes the base's port and fails an opening with the error.
     PORT_HANDLE FailSerialOpen(DWORD error);
+    // Up to nAttempts calls of attempt, nGapMs apart: the first handle it opens, else INVALID_PORT_HANDLE with
+    // the error its last call left.
+    PORT_HANDLE OpenInAttempts(int nAttempts, DWORD nGapMs, const std::function<PORT_HANDLE()>& attempt);
 
     IClock& m_clock;
     CWakeEvent m_wake; // ends the worker's wait; outlives the queue, whose holds set it

@@ -52,11 +52,8 @@ CTira_IO::CTira_IO(IClock& clock, ITimerService* pTimers) : CSerial_IO(clock, pT
 
 BOOL CTira_IO::ReadPort(PORT_HANDLE hPort, BYTE* p, DWORD n, DWORD* pRead, DWORD* pFFRun)
 {
-    *pRead = 0;
-    CSerialPort* pPort = SerialPortOf(hPort);
-    if (!pPort)
-        return false;
-    const bool bRead = pPort->Read(p, n, *pRead);
+    DWORD nFFRun = 0; // the base's count of 0xFF bytes means nothing here
+    const BOOL bRead = CSerial_IO::ReadPort(hPort, p, n, pRead, &nFFRun);
     for (DWORD k = 0; k < *pRead; ++k)
         *pFFRun = NextTrailerState(*pFFRun, p[k], k + 1 == *pRead);
     return bRead;
@@ -140,13 +137,7 @@ BOOL CTira2_IO::WaitTransmitDone(PORT_HANDLE)
 
 PORT_HANDLE CTira2_IO::OpenPort(const QString& port)
 {
-    PORT_HANDLE h = INVALID_PORT_HANDLE;
-    for (int k = 0; k < kOpenAttempts && h == INVALID_PORT_HANDLE; ++k) {
-        if (k > 0)
-            WaitMilliseconds(kOpenGapMs, m_clock);
-        h = OpenOnce(port);
-    }
-    return h;
+    return OpenInAttempts(kOpenAttempts, kOpenGapMs, [&] { return OpenOnce(port); });
 }
 
 PORT_HANDLE CTira2_IO::OpenOnce(const QString& port)

@@ -234,13 +234,7 @@ void CUIRT_IO::OnCaptureGap(int) {}
 
 PORT_HANDLE CUIRT_IO::OpenPort(const QString& port)
 {
-    PORT_HANDLE h = INVALID_PORT_HANDLE;
-    for (int k = 0; k < kOpenAttempts && h == INVALID_PORT_HANDLE; ++k) {
-        if (k > 0)
-            WaitMilliseconds(kOpenGapMs, m_clock);
-        h = OpenOnce(port);
-    }
-    return h;
+    return OpenInAttempts(kOpenAttempts, kOpenGapMs, [&] { return OpenOnce(port); });
 }
 
 PORT_HANDLE CUIRT_IO::OpenOnce(const QString& port)
