@@ -28,6 +28,11 @@ struct FactoryRow {
     const char* detail;  // the line after it: the port and the system's reason
 };
 
+void PrintTo(const FactoryRow& row, std::ostream* os)
+{
+    *os << "type " << row.type << " (" << row.name << ")";
+}
+
 // A slot of the type, fresh from construction (Debloom 13, PrePad 18, RXStop 0).
 DONGLE_SLOT& FreshSlot(CAppHarness& h, int nSlot, DWORD type, const QString& port = {})
 {
