@@ -7,6 +7,7 @@
 #include "editors/Class2SetupDialog.h"
 #include "editors/DongleSetupDialogs.h"
 #include "editors/SignalSetupDialog.h"
+#include "editors/UeiCodeDialogs.h"
 #include "editors/X10SetupDialog.h"
 #include "remote/IRWebInterface.h"
 #include "remote/SatelliteSender.h"
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     RegisterButtonActionEditors();
     RegisterClass2SignalSetup();
     RegisterDongleSetup();
+    RegisterQuickUeiSetup();
     RegisterButtonListEditors();
     theApp.InitInstance(commandLine);
     return theApp.m_nExitCode;

@@ -318,6 +318,7 @@ private:
     // Cancel.
     int AskPanelAspect(int aspect);
     void RunDongleSetup();
+    void RunQuickDeviceCode();
     void OnTabSelChange();
     void ShowHiddenTabsNotice();
     void ShowCurrentPanel();
@@ -384,3 +385,5 @@ extern CQuilvane2Dlg* g_pMainDlg;
 // The dongle setup lives with the editors, which register it here: it runs over the parent and returns TRUE
 // when a slot was changed. None registered: "Dongle Setup..." does nothing.
 void RegisterDongleSetupDialog(std::function<BOOL(QWidget* parent)> run);
+// The quick UEI setup of a device ("Set Device Code..."), which lives above the main window.
+void RegisterQuickDeviceCodeDialog(std::function<void(QWidget* parent, CIRDevice* device)> run);

@@ -125,6 +125,9 @@ BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM)
     case ID_APP_ABOUT:
         RunAboutBox();
         break;
+    case ID_SET_DEVICE_CODE:
+        RunQuickDeviceCode();
+        break;
     case ID_DONGLE_SETUP:
         RunDongleSetup();
         break;
@@ -319,6 +322,9 @@ bool CQuilvane2Dlg::IsCommandEnabled(UINT id) const
     case ID_SAVE_DEVICE_SET:
     case ID_LOAD_SIGNAL_PAK:
         return device != nullptr;
+    case ID_SET_DEVICE_CODE:
+        // Only an interface that sends UEI codes itself takes a device code.
+        return device && device->FindDongleSlot(false, 1, -1) >= 0;
     default:
         return true;
     }
@@ -335,7 +341,8 @@ void CQuilvane2Dlg::UpdateMenuState()
         EnableAt(file->menu(), kSaveDeviceAsItem, bLearn);
         EnableAt(file->menu(), kBackupRestoreItem, bLearn);
     }
-    FindCommand(menu, ID_DEVICE_DELETE)->setEnabled(IsCommandEnabled(ID_DEVICE_DELETE));
+    for (const UINT id : {ID_DEVICE_DELETE, ID_SET_DEVICE_CODE})
+        FindCommand(menu, id)->setEnabled(IsCommandEnabled(id));
     FindCommand(menu, ID_SEND_TO_SATELLITE)->setEnabled(m_satelliteFactory != nullptr);
     // A timed message (such as the start's) stays; the state text follows it.
     if (!IsTimerRunning(TIMER_STATUS_CLEAR))

@@ -1,6 +1,8 @@
 #include "editors/UeiCodeDialogs.h"
 
+#include "app/Prompts.h"
 #include "app/Quilvane2App.h"
+#include "app/Quilvane2Dlg.h"
 #include "drivers/ConstantTables.h"
 #include "editors/DataCheck.h"
 #include "panels/IRDevice.h"
@@ -286,4 +288,13 @@ void CSetUEIQuickDialog::accept()
     CUeiDialogBase::accept();
     Prompts().MessageBox(LoadResString(IDS_TOTAL_TRAINED) + QStringLiteral(": %1  ").arg(trained),
                          LoadResString(IDS_SET_DEVICE_CODE), MB_OK | MB_ICONINFORMATION);
+}
+
+void RegisterQuickUeiSetup()
+{
+    RegisterQuickDeviceCodeDialog([](QWidget* parent, CIRDevice* device) {
+        CSetUEIQuickDialog quick(parent);
+        quick.m_pDevice = device;
+        Prompts().RunModal(quick);
+    });
 }

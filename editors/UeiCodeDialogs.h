@@ -117,3 +117,6 @@ protected:
     void OnOpen() override;
     CIRSignal* TestSignal() override { return &m_signal; }
 };
+
+// Lets the main window's "Set Device Code..." open the quick setup on its current device.
+void RegisterQuickUeiSetup();

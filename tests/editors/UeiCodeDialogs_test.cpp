@@ -1,6 +1,10 @@
 #include "MainDlgHarness.h"
+#include "app/MainDlgIds.h"
+#include "app/MainMenu.h"
 #include "app/Quilvane2App.h"
+#include "app/Quilvane2Dlg.h"
 #include "drivers/ConstantTables.h"
+#include "drivers/DongleTypes.h"
 #include "editors/UeiCodeDialogs.h"
 #include "fakes/FakeButtonHost.h"
 #include "fakes/FakeSendDriver.h"
@@ -13,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -399,3 +404,44 @@ TEST(UeiCodeDialogHelp, EachDialogHasItsOwnPage)
     EXPECT_EQ(CSetUEICodeDialog().HelpContext(), 0x20092u);
     EXPECT_EQ(CSetUEIQuickDialog().HelpContext(), 0x200A4u);
 }
+
+namespace
+{
+
+// "Set Device Code..." in the main menu: offered only for a device with an interface that takes UEI codes, and
+// then the quick setup opens on that device.
+TEST(QuickDeviceCodeCommand, OpensTheQuickSetupOnADeviceWithAUeiInterface)
+{
+    CScopedDongleSlots dongles;
+    dongles.Set(1, DTYPE_SPECIAL, 0);
+    dongles.Set(2, DTYPE_MYBLASTER, 0);
+    CMainDlgHarness h;
+    h.realStore = true; // the devices send through the program's slots
+    ASSERT_TRUE(h.Start());
+    CIRDevice* tv = h.dlg->GetCurrentDevice();
+    ASSERT_TRUE(tv);
+    RegisterQuickUeiSetup();
+    CIRDevice* opened = nullptr;
+    h.prompts.answerDialog = [&](QDialog& dialog) {
+        auto* quick = dynamic_cast<CSetUEIQuickDialog*>(&dialog);
+        EXPECT_NE(quick, nullptr);
+        opened = quick ? quick->m_pDevice : nullptr;
+        return IDCANCEL;
+    };
+    QAction* command = FindCommand(h.dlg->GetWindow()->findChild<QMenuBar*>("500"), ID_SET_DEVICE_CODE);
+    ASSERT_TRUE(command);
+
+    const std::pair<const char*, bool> cases[] = {{"00010000", false}, {"00000100", true}, {"00010100", true}};
+    for (const auto& [dongles, bOffered] : cases) {
+        SCOPED_TRACE(dongles);
+        tv->m_aDongles = QByteArray::fromHex(dongles);
+        h.dlg->UpdateMenuState();
+        EXPECT_EQ(command->isEnabled(), bOffered);
+        opened = nullptr;
+        h.dlg->OnCommand(ID_SET_DEVICE_CODE, 0);
+        EXPECT_EQ(opened, bOffered ? tv : nullptr);
+    }
+    RegisterQuickDeviceCodeDialog(nullptr);
+}
+
+} // namespace
