@@ -3,6 +3,7 @@
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
 #include "editors/SignalSetupDialog.h"
+#include "remote/AutomationServer.h"
 #include "remote/IRWebInterface.h"
 #include "remote/SatelliteSender.h"
 
@@ -35,6 +36,8 @@ int main(int argc, char** argv)
     theApp.SetMainWindowFactory([] {
         auto dlg = std::make_unique<CQuilvane2Dlg>();
         dlg->SetWebInterfaceFactory([](CQuilvane2Dlg& window) { return std::make_unique<CIRWebInterface>(window); });
+        dlg->SetAutomationServerFactory(
+            [](CQuilvane2Dlg& window) { return std::make_unique<CAutomationServer>(window); });
         dlg->SetSatelliteSenderFactory(
             [](CQuilvane2Dlg& window) { return std::make_unique<CSatelliteSender>(window); });
         return dlg;

@@ -6,17 +6,55 @@
 namespace
 {
 
-// Only objects that were ever named in a message are kept here.
-struct HandleRegister {
-    std::mutex lock;
-    LPARAM lastHandle = 0;
-    QHash<const CQuilvaneButton*, LPARAM> byObject;
-    QHash<LPARAM, CQuilvaneButton*> byHandle;
+// Only objects that were ever named are kept here.
+template <class T> class HandleRegister
+{
+public:
+    LPARAM HandleOf(T* object)
+    {
+        if (!object)
+            return 0;
+        std::lock_guard guard(m_lock);
+        LPARAM& handle = m_byObject[object];
+        if (handle == 0) {
+            handle = ++m_lastHandle;
+            m_byHandle.insert(handle, object);
+        }
+        return handle;
+    }
+
+    T* ObjectOf(LPARAM handle)
+    {
+        std::lock_guard guard(m_lock);
+        return m_byHandle.value(handle, nullptr);
+    }
+
+    void Forget(const T* object)
+    {
+        std::lock_guard guard(m_lock);
+        const auto found = m_byObject.constFind(object);
+        if (found == m_byObject.constEnd())
+            return;
+        m_byHandle.remove(found.value());
+        m_byObject.erase(found);
+    }
+
+private:
+    std::mutex m_lock;
+    LPARAM m_lastHandle = 0;
+    QHash<const T*, LPARAM> m_byObject;
+    QHash<LPARAM, T*> m_byHandle;
 };
 
-HandleRegister& Register()
+HandleRegister<CQuilvaneButton>& Clickables()
 {
-    static HandleRegister handles;
+    static HandleRegister<CQuilvaneButton> handles;
+    return handles;
+}
+
+HandleRegister<CIRDevice>& Devices()
+{
+    static HandleRegister<CIRDevice> handles;
     return handles;
 }
 
@@ -24,32 +62,30 @@ HandleRegister& Register()
 
 LPARAM ClickableHandle(CQuilvaneButton* object)
 {
-    if (!object)
-        return 0;
-    HandleRegister& handles = Register();
-    std::lock_guard guard(handles.lock);
-    LPARAM& handle = handles.byObject[object];
-    if (handle == 0) {
-        handle = ++handles.lastHandle;
-        handles.byHandle.insert(handle, object);
-    }
-    return handle;
+    return Clickables().HandleOf(object);
 }
 
 CQuilvaneButton* ClickableFromHandle(LPARAM handle)
 {
-    HandleRegister& handles = Register();
-    std::lock_guard guard(handles.lock);
-    return handles.byHandle.value(handle, nullptr);
+    return Clickables().ObjectOf(handle);
 }
 
 void ForgetClickableHandle(const CQuilvaneButton* object)
 {
-    HandleRegister& handles = Register();
-    std::lock_guard guard(handles.lock);
-    const auto found = handles.byObject.constFind(object);
-    if (found == handles.byObject.constEnd())
-        return;
-    handles.byHandle.remove(found.value());
-    handles.byObject.erase(found);
+    Clickables().Forget(object);
+}
+
+LPARAM DeviceHandle(CIRDevice* device)
+{
+    return Devices().HandleOf(device);
+}
+
+CIRDevice* DeviceFromHandle(LPARAM handle)
+{
+    return Devices().ObjectOf(handle);
+}
+
+void ForgetDeviceHandle(const CIRDevice* device)
+{
+    Devices().Forget(device);
 }

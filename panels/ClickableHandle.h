@@ -3,9 +3,11 @@
 // property sheet) carry a handle rather than its address: the object may be deleted while the message waits
 // in the queue, and a new object may take over its address by then. A handle is never given out twice, and
 // the handle of a deleted object resolves to null. Safe on any thread; resolve and use the object on the
-// thread that deletes such objects (the user-interface thread).
+// thread that deletes such objects (the user-interface thread). Devices have handles of their own, for
+// outside programs that keep naming a device between calls.
 #include "platform/WinTypes.h"
 
+class CIRDevice;
 class CQuilvaneButton;
 
 // The object's handle for a message's parameter (the same one on every call while it lives); 0 for null.
@@ -14,3 +16,8 @@ LPARAM ClickableHandle(CQuilvaneButton* object);
 CQuilvaneButton* ClickableFromHandle(LPARAM handle);
 // Called when the object goes; its handle resolves to null from then on.
 void ForgetClickableHandle(const CQuilvaneButton* object);
+
+// The same for devices.
+LPARAM DeviceHandle(CIRDevice* device);
+CIRDevice* DeviceFromHandle(LPARAM handle);
+void ForgetDeviceHandle(const CIRDevice* device);
