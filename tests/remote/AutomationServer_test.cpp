@@ -2,6 +2,7 @@
 // messages from connections of their own (each a client), and by gdbus and busctl as processes. The model is
 // a real main window with devices TV, Radio and Amp; sends reach a fake driver.
 #include "MainDlgHarness.h"
+#include "app/AppGlobals.h"
 #include "app/MainDlgIds.h"
 #include "drivers/DongleTypes.h"
 #include "fakes/FakeButtonHost.h"
@@ -11,6 +12,7 @@
 #include "panels/PanelGeometry.h"
 #include "panels/StateGroup.h"
 #include "panels/UserButton.h"
+#include "platform/MessageLayer.h"
 #include "platform/WindowMessages.h"
 #include "remote/AutomationServer.h"
 #include "support/PrivateSessionBus.h"
@@ -798,6 +800,47 @@ TEST_F(AutomationTools, BusctlIntrospectsEveryInterface)
     }
     const QString tree = Run("busctl", {"--address=" + bus.Address(), "tree", kApp});
     EXPECT_TRUE(tree.contains(device + "/Buttons")) << qPrintable(tree);
+}
+
+// The bus starts the program with the automation switch: its window stays hidden, and the program ends once
+// the client that started it has gone.
+TEST(AutomationStart, AProgramStartedByTheBusIsHiddenAndEndsWithItsLastClient)
+{
+    CPrivateSessionBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty()) << "dbus-daemon did not start";
+    CMainDlgHarness h;
+    CQuilvane2Dlg& dlg = h.NewWindow();
+    dlg.SetAutomationServerFactory([&bus](CQuilvane2Dlg& window) {
+        return std::make_unique<CAutomationServer>(window, CAutomationServer::ClickPrompt(), bus.Connection());
+    });
+    struct StartSwitch {
+        StartSwitch() { g_bAutomationStart = 1; }
+        ~StartSwitch() { g_bAutomationStart = 0; }
+    } automationStart;
+    bool bShown = true;
+    QVariant count;
+    QTimer::singleShot(0, [&] {
+        bShown = dlg.GetWindow()->isVisible();
+        const QDBusPendingCall pending = bus.Connect("client").asyncCall(
+            QDBusMessage::createMethodCall(kApp, kRoot, "Quilvane2.App", "DeviceCount"));
+        if (WaitFor([&] { return pending.isFinished(); }))
+            count = pending.reply().arguments().value(0);
+        bus.Disconnect("client");
+    });
+    // Should the program not end, the test ends it rather than wait for ever.
+    bool bForced = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        bForced = true;
+        PostMessage(dlg.MessageTarget(), WM_ENDSESSION, 1, 0);
+    });
+    guard.start(10000);
+    dlg.DoModal();
+    EXPECT_FALSE(bForced) << "the program did not end with its client";
+    EXPECT_FALSE(bShown);
+    EXPECT_EQ(count, QVariant::fromValue(qint16(1)));
+    EXPECT_TRUE(dlg.IsEnded());
 }
 
 } // namespace
