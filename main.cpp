@@ -1,3 +1,4 @@
+#include "app/ClickSink.h"
 #include "app/CommandLine.h"
 #include "app/KeyEngine.h"
 #include "app/Quilvane2App.h"
@@ -9,6 +10,7 @@
 #include "editors/SignalSetupDialog.h"
 #include "editors/UeiCodeDialogs.h"
 #include "editors/X10SetupDialog.h"
+#include "remote/AutomationServer.h"
 #include "remote/IRWebInterface.h"
 #include "remote/SatelliteSender.h"
 
@@ -41,6 +43,8 @@ int main(int argc, char** argv)
     theApp.SetMainWindowFactory([] {
         auto dlg = std::make_unique<CQuilvane2Dlg>();
         dlg->SetWebInterfaceFactory([](CQuilvane2Dlg& window) { return std::make_unique<CIRWebInterface>(window); });
+        dlg->SetAutomationServerFactory(
+            [](CQuilvane2Dlg& window) { return std::make_unique<CAutomationServer>(window, WaitForClickedObject); });
         dlg->SetSatelliteSenderFactory(
             [](CQuilvane2Dlg& window) { return std::make_unique<CSatelliteSender>(window); });
         return dlg;

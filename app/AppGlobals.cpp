@@ -11,3 +11,4 @@ int g_bLearnMode = 0;
 CQuilvaneSETDialog* g_pClickSink = nullptr;
 QWidget* g_pActivePropSheet = nullptr;
 int g_bModalEditActive = 0;
+BOOL g_bAutomationStart = 0;

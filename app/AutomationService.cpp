@@ -39,8 +39,9 @@ bool RegisterAutomationService(const QString& programPath)
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    const QString text = QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2\n")
-                             .arg(QLatin1String(kAutomationBusName), QuotedForExec(programPath));
+    const QString text =
+        QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2 %3\n")
+            .arg(QLatin1String(kAutomationBusName), QuotedForExec(programPath), QLatin1String(kAutomationSwitch));
     out.write(text.toUtf8());
     return out.commit();
 }

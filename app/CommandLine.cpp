@@ -16,6 +16,8 @@ const QString kHelp = QStringLiteral(
     "Switches (the first argument, in any case):\n"
     "  /regserver     install the D-Bus session service file of Quilvane2.App, then end\n"
     "  /unregserver   remove that service file, then end\n"
+    "  /automation    the start of the bus for a program that calls Quilvane2.App: the window stays\n"
+    "                 hidden, and the program ends with its last such program\n"
     "  /pickcfg       choose the configuration file (*.cfg in the data folder) before the start\n"
     "  auto           a start with the desktop session: the program ends at once unless its options\n"
     "                 allow such starts (Option bit 0x100)\n"

@@ -95,6 +95,7 @@ BOOL CQuilvane2App::InitInstance(const QStringList& commandLine)
     }
     LoadSettings();
     CloseRegistryKey();
+    g_bAutomationStart = argument == QLatin1String(kAutomationSwitch);
     if (argument == kAuto && !(g_dwOptions & OPT_HONOUR_AUTO))
         return false; // started with the desktop session, which the user does not want
     m_strTitle = LoadResString(IDS_TITLE);

@@ -3,6 +3,8 @@
 #include "app/Quilvane2Dlg.h"
 
 #include "app/AppGlobals.h"
+
+#include "app/AutomationService.h"
 #include "app/Configuration.h"
 #include "app/GetPasswordDialog.h"
 #include "app/Guidance.h"
@@ -81,6 +83,7 @@ CQuilvane2Dlg::CQuilvane2Dlg()
 CQuilvane2Dlg::~CQuilvane2Dlg()
 {
     StopWebServer(); // its request thread may be waiting for the window
+    StopAutomation();
     DestroyWindow();
     m_pStore.reset(); // its buttons may still reach the registers while they go
     if (g_pButtonFonts == &m_buttonFonts)
@@ -143,7 +146,8 @@ void CQuilvane2Dlg::DoModal()
         return;
     if (m_bEnded)
         return;
-    m_pWnd->show();
+    if (!g_bAutomationStart)
+        m_pWnd->show();
     QEventLoop loop;
     m_pLoop = &loop;
     loop.exec();
@@ -287,6 +291,7 @@ BOOL CQuilvane2Dlg::OnInitDialog()
     ApplyWindowOptions();
     if (g_dwOptions & OPT_USER_GUIDANCE)
         SetGuidance(true);
+    StartAutomation();
     RaiseProcessPriority();
     return true;
 }
@@ -378,13 +383,14 @@ int CQuilvane2Dlg::ExitProgram(BOOL bNoAsk)
 {
     if (!CloseDialogsAndLeaveLearnMode() && m_pStore)
         m_pStore->SaveConfiguration(true); // leaving Learn Mode has saved already
-    if (!bNoAsk && m_remoteUsers && m_remoteUsers()) {
+    if (!bNoAsk && RemoteUsersConnected()) {
         const int answer =
             Prompts().MessageBox(LoadResString(IDS_REMOTE_USERS), theApp.m_strTitle, MB_YESNO | MB_ICONQUESTION);
         if (answer != IDYES)
             return answer;
     }
     StopWebServer();
+    StopAutomation();
     OnGuidanceEvent(GUIDE_SWITCH, 1);
     for (const auto& [id, timer] : m_timers)
         timer->stop();

@@ -30,6 +30,7 @@ class CButtonKit;
 class CClickDelayUserButton;
 class CConfiguration;
 class CFileModalDialog;
+class IAutomationServer;
 class CGuidance;
 class IGuidanceSite;
 class CIRDevice;
@@ -68,6 +69,10 @@ public:
     IConfigurationStore* GetConfigurationStore() const { return m_pStore.get(); }
     void SetTrayIconFactory(std::function<std::unique_ptr<ITrayIcon>()> factory);
     void SetRemoteUsersQuery(std::function<bool()> query);
+    // The object model on the session bus, made at the end of the start; without a factory there is none.
+    // Without a remote users query set, its clients are the remote users.
+    void SetAutomationServerFactory(std::function<std::unique_ptr<IAutomationServer>(CQuilvane2Dlg&)> factory);
+    IAutomationServer* AutomationServer() const { return m_pAutomation.get(); }
     // The wall clock of the scheduler, seconds since 1970 UTC; the system's by default.
     void SetWallClock(std::function<qint64()> now);
     // The built-in web server, made at the start when OPT_WEB_SERVER is set; without a factory there is none.
@@ -261,6 +266,9 @@ private:
     void ApplyWindowOptions();
     void StartWebServer();
     void StopWebServer();
+    void StartAutomation();
+    void StopAutomation();
+    bool RemoteUsersConnected() const;
     void SendToSatellites();
     void StopSatelliteSend();
     void EndModalLoop();
@@ -370,6 +378,8 @@ private:
     bool m_bEndRequested = false;  // a signal asked for the end
     std::function<std::unique_ptr<IWebInterface>(CQuilvane2Dlg&)> m_webFactory;
     std::unique_ptr<IWebInterface> m_pWebInterface;
+    std::function<std::unique_ptr<IAutomationServer>(CQuilvane2Dlg&)> m_automationFactory;
+    std::unique_ptr<IAutomationServer> m_pAutomation;
     CIRSignal m_sigLearned;
     std::unique_ptr<IGuidanceSite> m_pGuidanceSite;
     std::unique_ptr<CGuidance> m_pGuidance;

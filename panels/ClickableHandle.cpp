@@ -6,18 +6,71 @@
 namespace
 {
 
-// Only objects that were ever named in a message are kept here.
-struct HandleRegister {
-    std::mutex lock;
-    LPARAM lastHandle = 0;
-    QHash<const CQuilvaneButton*, LPARAM> byObject;
-    QHash<LPARAM, CQuilvaneButton*> byHandle;
-    std::function<void(LPARAM)> gone;
+// Only objects that were ever named are kept here.
+template <class T> class HandleRegister
+{
+public:
+    LPARAM HandleOf(T* object)
+    {
+        if (!object)
+            return 0;
+        std::lock_guard guard(m_lock);
+        LPARAM& handle = m_byObject[object];
+        if (handle == 0) {
+            handle = ++m_lastHandle;
+            m_byHandle.insert(handle, object);
+        }
+        return handle;
+    }
+
+    T* ObjectOf(LPARAM handle)
+    {
+        std::lock_guard guard(m_lock);
+        return m_byHandle.value(handle, nullptr);
+    }
+
+    // Told after the object's handle resolves to null, on the forgetting thread.
+    void Forget(const T* object)
+    {
+        std::function<void(LPARAM)> gone;
+        LPARAM handle = 0;
+        {
+            std::lock_guard guard(m_lock);
+            const auto found = m_byObject.constFind(object);
+            if (found == m_byObject.constEnd())
+                return;
+            handle = found.value();
+            m_byHandle.remove(handle);
+            m_byObject.erase(found);
+            gone = m_gone;
+        }
+        if (gone)
+            gone(handle);
+    }
+
+    void SetGoneListener(std::function<void(LPARAM)> listener)
+    {
+        std::lock_guard guard(m_lock);
+        m_gone = std::move(listener);
+    }
+
+private:
+    std::mutex m_lock;
+    LPARAM m_lastHandle = 0;
+    QHash<const T*, LPARAM> m_byObject;
+    QHash<LPARAM, T*> m_byHandle;
+    std::function<void(LPARAM)> m_gone;
 };
 
-HandleRegister& Register()
+HandleRegister<CQuilvaneButton>& Clickables()
 {
-    static HandleRegister handles;
+    static HandleRegister<CQuilvaneButton> handles;
+    return handles;
+}
+
+HandleRegister<CIRDevice>& Devices()
+{
+    static HandleRegister<CIRDevice> handles;
     return handles;
 }
 
@@ -25,47 +78,35 @@ HandleRegister& Register()
 
 LPARAM ClickableHandle(CQuilvaneButton* object)
 {
-    if (!object)
-        return 0;
-    HandleRegister& handles = Register();
-    std::lock_guard guard(handles.lock);
-    LPARAM& handle = handles.byObject[object];
-    if (handle == 0) {
-        handle = ++handles.lastHandle;
-        handles.byHandle.insert(handle, object);
-    }
-    return handle;
+    return Clickables().HandleOf(object);
 }
 
 CQuilvaneButton* ClickableFromHandle(LPARAM handle)
 {
-    HandleRegister& handles = Register();
-    std::lock_guard guard(handles.lock);
-    return handles.byHandle.value(handle, nullptr);
+    return Clickables().ObjectOf(handle);
 }
 
 void ForgetClickableHandle(const CQuilvaneButton* object)
 {
-    HandleRegister& handles = Register();
-    std::function<void(LPARAM)> gone;
-    LPARAM handle = 0;
-    {
-        std::lock_guard guard(handles.lock);
-        const auto found = handles.byObject.constFind(object);
-        if (found == handles.byObject.constEnd())
-            return;
-        handle = found.value();
-        handles.byHandle.remove(handle);
-        handles.byObject.erase(found);
-        gone = handles.gone;
-    }
-    if (gone)
-        gone(handle);
+    Clickables().Forget(object);
 }
 
 void SetClickableGoneListener(std::function<void(LPARAM handle)> listener)
 {
-    HandleRegister& handles = Register();
-    std::lock_guard guard(handles.lock);
-    handles.gone = std::move(listener);
+    Clickables().SetGoneListener(std::move(listener));
+}
+
+LPARAM DeviceHandle(CIRDevice* device)
+{
+    return Devices().HandleOf(device);
+}
+
+CIRDevice* DeviceFromHandle(LPARAM handle)
+{
+    return Devices().ObjectOf(handle);
+}
+
+void ForgetDeviceHandle(const CIRDevice* device)
+{
+    Devices().Forget(device);
 }

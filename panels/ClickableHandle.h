@@ -3,11 +3,13 @@
 // property sheet) carry a handle rather than its address: the object may be deleted while the message waits
 // in the queue, and a new object may take over its address by then. A handle is never given out twice, and
 // the handle of a deleted object resolves to null. Safe on any thread; resolve and use the object on the
-// thread that deletes such objects (the user-interface thread).
+// thread that deletes such objects (the user-interface thread). Devices have handles of their own, for
+// outside programs that keep naming a device between calls.
 #include "platform/WinTypes.h"
 
 #include <functional>
 
+class CIRDevice;
 class CQuilvaneButton;
 
 // The object's handle for a message's parameter (the same one on every call while it lives); 0 for null.
@@ -19,3 +21,8 @@ void ForgetClickableHandle(const CQuilvaneButton* object);
 // Told the handle of each object that goes while it has one (on the deleting thread, after the handle resolves
 // to null): the one dialog that lists clicked objects drops their rows. Null stops the telling.
 void SetClickableGoneListener(std::function<void(LPARAM handle)> listener);
+
+// The same for devices.
+LPARAM DeviceHandle(CIRDevice* device);
+CIRDevice* DeviceFromHandle(LPARAM handle);
+void ForgetDeviceHandle(const CIRDevice* device);

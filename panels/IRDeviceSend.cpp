@@ -4,6 +4,7 @@
 #include "drivers/IRSignal.h"
 #include "panels/Activators.h"
 #include "panels/ButtonHost.h"
+#include "panels/ClickableHandle.h"
 #include "panels/DelayButtons.h"
 #include "panels/IRDevice.h"
 #include "platform/ResString.h"
@@ -23,6 +24,7 @@ constexpr UINT IDS_SEND_DROPPED = 2390;
 
 CIRDevice::~CIRDevice()
 {
+    ForgetDeviceHandle(this);
     ClosePanel();
     CButtonHost& host = ButtonHost();
     for (int slot = 0; slot < kDongleSlotCount; ++slot) {

@@ -68,6 +68,7 @@ TEST(AppStart, CommandLines)
         {"auto without the option, other bits set", {"AUTO"}, ~OPT_HONOUR_AUTO, false, true, false, false},
         {"auto with the option", {"Auto"}, OPT_HONOUR_AUTO, false, true, true, false},
         {"no argument", {}, 0, false, true, true, false},
+        {"started by the bus", {"/Automation"}, 0, false, true, true, false},
         {"an argument of no meaning", {"/help"}, 0, false, true, true, false},
         {"auto as the second argument", {"x", "auto"}, 0, false, true, true, false},
         {"the service file stays on a plain start", {}, 0, true, true, true, true},
@@ -100,8 +101,9 @@ TEST(AppStart, RegisteringWritesTheBusServiceForThisProgram)
     h.Start({"/regserver"});
     QFile file(h.Path("home/dbus-1/services/Quilvane2.App.service"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(file.readAll()),
-              "[D-BUS Service]\nName=Quilvane2.App\nExec='" + h.Path("my programs/it'\\\\''s here") + "/Quilvane2'\n");
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), "[D-BUS Service]\nName=Quilvane2.App\nExec='" +
+                                                     h.Path("my programs/it'\\\\''s here") +
+                                                     "/Quilvane2' /automation\n");
 }
 
 // A plain start and end: every step in its order, with the event log on and no libraries beside the program.

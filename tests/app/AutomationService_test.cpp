@@ -1,5 +1,6 @@
 #include "app/AutomationService.h"
 
+#include "support/PrivateSessionBus.h"
 #include "support/QtPrinters.h"
 
 #include <QDBusConnection>
@@ -14,34 +15,6 @@
 
 namespace
 {
-
-// A session bus of the test's own, whose service folders follow XDG_DATA_HOME as the user's bus does.
-class CPrivateSessionBus
-{
-public:
-    explicit CPrivateSessionBus(const QString& dataHome)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", dataHome);
-        m_daemon.setProcessEnvironment(env);
-        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (!m_daemon.waitForStarted(10000) || !m_daemon.waitForReadyRead(10000))
-            return;
-        const QString address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-        m_connection = QDBusConnection::connectToBus(address, "private-session");
-    }
-    ~CPrivateSessionBus()
-    {
-        QDBusConnection::disconnectFromBus("private-session");
-        m_daemon.kill();
-        m_daemon.waitForFinished(10000);
-    }
-    QDBusConnection& Connection() { return m_connection; }
-
-private:
-    QProcess m_daemon;
-    QDBusConnection m_connection{QString()};
-};
 
 class AutomationService : public ::testing::Test
 {
@@ -59,12 +32,12 @@ TEST_F(AutomationService, FileInTheUsersServiceFolder)
     ASSERT_TRUE(RegisterAutomationService("/opt/quilvane2/Quilvane2"));
     QFile file(AutomationServiceFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "[D-BUS Service]\nName=Quilvane2.App\nExec='/opt/quilvane2/Quilvane2'\n");
+    EXPECT_EQ(file.readAll(), "[D-BUS Service]\nName=Quilvane2.App\nExec='/opt/quilvane2/Quilvane2' /automation\n");
     file.close();
 
     ASSERT_TRUE(RegisterAutomationService("/usr/bin/Quilvane2"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().endsWith("Exec='/usr/bin/Quilvane2'\n")) << "registering again replaces it";
+    EXPECT_TRUE(file.readAll().endsWith("Exec='/usr/bin/Quilvane2' /automation\n")) << "registering again replaces it";
     file.close();
 
     EXPECT_TRUE(UnregisterAutomationService());
@@ -90,7 +63,7 @@ TEST_F(AutomationService, TheBusStartsTheRegisteredProgram)
     {
         QFile script(program);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$0\" > '%1'\n").arg(marker).toUtf8());
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s %s' \"$0\" \"$1\" > '%1'\n").arg(marker).toUtf8());
     }
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_TRUE(RegisterAutomationService(program));
@@ -109,5 +82,5 @@ TEST_F(AutomationService, TheBusStartsTheRegisteredProgram)
         QThread::msleep(20);
     QFile started(marker);
     ASSERT_TRUE(started.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(started.readAll()), program);
+    EXPECT_EQ(QString::fromUtf8(started.readAll()), program + " /automation");
 }
