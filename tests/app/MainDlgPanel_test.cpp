@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -171,4 +172,68 @@ TEST_F(PanelInProgram, DeletingACopiedReferencedButtonAsksThenDropsItsReferences
     EXPECT_EQ(h.prompts.boxes.size(), 2);
     EXPECT_EQ(macro->m_macroSteps.GetSize(), 0);
     EXPECT_EQ(PanelHost().GetCopiedButton(), nullptr) << "a deleted object cannot be pasted";
+}
+
+// In Learn Mode a right-click on a group's frame opens the menu of its kind; the state group's converts it back.
+TEST_F(PanelInProgram, RightClickOnAGroupFrameOpensTheMenuOfItsKind)
+{
+    h.dlg->SetLearnMode(true);
+    struct Case {
+        const char* label;
+        const char* firstItem;
+        const char* conversion;
+    };
+    const Case cases[] = {{"Vol", "ButtonGroup Appearance...", "Convert to StateGroup"},
+                          {"Input", "StateGroup Properties...", "Convert to ButtonGroup"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CButtonGroupView* view = nullptr;
+        for (CButtonGroupView* each : panel->findChildren<CButtonGroupView*>()) {
+            if (each->Group().m_strLabel == c.label)
+                view = each;
+        }
+        ASSERT_TRUE(view);
+        const QPointF at(view->width() - 3, view->height() - 3);
+        QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &release);
+        QMenu* menu = view->ContextMenu();
+        ASSERT_TRUE(menu);
+        ASSERT_FALSE(menu->actions().isEmpty());
+        EXPECT_EQ(menu->actions().first()->text(), c.firstItem);
+        QAction* conversion = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == c.conversion)
+                conversion = action;
+        }
+        ASSERT_TRUE(conversion);
+        EXPECT_TRUE(conversion->isEnabled());
+        menu->close();
+    }
+
+    // Back to a button group: the same place, the same states as plain buttons.
+    CButtonGroupView* input = nullptr;
+    for (CButtonGroupView* each : panel->findChildren<CButtonGroupView*>()) {
+        if (dynamic_cast<CStateGroup*>(&each->Group()))
+            input = each;
+    }
+    ASSERT_TRUE(input);
+    CButtonGroup* stateGroup = &input->Group();
+    int place = 0;
+    while (place < device->GetItemCount() && device->GetItemAt(place) != stateGroup)
+        ++place;
+    QMenu* menu = input->OpenContextMenu(QPoint(), false);
+    for (QAction* action : menu->actions()) {
+        if (action->text() == "Convert to ButtonGroup")
+            action->trigger();
+    }
+    auto* converted = dynamic_cast<CButtonGroup*>(device->GetItemAt(place));
+    ASSERT_TRUE(converted);
+    EXPECT_FALSE(dynamic_cast<CStateGroup*>(converted));
+    EXPECT_EQ(converted->m_strLabel, "Input");
+    EXPECT_EQ(converted->GetButtonCount(), 2);
+    h.dlg->SetLearnMode(false);
 }
