@@ -367,8 +367,7 @@ QMenu* CButtonGroupView::OpenContextMenu(QPoint globalPos, bool bShow)
     bool bConvertible = bTop && count >= 2;
     for (int i = 0; bConvertible && i < count; ++i)
         bConvertible = !dynamic_cast<CButtonGroup*>(group.GetItemAt(i));
-    add("Convert to StateGroup", bConvertible,
-        [&group] { ButtonHost().PostCommand(ID_CONVERT_TO_STATEGROUP, &group); });
+    add("Convert to StateGroup", bConvertible, [&group] { ConvertToStateGroup(group); });
     menu->addSeparator();
     add("Delete ButtonGroup", true, [&group] { group.RequestDelete(1, &group); });
     if (bShow)

@@ -174,24 +174,28 @@ TEST_F(PanelInProgram, DeletingACopiedReferencedButtonAsksThenDropsItsReferences
     EXPECT_EQ(PanelHost().GetCopiedButton(), nullptr) << "a deleted object cannot be pasted";
 }
 
-// In Learn Mode a right-click on a group's frame opens the menu of its kind; the state group's converts it back.
-TEST_F(PanelInProgram, RightClickOnAGroupFrameOpensTheMenuOfItsKind)
+// In Learn Mode a right-click on a group's frame opens the menu of its kind, whose conversion item turns the group
+// into the other kind in the same place with the same buttons.
+TEST_F(PanelInProgram, RightClickOnAGroupFrameOpensTheMenuOfItsKindThatConvertsIt)
 {
     h.dlg->SetLearnMode(true);
     struct Case {
         const char* label;
         const char* firstItem;
         const char* conversion;
+        bool toStateGroup;
     };
-    const Case cases[] = {{"Vol", "ButtonGroup Appearance...", "Convert to StateGroup"},
-                          {"Input", "StateGroup Properties...", "Convert to ButtonGroup"}};
+    const Case cases[] = {{"Vol", "ButtonGroup Appearance...", "Convert to StateGroup", true},
+                          {"Input", "StateGroup Properties...", "Convert to ButtonGroup", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        CButtonGroupView* view = nullptr;
-        for (CButtonGroupView* each : panel->findChildren<CButtonGroupView*>()) {
-            if (each->Group().m_strLabel == c.label)
-                view = each;
-        }
+        int place = 0;
+        auto groupAt = [this](int i) { return dynamic_cast<CButtonGroup*>(device->GetItemAt(i)); };
+        while (place < device->GetItemCount() && !(groupAt(place) && groupAt(place)->m_strLabel == c.label))
+            ++place;
+        ASSERT_LT(place, device->GetItemCount());
+        CButtonGroup* group = groupAt(place);
+        CButtonGroupView* view = group->GetView();
         ASSERT_TRUE(view);
         const QPointF at(view->width() - 3, view->height() - 3);
         QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
@@ -210,30 +214,17 @@ TEST_F(PanelInProgram, RightClickOnAGroupFrameOpensTheMenuOfItsKind)
                 conversion = action;
         }
         ASSERT_TRUE(conversion);
-        EXPECT_TRUE(conversion->isEnabled());
+        ASSERT_TRUE(conversion->isEnabled());
         menu->close();
-    }
+        conversion->trigger();
 
-    // Back to a button group: the same place, the same states as plain buttons.
-    CButtonGroupView* input = nullptr;
-    for (CButtonGroupView* each : panel->findChildren<CButtonGroupView*>()) {
-        if (dynamic_cast<CStateGroup*>(&each->Group()))
-            input = each;
+        ASSERT_TRUE(WaitFor([&] { return device->GetItemAt(place) != group; }));
+        CButtonGroup* converted = groupAt(place);
+        ASSERT_TRUE(converted);
+        EXPECT_EQ(dynamic_cast<CStateGroup*>(converted) != nullptr, c.toStateGroup);
+        EXPECT_EQ(converted->m_strLabel, c.label);
+        EXPECT_EQ(converted->GetButtonCount(), 2);
+        EXPECT_TRUE(converted->GetView());
     }
-    ASSERT_TRUE(input);
-    CButtonGroup* stateGroup = &input->Group();
-    int place = 0;
-    while (place < device->GetItemCount() && device->GetItemAt(place) != stateGroup)
-        ++place;
-    QMenu* menu = input->OpenContextMenu(QPoint(), false);
-    for (QAction* action : menu->actions()) {
-        if (action->text() == "Convert to ButtonGroup")
-            action->trigger();
-    }
-    auto* converted = dynamic_cast<CButtonGroup*>(device->GetItemAt(place));
-    ASSERT_TRUE(converted);
-    EXPECT_FALSE(dynamic_cast<CStateGroup*>(converted));
-    EXPECT_EQ(converted->m_strLabel, "Input");
-    EXPECT_EQ(converted->GetButtonCount(), 2);
     h.dlg->SetLearnMode(false);
 }
