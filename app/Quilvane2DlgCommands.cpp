@@ -11,6 +11,7 @@
 #include "app/Quilvane2Dlg.h"
 #include "app/TabCtrlDyn.h"
 #include "drivers/Base_IO.h"
+#include "drivers/DongleTypes.h"
 #include "panels/ClickableHandle.h"
 #include "panels/IRDevice.h"
 #include "platform/Folders.h"
@@ -318,10 +319,12 @@ bool CQuilvane2Dlg::IsCommandEnabled(UINT id) const
     case ID_DEVICE_MOVE_RIGHT:
         return device && selected < m_pWnd->Tabs()->count() - 1;
     case ID_SAVE_TEMPLATE:
-    case ID_SAVE_SIGNAL_PAK:
     case ID_SAVE_DEVICE_SET:
-    case ID_LOAD_SIGNAL_PAK:
         return device != nullptr;
+    case ID_SAVE_SIGNAL_PAK:
+    case ID_LOAD_SIGNAL_PAK:
+        // Signal paks hold IR signals only.
+        return device && device->GetSignalFamily() == SIGFAM_IR;
     case ID_SET_DEVICE_CODE:
         // Only an interface that sends UEI codes itself takes a device code.
         return device && device->FindDongleSlot(false, 1, -1) >= 0;
@@ -341,7 +344,7 @@ void CQuilvane2Dlg::UpdateMenuState()
         EnableAt(file->menu(), kSaveDeviceAsItem, bLearn);
         EnableAt(file->menu(), kBackupRestoreItem, bLearn);
     }
-    for (const UINT id : {ID_DEVICE_DELETE, ID_SET_DEVICE_CODE})
+    for (const UINT id : {ID_DEVICE_DELETE, ID_SET_DEVICE_CODE, ID_LOAD_SIGNAL_PAK, ID_SAVE_SIGNAL_PAK})
         FindCommand(menu, id)->setEnabled(IsCommandEnabled(id));
     FindCommand(menu, ID_SEND_TO_SATELLITE)->setEnabled(m_satelliteFactory != nullptr);
     // A timed message (such as the start's) stays; the state text follows it.
