@@ -12,8 +12,11 @@
 #include "app/TabCtrlDyn.h"
 #include "drivers/Base_IO.h"
 #include "drivers/DongleTypes.h"
+#include "panels/ButtonCommands.h"
+#include "panels/ButtonHost.h"
 #include "panels/ClickableHandle.h"
 #include "panels/IRDevice.h"
+#include "panels/UserButton.h"
 #include "platform/Folders.h"
 #include "platform/ResString.h"
 #include "platform/Settings.h"
@@ -94,7 +97,7 @@ void EnableAt(const QWidget* menu, int position, bool bEnable)
 
 } // namespace
 
-BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM)
+BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (wParam) {
     case IDCANCEL:
@@ -178,6 +181,12 @@ BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM)
         break;
     case ID_CONFIG_CHOOSE:
         ChooseExistingConfig();
+        break;
+    case ID_BUTTON_PROPERTIES:
+    case ID_GROUP_PROPERTIES:
+    case ID_PICK_BUTTON:
+    case ID_PICK_GROUP:
+        RunObjectCommand(UINT(wParam), ClickableFromHandle(lParam));
         break;
     case ID_VISIT_WEB_SITE:
         QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + LoadResString(ID_VISIT_WEB_SITE)));
@@ -297,6 +306,16 @@ void CQuilvane2Dlg::MoveCurrentDevice(int step)
     devices.swapItemsAt(devices.indexOf(tabs->GetTabDevice(from)), devices.indexOf(tabs->GetTabDevice(to)));
     tabs->ExchangeItems(from, to);
     SelectTab(to);
+}
+
+// A group (state group too) shows itself in the sheet; a button handles the command itself. Null (the object
+// went while the command waited) is ignored.
+void CQuilvane2Dlg::RunObjectCommand(UINT id, CQuilvaneButton* object)
+{
+    if (auto* button = dynamic_cast<CUserButton*>(object))
+        button->DoCommand(id, 0);
+    else if (object)
+        TogglePropertySheet(*object, id, ID_PICK_GROUP, ID_GROUP_PROPERTIES);
 }
 
 void CQuilvane2Dlg::RunAboutBox()
