@@ -13,12 +13,14 @@
 #include "drivers/DriverClasses.h"
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonHost.h"
+#include "panels/ClickableHandle.h"
 #include "panels/DelayButtons.h"
 #include "panels/IRDevice.h"
 #include "panels/PanelClasses.h"
 #include "panels/PanelGeometry.h"
 #include "panels/PanelHost.h"
 #include "panels/UserButton.h"
+#include "platform/MessageLayer.h"
 #include "platform/WindowMessages.h"
 
 #include <QDateTime>
@@ -65,6 +67,13 @@ public:
     int GetIconCount() const override { return m_config.m_iconImages.GetIconCount(); }
     int ImageIndexToIconCode(int index) const override { return m_config.m_iconImages.ImageIndexToIconCode(index); }
     bool IsLearnMode() const override { return g_bLearnMode != 0; }
+    // Carried out once the menu command or click that posted it has returned; a handle, since the object may go
+    // meanwhile.
+    void PostCommand(UINT commandId, CQuilvaneButton* object) override
+    {
+        if (m_registers.window)
+            PostMessage(m_registers.window->MessageTarget(), WM_COMMAND, commandId, ClickableHandle(object));
+    }
     bool IsClickSinkWaiting() const override { return g_pClickSink != nullptr; }
     void NotifyClickSink(CQuilvaneButton* object, WORD code) override { CClickSink::NotifyClickSink(object, code); }
     bool IsPropSheetOpen() const override { return g_pActivePropSheet != nullptr; }

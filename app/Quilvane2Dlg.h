@@ -294,6 +294,8 @@ private:
     void DeleteCurrentDevice();
     void MoveCurrentDevice(int step);
     void RunAboutBox();
+    // The property-sheet commands that buttons and groups post with themselves: the object's own handling.
+    void RunObjectCommand(UINT id, CQuilvaneButton* object);
 
     // The files of the File and Setup menus: the current device as a device set, template or signal pak,
     // devices and signals read back from them, user configurations and backups.

@@ -11,8 +11,12 @@
 #include "app/Quilvane2Dlg.h"
 #include "app/TabCtrlDyn.h"
 #include "drivers/Base_IO.h"
+#include "drivers/DongleTypes.h"
+#include "panels/ButtonCommands.h"
+#include "panels/ButtonHost.h"
 #include "panels/ClickableHandle.h"
 #include "panels/IRDevice.h"
+#include "panels/UserButton.h"
 #include "platform/Folders.h"
 #include "platform/ResString.h"
 #include "platform/Settings.h"
@@ -93,7 +97,7 @@ void EnableAt(const QWidget* menu, int position, bool bEnable)
 
 } // namespace
 
-BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM)
+BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (wParam) {
     case IDCANCEL:
@@ -177,6 +181,12 @@ BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM)
         break;
     case ID_CONFIG_CHOOSE:
         ChooseExistingConfig();
+        break;
+    case ID_BUTTON_PROPERTIES:
+    case ID_GROUP_PROPERTIES:
+    case ID_PICK_BUTTON:
+    case ID_PICK_GROUP:
+        RunObjectCommand(UINT(wParam), ClickableFromHandle(lParam));
         break;
     case ID_VISIT_WEB_SITE:
         QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + LoadResString(ID_VISIT_WEB_SITE)));
@@ -298,6 +308,16 @@ void CQuilvane2Dlg::MoveCurrentDevice(int step)
     SelectTab(to);
 }
 
+// A group (state group too) shows itself in the sheet; a button handles the command itself. Null (the object
+// went while the command waited) is ignored.
+void CQuilvane2Dlg::RunObjectCommand(UINT id, CQuilvaneButton* object)
+{
+    if (auto* button = dynamic_cast<CUserButton*>(object))
+        button->DoCommand(id, 0);
+    else if (object)
+        TogglePropertySheet(*object, id, ID_PICK_GROUP, ID_GROUP_PROPERTIES);
+}
+
 void CQuilvane2Dlg::RunAboutBox()
 {
     CAboutDlg about(m_pWnd.get());
@@ -318,10 +338,12 @@ bool CQuilvane2Dlg::IsCommandEnabled(UINT id) const
     case ID_DEVICE_MOVE_RIGHT:
         return device && selected < m_pWnd->Tabs()->count() - 1;
     case ID_SAVE_TEMPLATE:
-    case ID_SAVE_SIGNAL_PAK:
     case ID_SAVE_DEVICE_SET:
-    case ID_LOAD_SIGNAL_PAK:
         return device != nullptr;
+    case ID_SAVE_SIGNAL_PAK:
+    case ID_LOAD_SIGNAL_PAK:
+        // Signal paks hold IR signals only.
+        return device && device->GetSignalFamily() == SIGFAM_IR;
     case ID_SET_DEVICE_CODE:
         // Only an interface that sends UEI codes itself takes a device code.
         return device && device->FindDongleSlot(false, 1, -1) >= 0;
@@ -341,7 +363,7 @@ void CQuilvane2Dlg::UpdateMenuState()
         EnableAt(file->menu(), kSaveDeviceAsItem, bLearn);
         EnableAt(file->menu(), kBackupRestoreItem, bLearn);
     }
-    for (const UINT id : {ID_DEVICE_DELETE, ID_SET_DEVICE_CODE})
+    for (const UINT id : {ID_DEVICE_DELETE, ID_SET_DEVICE_CODE, ID_LOAD_SIGNAL_PAK, ID_SAVE_SIGNAL_PAK})
         FindCommand(menu, id)->setEnabled(IsCommandEnabled(id));
     FindCommand(menu, ID_SEND_TO_SATELLITE)->setEnabled(m_satelliteFactory != nullptr);
     // A timed message (such as the start's) stays; the state text follows it.

@@ -1,11 +1,13 @@
 #include "panels/ButtonGroupView.h"
 
+#include "panels/ButtonCommands.h"
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonHost.h"
 #include "panels/GroupLayout.h"
 #include "panels/IRDevice.h"
 #include "panels/PanelGeometry.h"
 #include "panels/PanelHost.h"
+#include "panels/StateGroup.h"
 #include "panels/UserButtonView.h"
 #include "platform/MulDiv.h"
 
@@ -24,10 +26,6 @@ constexpr int kMinGroupHeightUnits = 1816;
 // A press this close to the right or bottom edge resizes.
 constexpr int kSizingEdge = 7;
 constexpr int kEdgeDeadZone = 2;
-
-// Group commands the main window routes.
-constexpr UINT ID_GROUP_PROPERTIES = 248;
-constexpr UINT ID_CONVERT_TO_STATEGROUP = 251;
 
 constexpr WORD kClickCtrl = 1;
 constexpr WORD kClickShift = 2;
@@ -172,8 +170,13 @@ void CButtonGroupView::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton)
         Press(event->modifiers(), event->buttons(), event->position().toPoint(), event->globalPosition().toPoint(),
               true);
-    else if (event->button() == Qt::RightButton && ButtonHost().IsLearnMode() && !ButtonHost().IsClickSinkWaiting())
+    else if (event->button() == Qt::RightButton && !IsStateGroup() && GroupMenuOpens())
         OpenContextMenu(event->globalPosition().toPoint());
+}
+
+bool CButtonGroupView::IsStateGroup() const
+{
+    return dynamic_cast<CStateGroup*>(&m_group) != nullptr;
 }
 
 // Presses handed on by the buttons inside and by the panel's move of all items always move the group.
@@ -251,6 +254,9 @@ void CButtonGroupView::MouseMove(Qt::KeyboardModifiers modifiers, Qt::MouseButto
 void CButtonGroupView::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
+    // A state group opens its own menu on the release.
+    if (event->button() == Qt::RightButton && IsStateGroup() && GroupMenuOpens())
+        OpenContextMenu(event->globalPosition().toPoint());
     if (event->button() != Qt::LeftButton)
         return;
     CButtonGroupView* top = this;
@@ -296,12 +302,12 @@ void CButtonGroupView::EndDrag()
     PanelHost().GuidanceEvent(kGuidanceDrag, 2);
 }
 
-QMenu* CButtonGroupView::NewMenu(QPointer<QMenu>& slot)
+QMenu* CButtonGroupView::NewMenu(QPointer<QMenu>& slot, QMenu* menu)
 {
     delete slot;
-    slot = new QMenu(this);
+    slot = menu ? menu : new QMenu(this);
     const BOOL wasHighlighted = m_group.SetHighlight(1);
-    QMenu* menu = slot;
+    menu = slot;
     QObject::connect(menu, &QMenu::aboutToHide, this, [this, menu, wasHighlighted] {
         if (!m_bModelGone)
             m_group.SetHighlight(wasHighlighted);
@@ -330,8 +336,14 @@ QMenu* CButtonGroupView::OpenContextMenu(QPoint globalPos, bool bShow)
 {
     CPanelHost& panels = PanelHost();
     panels.GuidanceEvent(kGuidanceMenu, 0);
-    QMenu* menu = NewMenu(m_pMenu);
+    auto* stateGroup = dynamic_cast<CStateGroup*>(&m_group);
+    QMenu* menu = NewMenu(m_pMenu, stateGroup ? BuildStateGroupMenu(*stateGroup, this) : nullptr);
     QObject::connect(menu, &QMenu::aboutToHide, this, [] { PanelHost().GuidanceEvent(kGuidanceMenu, 3); });
+    if (stateGroup) {
+        if (bShow)
+            menu->popup(globalPos);
+        return menu;
+    }
     CButtonGroup& group = m_group;
     const bool bTop = !group.GetParentGroup();
     const int count = group.GetButtonCount();
@@ -355,8 +367,7 @@ QMenu* CButtonGroupView::OpenContextMenu(QPoint globalPos, bool bShow)
     bool bConvertible = bTop && count >= 2;
     for (int i = 0; bConvertible && i < count; ++i)
         bConvertible = !dynamic_cast<CButtonGroup*>(group.GetItemAt(i));
-    add("Convert to StateGroup", bConvertible,
-        [&group] { ButtonHost().PostCommand(ID_CONVERT_TO_STATEGROUP, &group); });
+    add("Convert to StateGroup", bConvertible, [&group] { ConvertToStateGroup(group); });
     menu->addSeparator();
     add("Delete ButtonGroup", true, [&group] { group.RequestDelete(1, &group); });
     if (bShow)

@@ -36,7 +36,8 @@ public:
     // The group's menu and the kit size menu while open (tests trigger their actions), else null.
     QMenu* ContextMenu() const { return m_pMenu; }
     QMenu* SizeMenu() const { return m_pSizeMenu; }
-    // Builds the group's menu with its items enabled as they apply; shown at globalPos when show is set.
+    // Builds the group's menu (a state group's own one for a state group) with its items enabled as they apply;
+    // shown at globalPos when show is set.
     QMenu* OpenContextMenu(QPoint globalPos, bool bShow = true);
 
     void LButtonDown(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons, QPoint point,
@@ -58,7 +59,9 @@ private:
     Qt::CursorShape CursorFor(QPoint point) const;
     CButtonGroupView* ParentGroupView() const;
     void OpenSizeMenu(QPoint globalPos);
-    QMenu* NewMenu(QPointer<QMenu>& slot);
+    // Tracks menu (a new empty one when null) in slot, the group highlighted while it is open.
+    QMenu* NewMenu(QPointer<QMenu>& slot, QMenu* menu = nullptr);
+    bool IsStateGroup() const;
     void EndDrag();
     void UpdateShape();
 

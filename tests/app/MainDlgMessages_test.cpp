@@ -5,6 +5,7 @@
 #include "app/Quilvane2App.h"
 #include "app/QuilvaneSETDialog.h"
 #include "drivers/Base_IO.h"
+#include "drivers/DongleTypes.h"
 #include "fakes/UrlRecorder.h"
 #include "panels/ClickableHandle.h"
 #include "panels/IRDevice.h"
@@ -279,6 +280,43 @@ TEST(MainDlgMenus, DeleteDeviceNeedsTwoDevicesAndNoEditLock)
     h.dlg->GetCurrentDevice()->m_dwEditLock = 1;
     h.dlg->UpdateMenuState();
     EXPECT_FALSE(BarItem(h, ID_DEVICE_DELETE)->isEnabled());
+}
+
+// Signal paks hold IR signals: their items are greyed, in the menu bar and the tab menu, while the selected
+// device sends through an X10 interface.
+TEST(MainDlgMenus, SignalPakItemsFollowTheSelectedDevicesSignalFamily)
+{
+    CScopedDongleSlots dongles;
+    dongles.Set(0, DTYPE_CM11A, 0);
+    dongles.Set(1, DTYPE_IR200L, 0);
+    CMainDlgHarness h;
+    h.realStore = true; // the devices send through the program's slots
+    ASSERT_TRUE(h.Start());
+    h.dlg->SetLearnMode(true);
+    CIRDevice* x10 = h.dlg->GetCurrentDevice();
+    ASSERT_TRUE(x10);
+    x10->m_aDongles = QByteArray::fromHex("01000000");
+    h.dlg->OnCommand(ID_DEVICE_INSERT_EMPTY, 0);
+    h.dlg->GetCurrentDevice()->m_aDongles = QByteArray::fromHex("00010000");
+    const int x10Tab = h.dlg->GetDeviceIndex(x10);
+    const int irTab = h.dlg->GetSelectedTab();
+    ASSERT_NE(x10Tab, irTab);
+
+    const std::pair<int, bool> cases[] = {{x10Tab, false}, {irTab, true}, {x10Tab, false}};
+    for (const auto& [tab, bIr] : cases) {
+        SCOPED_TRACE(tab);
+        h.Tabs()->setCurrentIndex(tab);
+        EXPECT_EQ(BarItem(h, ID_LOAD_SIGNAL_PAK)->isEnabled(), bIr);
+        EXPECT_EQ(BarItem(h, ID_SAVE_SIGNAL_PAK)->isEnabled(), bIr);
+        EXPECT_TRUE(BarItem(h, ID_SAVE_TEMPLATE)->isEnabled()) << "a template holds no signals";
+        RightClickTab(h, tab);
+        ASSERT_TRUE(TabMenu(h)->isVisible());
+        EXPECT_EQ(Item(h, "501", ID_LOAD_SIGNAL_PAK)->isEnabled(), bIr);
+        TabMenu(h)->hide();
+    }
+    // A greyed item does nothing when chosen.
+    BarItem(h, ID_LOAD_SIGNAL_PAK)->trigger();
+    EXPECT_TRUE(h.prompts.boxes.isEmpty());
 }
 
 TEST(MainDlgMenus, PointingAtAnItemShowsItsHelpUntilTheMenuCloses)

@@ -4,6 +4,7 @@
 #include "app/MainDlgIds.h"
 #include "drivers/DongleTypes.h"
 #include "drivers/SignalTestUtil.h"
+#include "fakes/FakePanelHost.h"
 #include "panels/ButtonCommands.h"
 #include "panels/ButtonGroupView.h"
 #include "panels/IRDevice.h"
@@ -16,8 +17,10 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -64,6 +67,34 @@ protected:
         for (CUserButtonView* view : panel->findChildren<CUserButtonView*>()) {
             if (view->Button().m_strLabel == label)
                 return view;
+        }
+        return nullptr;
+    }
+    // The device's group labelled so, and its place among the device's items.
+    std::pair<CButtonGroup*, int> Group(const QString& label) const
+    {
+        for (int i = 0; i < device->GetItemCount(); ++i) {
+            auto* group = dynamic_cast<CButtonGroup*>(device->GetItemAt(i));
+            if (group && group->m_strLabel == label)
+                return {group, i};
+        }
+        return {nullptr, -1};
+    }
+    // A press and release of the button at a point near the lower right corner of the window.
+    static void ClickAt(QWidget* window, Qt::MouseButton button)
+    {
+        const QPointF at(window->width() - 3, window->height() - 3);
+        QMouseEvent press(QEvent::MouseButtonPress, at, window->mapToGlobal(at), button, button, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, window->mapToGlobal(at), button, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &release);
+    }
+    static QAction* MenuItem(const QMenu* menu, const QString& text)
+    {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text)
+                return action;
         }
         return nullptr;
     }
@@ -171,4 +202,87 @@ TEST_F(PanelInProgram, DeletingACopiedReferencedButtonAsksThenDropsItsReferences
     EXPECT_EQ(h.prompts.boxes.size(), 2);
     EXPECT_EQ(macro->m_macroSteps.GetSize(), 0);
     EXPECT_EQ(PanelHost().GetCopiedButton(), nullptr) << "a deleted object cannot be pasted";
+}
+
+// In Learn Mode a right-click on a group's frame opens the menu of its kind, whose conversion item turns the group
+// into the other kind in the same place with the same buttons.
+TEST_F(PanelInProgram, RightClickOnAGroupFrameOpensTheMenuOfItsKindThatConvertsIt)
+{
+    h.dlg->SetLearnMode(true);
+    struct Case {
+        const char* label;
+        const char* firstItem;
+        const char* conversion;
+        bool toStateGroup;
+    };
+    const Case cases[] = {{"Vol", "ButtonGroup Appearance...", "Convert to StateGroup", true},
+                          {"Input", "StateGroup Properties...", "Convert to ButtonGroup", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto [group, place] = Group(c.label);
+        ASSERT_TRUE(group && group->GetView());
+        ClickAt(group->GetView(), Qt::RightButton);
+        QMenu* menu = group->GetView()->ContextMenu();
+        ASSERT_TRUE(menu);
+        ASSERT_FALSE(menu->actions().isEmpty());
+        EXPECT_EQ(menu->actions().first()->text(), c.firstItem);
+        QAction* conversion = MenuItem(menu, c.conversion);
+        ASSERT_TRUE(conversion);
+        ASSERT_TRUE(conversion->isEnabled());
+        menu->close();
+        conversion->trigger();
+
+        ASSERT_TRUE(WaitFor([&] { return device->GetItemAt(place) != group; }));
+        auto* converted = dynamic_cast<CButtonGroup*>(device->GetItemAt(place));
+        ASSERT_TRUE(converted);
+        EXPECT_EQ(dynamic_cast<CStateGroup*>(converted) != nullptr, c.toStateGroup);
+        EXPECT_EQ(converted->m_strLabel, c.label);
+        EXPECT_EQ(converted->GetButtonCount(), 2);
+        EXPECT_TRUE(converted->GetView());
+    }
+    h.dlg->SetLearnMode(false);
+}
+
+// The property commands reach their object through the main window: the groups' properties items, and a click
+// on a button while a property sheet is open, show that object in the sheet.
+TEST_F(PanelInProgram, PropertyCommandsShowTheirObjectInTheSheet)
+{
+    h.dlg->SetLearnMode(true);
+    FakePanelHost sheets; // the property sheet that the commands open
+    const auto groupItem = [this](const char* label, const char* item) {
+        return [this, label, item] {
+            QWidget* view = Group(label).first->GetView();
+            ClickAt(view, Qt::RightButton);
+            QMenu* menu = Group(label).first->GetView()->ContextMenu();
+            ASSERT_TRUE(menu);
+            QAction* action = MenuItem(menu, item);
+            ASSERT_TRUE(action);
+            menu->close();
+            action->trigger();
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        CObject* shown;
+    };
+    const Case cases[] = {
+        {"ButtonGroup Properties...", groupItem("Vol", "ButtonGroup Properties..."), Group("Vol").first},
+        {"StateGroup Properties...", groupItem("Input", "StateGroup Properties..."), Group("Input").first},
+        {"a click on a button with a sheet open",
+         [this] {
+             CScopedPropSheet open;
+             ClickAt(View("Power"), Qt::LeftButton);
+             QCoreApplication::processEvents();
+         },
+         device->GetItemAt(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sheets.sheetObject = nullptr;
+        c.act();
+        EXPECT_TRUE(WaitFor([&] { return sheets.sheetObject == c.shown; }));
+    }
+    EXPECT_TRUE(dongles.Driver(0)->calls.isEmpty()) << "a click that picks sends nothing";
+    h.dlg->SetLearnMode(false);
 }
