@@ -128,6 +128,12 @@ BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM)
     case ID_DONGLE_SETUP:
         RunDongleSetup();
         break;
+    case ID_VIEW_KEY_TRIGGERS:
+    case ID_VIEW_TIME_TRIGGERS:
+    case ID_VIEW_EVENT_SCHEDULE:
+    case ID_SHOW_REFERENCES:
+        RunViewer(UINT(wParam));
+        break;
     case ID_USER_GUIDANCE:
         SetGuidance(!(g_dwOptions & OPT_USER_GUIDANCE));
         break;
