@@ -1,10 +1,13 @@
 #include "editors/ButtonViewers.h"
 
 #include "app/AppGlobals.h"
+#include "app/ConfigurationStore.h"
 #include "app/GlobalHotKey.h"
+#include "app/HotkeyText.h"
 #include "app/MainDlgIds.h"
 #include "app/Quilvane2Dlg.h"
 #include "panels/DelayButtons.h"
+#include "panels/IRDevice.h"
 #include "panels/MainWindowMessages.h"
 #include "panels/QuilvaneButton.h"
 #include "panels/UserButton.h"
@@ -400,13 +403,71 @@ void CTimeTriggerViewDialog::Enable(BOOL bEnable)
     g_pMainDlg->Scheduler().ScheduleNextWakeup(0);
 }
 
+// ---- "Key Triggers"
+
+CDevLevKeyTrigDialog::CDevLevKeyTrigDialog(CIRDevice* device, QWidget* pParent)
+    : CButtonViewerDialog(kHelpTopic, Registration::WithMainWindow, pParent), m_pDevice(device)
+{
+    setWindowTitle(LoadResString(2130));
+    SetColumnTitles(LoadResString(2120), LoadResString(2131));
+    List()->header()->moveSection(kColumnText, 0); // Key Trigger, Button, Device
+    ActionButton()->hide();
+    // Every device: a key trigger entry may name a button that no device holds any more.
+    QList<CIRDevice*> all;
+    if (g_pMainDlg && g_pMainDlg->GetConfigurationStore())
+        all = g_pMainDlg->GetConfigurationStore()->GetDevices();
+    const QList<CIRDevice*> devices = device ? QList<CIRDevice*>{device} : all;
+    QList<CUserButton*> buttons;
+    for (CIRDevice* each : devices) {
+        for (CUserButton* button : QList<CUserButton*>(each->GetKeyTriggers())) {
+            // Known by its address only until a device is found to hold it.
+            if (std::any_of(all.cbegin(), all.cend(), [button](CIRDevice* d) { return d->Contains(button); }))
+                buttons.append(button);
+            else
+                each->DropKeyTrigger(button);
+        }
+    }
+    if (device) {
+        std::stable_sort(buttons.begin(), buttons.end(), [](const CUserButton* a, const CUserButton* b) {
+            return a->m_dwKeyTrigger < b->m_dwKeyTrigger;
+        });
+    }
+    for (CUserButton* button : buttons)
+        AddItem(button, FormatHotkeyText(button->m_dwKeyTrigger));
+    FitColumns();
+    OnItemChanged();
+}
+
+void CDevLevKeyTrigDialog::OnItemChanged()
+{
+    DeleteButton()->setEnabled(SelectedRow() >= 0 && g_bLearnMode);
+}
+
+void CDevLevKeyTrigDialog::OnDeleteSelection()
+{
+    const int row = SelectedRow();
+    if (row < 0) {
+        AskForSelection();
+        return;
+    }
+    auto* button = static_cast<CUserButton*>(static_cast<CObject*>(RowKey(row)));
+    button->m_dwKeyTrigger = 0;
+    button->UpdateKeyTriggerRegistration();
+    DeleteSelectedRows();
+}
+
 // ---- opening them
 
 void RegisterButtonViewers()
 {
     RegisterViewerCommand(ID_VIEW_EVENT_SCHEDULE, [](QWidget* parent) {
+        // The command opens the view, and closes it when it is open.
         static QPointer<CEventViewDialog> open;
-        if (!open) {
+        if (open) {
+            open->reject();
+            return;
+        }
+        {
             open = new CEventViewDialog; // no owner: a task-bar entry of its own
             QObject::connect(open, &QDialog::finished, open, &QObject::deleteLater);
             if (parent)
@@ -416,6 +477,10 @@ void RegisterButtonViewers()
         open->show();
         open->raise();
         open->activateWindow();
+    });
+    RegisterViewerCommand(ID_VIEW_KEY_TRIGGERS, [](QWidget* parent) {
+        CDevLevKeyTrigDialog triggers(nullptr, parent);
+        Prompts().RunModal(triggers);
     });
     RegisterViewerCommand(ID_VIEW_TIME_TRIGGERS, [](QWidget* parent) {
         CTimeTriggerViewDialog summary(parent);

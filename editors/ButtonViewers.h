@@ -10,6 +10,7 @@
 #include <QList>
 
 class CGlobalHotKey;
+class CIRDevice;
 class CMessageTarget;
 class CObject;
 class CQuilvaneButton;
@@ -132,6 +133,24 @@ protected:
 private:
     void Enable(BOOL bEnable);
     CUserButton* SelectedButton() const;
+};
+
+// "Key Triggers": the buttons with a key trigger, of one device (lower codes first) or of every device.
+class CDevLevKeyTrigDialog : public CButtonViewerDialog
+{
+    Q_OBJECT
+public:
+    static constexpr UINT kHelpTopic = 498;
+
+    // device null: every device.
+    explicit CDevLevKeyTrigDialog(CIRDevice* device, QWidget* pParent = nullptr);
+
+protected:
+    void OnDeleteSelection() override;
+    void OnItemChanged() override;
+
+private:
+    CIRDevice* m_pDevice;
 };
 
 // Registers the viewers under their View menu commands.

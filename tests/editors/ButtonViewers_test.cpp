@@ -4,6 +4,7 @@
 #include "MainDlgHarness.h"
 #include "PrivateXServer.h"
 #include "app/AppGlobals.h"
+#include "app/HotkeyText.h"
 #include "app/MainDlgIds.h"
 #include "app/MainMenu.h"
 #include "editors/ButtonViewers.h"
@@ -38,6 +39,16 @@ bool Deleted(const QPointer<CEventViewDialog>& view)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return view.isNull();
+}
+
+QList<CEventViewDialog*> OpenViews()
+{
+    QList<CEventViewDialog*> open;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* view = qobject_cast<CEventViewDialog*>(window); view && view->isVisible())
+            open.append(view);
+    }
+    return open;
 }
 
 class CLockProbePrompts : public IPrompts
@@ -129,12 +140,7 @@ TEST_F(Viewers, ScheduleOpensOnceFromItsMenuCommandAndListsEventsByDueTime)
     ASSERT_TRUE(FindCommand(h.dlg->GetWindow(), ID_VIEW_EVENT_SCHEDULE)->isEnabled());
 
     h.dlg->OnCommand(ID_VIEW_EVENT_SCHEDULE, 0);
-    h.dlg->OnCommand(ID_VIEW_EVENT_SCHEDULE, 0);
-    QList<CEventViewDialog*> open;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* view = qobject_cast<CEventViewDialog*>(window); view && view->isVisible())
-            open.append(view);
-    }
+    const QList<CEventViewDialog*> open = OpenViews();
     ASSERT_EQ(open.size(), 1);
     CEventViewDialog& view = *open.first();
     EXPECT_EQ(view.windowTitle(), "Timer Event Schedule");
@@ -150,9 +156,15 @@ TEST_F(Viewers, ScheduleOpensOnceFromItsMenuCommandAndListsEventsByDueTime)
     ASSERT_TRUE(WaitFor([&] { return view.List()->topLevelItemCount() == 3; }));
     EXPECT_EQ(view.List()->topLevelItem(0)->text(CButtonViewerDialog::kColumnName), "Lamp");
 
-    view.reject();
+    // The command again closes the view.
     QPointer<CEventViewDialog> gone(&view);
+    h.dlg->OnCommand(ID_VIEW_EVENT_SCHEDULE, 0);
     ASSERT_TRUE(WaitFor([&] { return Deleted(gone); }));
+    h.dlg->OnCommand(ID_VIEW_EVENT_SCHEDULE, 0);
+    EXPECT_EQ(OpenViews().size(), 1);
+    gone = OpenViews().value(0);
+    h.dlg.reset(); // the program ends
+    EXPECT_TRUE(WaitFor([&] { return Deleted(gone); }));
 }
 
 TEST_F(Viewers, ScheduleButtonsFollowLearnModeAndTheTimerOptions)
@@ -341,6 +353,55 @@ TEST_F(Viewers, DisablingATriggerFromTheScheduleTakesItOff)
     EXPECT_TRUE(WaitFor([&] { return view.List()->topLevelItemCount() == 0; }));
 }
 
+TEST_F(Viewers, KeyTriggerViewerListsTriggersDropsDeletedButtonsAndClearsInLearnMode)
+{
+    lamp->m_dwKeyTrigger = 0x0346; // higher code, listed first
+    lamp->UpdateKeyTriggerRegistration();
+    fan->m_dwKeyTrigger = 0x0141;
+    fan->UpdateKeyTriggerRegistration();
+    // A button that went while the device still lists it.
+    auto* gone = new CUserButton;
+    gone->m_dwKeyTrigger = 0x0142;
+    device->UpdateKeyTriggerList(gone);
+    ASSERT_EQ(device->GetKeyTriggers().size(), 3);
+    delete gone;
+
+    struct Case {
+        CIRDevice* device;
+        QStringList names;
+    } cases[] = {{device, {"Fan", "Lamp"}}, {nullptr, {"Lamp", "Fan"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device ? "one device" : "every device");
+        CDevLevKeyTrigDialog viewer(c.device);
+        EXPECT_EQ(Column(viewer.List(), CButtonViewerDialog::kColumnName), c.names);
+        EXPECT_EQ(viewer.List()->topLevelItem(0)->text(CButtonViewerDialog::kColumnText),
+                  FormatHotkeyText(c.device ? 0x0141 : 0x0346));
+        EXPECT_EQ(device->GetKeyTriggers().size(), 2);
+        EXPECT_TRUE(viewer.ActionButton()->isHidden());
+    }
+
+    bool ran = false;
+    h.prompts.answerDialog = [&](QDialog& dialog) {
+        auto* viewer = qobject_cast<CDevLevKeyTrigDialog*>(&dialog);
+        if (!viewer)
+            return int(IDCANCEL);
+        ran = true;
+        Select(*viewer, 0);
+        EXPECT_FALSE(viewer->DeleteButton()->isEnabled()); // outside Learn Mode
+        g_bLearnMode = 1;
+        viewer->List()->clearSelection();
+        Select(*viewer, 0);
+        EXPECT_TRUE(viewer->DeleteButton()->isEnabled());
+        viewer->DeleteButton()->click();
+        EXPECT_EQ(Column(viewer->List(), CButtonViewerDialog::kColumnName), QStringList({"Fan"}));
+        return int(IDCANCEL);
+    };
+    h.dlg->OnCommand(ID_VIEW_KEY_TRIGGERS, 0);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(lamp->m_dwKeyTrigger, 0u);
+    EXPECT_EQ(device->GetKeyTriggers(), QList<CUserButton*>({fan}));
+}
+
 // Alt+E pressed while another X client's window has the focus closes the open schedule view. On an X server
 // of the test's own: a view open in a test beside it would hold the key.
 TEST_F(Viewers, AltEClosesTheScheduleFromAnywhere)
@@ -363,11 +424,7 @@ TEST_F(Viewers, AltEClosesTheScheduleFromAnywhere)
         GTEST_SKIP() << "the X server has no XTEST";
     }
     h.dlg->OnCommand(ID_VIEW_EVENT_SCHEDULE, 0);
-    QPointer<CEventViewDialog> view;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* open = qobject_cast<CEventViewDialog*>(window); open && open->isVisible())
-            view = open;
-    }
+    QPointer<CEventViewDialog> view = OpenViews().value(0);
     ASSERT_TRUE(view);
     ASSERT_TRUE(view->HotKeyGrabbed());
     const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
