@@ -13,6 +13,7 @@
 #include "drivers/Base_IO.h"
 #include "panels/ClickableHandle.h"
 #include "panels/IRDevice.h"
+#include "panels/PanelHost.h"
 #include "platform/Folders.h"
 #include "platform/ResString.h"
 #include "platform/Settings.h"
@@ -325,6 +326,8 @@ bool CQuilvane2Dlg::IsCommandEnabled(UINT id) const
     case ID_SAVE_DEVICE_SET:
     case ID_LOAD_SIGNAL_PAK:
         return device != nullptr;
+    case ID_SHOW_REFERENCES:
+        return PanelHost().GetPropSheetObject() != nullptr;
     default:
         return true;
     }
@@ -342,6 +345,7 @@ void CQuilvane2Dlg::UpdateMenuState()
         EnableAt(file->menu(), kBackupRestoreItem, bLearn);
     }
     FindCommand(menu, ID_DEVICE_DELETE)->setEnabled(IsCommandEnabled(ID_DEVICE_DELETE));
+    FindCommand(menu, ID_SHOW_REFERENCES)->setEnabled(IsCommandEnabled(ID_SHOW_REFERENCES));
     FindCommand(menu, ID_SEND_TO_SATELLITE)->setEnabled(m_satelliteFactory != nullptr);
     // A timed message (such as the start's) stays; the state text follows it.
     if (!IsTimerRunning(TIMER_STATUS_CLEAR))

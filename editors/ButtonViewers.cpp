@@ -9,7 +9,9 @@
 #include "panels/DelayButtons.h"
 #include "panels/IRDevice.h"
 #include "panels/MainWindowMessages.h"
+#include "panels/PanelHost.h"
 #include "panels/QuilvaneButton.h"
+#include "panels/StateGroup.h"
 #include "panels/UserButton.h"
 #include "platform/MessageLayer.h"
 #include "platform/ResString.h"
@@ -17,6 +19,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -130,6 +133,8 @@ void CButtonViewerDialog::AddRow(void* key, CQuilvaneButton* shown, const QStrin
 BOOL CButtonViewerDialog::AddItem(CObject* object, const QString& text)
 {
     AddRow(object, AsClickable(object), text);
+    if (const auto* device = dynamic_cast<CIRDevice*>(object)) // a device: only its name
+        m_pList->topLevelItem(m_nRows - 1)->setText(kColumnDevice, device->GetName());
     return 1;
 }
 
@@ -456,6 +461,73 @@ void CDevLevKeyTrigDialog::OnDeleteSelection()
     DeleteSelectedRows();
 }
 
+// ---- "Show References"
+
+CButtonReferencesDialog::CButtonReferencesDialog(CObject* target, QWidget* pParent)
+    : CButtonViewerDialog(kHelpTopic, Registration::WithMainWindow, pParent), m_pTarget(target)
+{
+    setWindowTitle(LoadResString(2368));
+    SetColumnTitles(LoadResString(2222), LoadResString(2365));
+    DeleteButton()->hide();
+    ActionButton()->hide();
+    if (g_pMainDlg && target) {
+        // A referrer reporting the same kind twice in a row is listed once.
+        CObject* lastObject = nullptr;
+        UINT lastKind = 0;
+        g_pMainDlg->CountReferences(target, [&](CObject* referrer, UINT kind) {
+            if (referrer == lastObject && kind == lastKind)
+                return;
+            lastObject = referrer;
+            lastKind = kind;
+            AddItem(referrer, LoadResString(kind));
+        });
+    }
+    FitColumns();
+    auto* name = new QLabel(target && AsClickable(target) ? AsClickable(target)->GetName(0) : QString(), this);
+    name->setObjectName(QString::number(IDC_TARGET_NAME));
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, name);
+}
+
+// ---- "Select Power-On Button"
+
+CStateButtonViewerDialog::CStateButtonViewerDialog(CIRDevice* device, CObject* chosen, QWidget* pParent)
+    : CButtonViewerDialog(kHelpTopic, Registration::WithMainWindow, pParent), m_pChosen(chosen), m_pDevice(device)
+{
+    setWindowTitle(LoadResString(2291));
+    SetColumnTitles(LoadResString(2120), device ? device->GetName() : QString());
+    DeleteButton()->setText(LoadResString(2292));
+    ActionButton()->setText(LoadResString(2293));
+    ActionButton()->setEnabled(true);
+    for (int i = 0; device && i < device->GetItemCount(); ++i) {
+        auto* group = dynamic_cast<CStateGroup*>(device->GetItemAt(i));
+        for (int b = 0; group && b < group->GetButtonCount(); ++b) {
+            CObject* button = group->GetItemAt(b);
+            AddItem(button, AsClickable(button)->GetDeviceName());
+            if (button == chosen)
+                List()->setCurrentItem(List()->topLevelItem(m_nRows - 1));
+        }
+    }
+    FitColumns();
+}
+
+void CStateButtonViewerDialog::OnActionButton()
+{
+    const int row = SelectedRow();
+    if (row < 0) {
+        AskForSelection();
+        return;
+    }
+    m_pChosen = static_cast<CObject*>(RowKey(row));
+    accept();
+}
+
+void CStateButtonViewerDialog::OnDeleteSelection()
+{
+    List()->clearSelection();
+    m_pChosen = nullptr;
+    accept();
+}
+
 // ---- opening them
 
 void RegisterButtonViewers()
@@ -477,6 +549,13 @@ void RegisterButtonViewers()
         open->show();
         open->raise();
         open->activateWindow();
+    });
+    // On the object the property sheet shows.
+    RegisterViewerCommand(ID_SHOW_REFERENCES, [](QWidget* parent) {
+        if (CObject* shown = PanelHost().GetPropSheetObject()) {
+            CButtonReferencesDialog references(shown, parent);
+            Prompts().RunModal(references);
+        }
     });
     RegisterViewerCommand(ID_VIEW_KEY_TRIGGERS, [](QWidget* parent) {
         CDevLevKeyTrigDialog triggers(nullptr, parent);

@@ -153,5 +153,40 @@ private:
     CIRDevice* m_pDevice;
 };
 
+// "Show References": the objects that refer to one object (macros, power-on delays, activators, clusters).
+class CButtonReferencesDialog : public CButtonViewerDialog
+{
+    Q_OBJECT
+public:
+    static constexpr UINT kHelpTopic = 500;
+    static constexpr int IDC_TARGET_NAME = 1253;
+
+    explicit CButtonReferencesDialog(CObject* target, QWidget* pParent = nullptr);
+
+private:
+    CObject* m_pTarget;
+};
+
+// "Select Power-On Button": the state buttons of a device's state groups. "Select" takes the selected one,
+// "Disable" none; both end with IDOK (m_pChosen then holds the choice), the close box with IDCANCEL.
+class CStateButtonViewerDialog : public CButtonViewerDialog
+{
+    Q_OBJECT
+public:
+    static constexpr UINT kHelpTopic = 499;
+
+    // chosen: the current power button, selected as the dialog opens.
+    CStateButtonViewerDialog(CIRDevice* device, CObject* chosen, QWidget* pParent = nullptr);
+
+    CObject* m_pChosen;
+
+protected:
+    void OnDeleteSelection() override; // "Disable"
+    void OnActionButton() override;    // "Select"
+
+private:
+    CIRDevice* m_pDevice;
+};
+
 // Registers the viewers under their View menu commands.
 void RegisterButtonViewers();

@@ -9,11 +9,14 @@
 #include "app/MainMenu.h"
 #include "editors/ButtonViewers.h"
 #include "panels/IRDevice.h"
+#include "panels/PanelHost.h"
+#include "panels/StateGroup.h"
 #include "panels/UserButton.h"
 #include "platform/ResString.h"
 #include "platform/Settings.h"
 #include "platform/WindowMessages.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -400,6 +403,79 @@ TEST_F(Viewers, KeyTriggerViewerListsTriggersDropsDeletedButtonsAndClearsInLearn
     EXPECT_TRUE(ran);
     EXPECT_EQ(lamp->m_dwKeyTrigger, 0u);
     EXPECT_EQ(device->GetKeyTriggers(), QList<CUserButton*>({fan}));
+}
+
+TEST_F(Viewers, ReferencesAreListedOncePerReferrerAndKind)
+{
+    fan->m_macroSteps.Add(lamp, 0);
+    fan->m_macroSteps.Add(lamp, 0); // the same way twice
+    fan->m_activators.Add(lamp, 0);
+    device->m_pPowerOnButton = lamp;
+    CButtonReferencesDialog references(lamp);
+    EXPECT_EQ(references.windowTitle(), "Show References");
+    const QStringList kinds = Column(references.List(), CButtonViewerDialog::kColumnText);
+    EXPECT_EQ(kinds, QStringList({"Power-on Delay", "Macro Reference", "Activator"}));
+    EXPECT_EQ(Column(references.List(), CButtonViewerDialog::kColumnName), QStringList({"", "Fan", "Fan"}));
+    EXPECT_EQ(Column(references.List(), CButtonViewerDialog::kColumnDevice).value(0), device->GetName());
+    EXPECT_TRUE(references.DeleteButton()->isHidden());
+    EXPECT_TRUE(references.ActionButton()->isHidden());
+
+    // From the View menu, on the object the property sheet shows; greyed without one.
+    QAction* item = FindCommand(h.dlg->GetWindow(), ID_SHOW_REFERENCES);
+    h.dlg->UpdateMenuState();
+    EXPECT_FALSE(item->isEnabled());
+    struct CSheetHost : CPanelHost {
+        CObject* shown = nullptr;
+        CObject* GetPropSheetObject() const override { return shown; }
+    } sheetHost;
+    sheetHost.shown = lamp;
+    SetPanelHost(&sheetHost);
+    h.dlg->UpdateMenuState();
+    EXPECT_TRUE(item->isEnabled());
+    QStringList shown;
+    h.prompts.answerDialog = [&](QDialog& dialog) {
+        if (auto* opened = qobject_cast<CButtonReferencesDialog*>(&dialog))
+            shown = Column(opened->List(), CButtonViewerDialog::kColumnText);
+        return int(IDCANCEL);
+    };
+    item->trigger();
+    EXPECT_EQ(shown, kinds);
+    SetPanelHost(nullptr);
+    device->m_pPowerOnButton = nullptr;
+}
+
+TEST_F(Viewers, PowerButtonChooserSelectsDisablesOrKeeps)
+{
+    auto* input =
+        dynamic_cast<CStateGroup*>(AddGroup(*device, new CStateGroup, "Input", {120, 10, 220, 120}, {"TV", "HDMI"}));
+    ASSERT_TRUE(input);
+    CObject* tv = input->GetItemAt(0);
+    CObject* hdmi = input->GetItemAt(1);
+    struct Case {
+        const char* name;
+        int row;     // selected before the click, -1 none
+        bool select; // "Select", else "Disable"
+        int result;  // 0: still open
+        CObject* chosen;
+    } cases[] = {
+        {"select another", 0, true, IDOK, tv},
+        {"select with none selected", -1, true, 0, hdmi},
+        {"disable", 0, false, IDOK, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.prompts.boxes.clear();
+        CStateButtonViewerDialog chooser(device, hdmi);
+        EXPECT_EQ(Column(chooser.List(), CButtonViewerDialog::kColumnName), QStringList({"Input-TV", "Input-HDMI"}));
+        EXPECT_EQ(chooser.SelectedRow(), 1); // the current power button
+        chooser.List()->clearSelection();
+        if (c.row >= 0)
+            Select(chooser, c.row);
+        (c.select ? chooser.ActionButton() : chooser.DeleteButton())->click();
+        EXPECT_EQ(chooser.result(), c.result);
+        EXPECT_EQ(chooser.m_pChosen, c.chosen);
+        EXPECT_EQ(h.prompts.boxes.size(), c.result ? 0 : 1);
+    }
 }
 
 // Alt+E pressed while another X client's window has the focus closes the open schedule view. On an X server
