@@ -23,6 +23,7 @@
 #include <clocale>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 // Last: Xlib's macros would clash with the headers above.
 #include <X11/Xlib.h>
@@ -86,8 +87,11 @@ class Viewers : public ::testing::Test
 protected:
     void SetUp() override
     {
+        m_savedTz = qgetenv("TZ");
+        m_hadTz = qEnvironmentVariableIsSet("TZ");
         qputenv("TZ", "UTC");
         tzset();
+        m_savedLocale = std::setlocale(LC_ALL, nullptr);
         std::setlocale(LC_ALL, "C");
         RegisterButtonViewers();
         h.realStore = true; // the configuration owns the buttons, so the scheduler takes their clicks
@@ -103,6 +107,12 @@ protected:
     {
         g_bLearnMode = 0;
         g_dwOptions = m_savedOptions;
+        if (m_hadTz)
+            qputenv("TZ", m_savedTz);
+        else
+            qunsetenv("TZ");
+        tzset();
+        std::setlocale(LC_ALL, m_savedLocale.c_str());
     }
 
     CScheduler& Scheduler() const { return h.dlg->Scheduler(); }
@@ -133,6 +143,9 @@ protected:
 
 private:
     DWORD m_savedOptions = 0;
+    QByteArray m_savedTz;
+    bool m_hadTz = false;
+    std::string m_savedLocale;
 };
 
 TEST_F(Viewers, ScheduleOpensOnceFromItsMenuCommandAndListsEventsByDueTime)
