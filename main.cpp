@@ -5,6 +5,7 @@
 #include "app/Quilvane2Dlg.h"
 #include "editors/ButtonActionEditors.h"
 #include "editors/ButtonListEditor.h"
+#include "editors/ButtonViewers.h"
 #include "editors/Class2SetupDialog.h"
 #include "editors/DongleSetupDialogs.h"
 #include "editors/SignalSetupDialog.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
     RegisterDongleSetup();
     RegisterQuickUeiSetup();
     RegisterButtonListEditors();
+    RegisterButtonViewers();
     theApp.InitInstance(commandLine);
     return theApp.m_nExitCode;
 }

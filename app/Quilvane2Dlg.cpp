@@ -216,6 +216,9 @@ LRESULT CQuilvane2Dlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case UM_SCHEDULE_CHANGED:
         OnScheduleChanged();
         return 0;
+    case UM_REFRESH_SCHEDULE:
+        RefreshScheduleView();
+        return 0;
     case UM_BUTTONKIT_DROP:
         if (m_pCurrentDevice)
             m_pCurrentDevice->BuildFromTemplate();

@@ -249,6 +249,9 @@ private:
     void StopListening();
     LRESULT OnPowerBroadcast(WPARAM event);
     void OnScheduleChanged();
+    // The schedule views open: told to refill after every change of the schedule.
+    void RefreshScheduleView() override;
+    void RunViewer(UINT id);
 
     // The tray record: the icon's id, callback and tip; hWnd is the window while the icon is shown.
     struct TRAY_RECORD {
@@ -399,3 +402,11 @@ extern CQuilvane2Dlg* g_pMainDlg;
 void RegisterDongleSetupDialog(std::function<BOOL(QWidget* parent)> run);
 // The quick UEI setup of a device ("Set Device Code..."), which lives above the main window.
 void RegisterQuickDeviceCodeDialog(std::function<void(QWidget* parent, CIRDevice* device)> run);
+
+// The viewers of the View menu live with the editors, which register each under its command here; the command
+// runs it over the main window. An unregistered command does nothing.
+void RegisterViewerCommand(UINT id, std::function<void(QWidget* parent)> run);
+// The open schedule views (the event schedule, the trigger summary): each gets UM_REFRESH_SCHEDULE posted
+// whenever the schedule was rearmed, and when UM_REFRESH_SCHEDULE reaches the main window.
+void AddScheduleView(CMessageTarget* view);
+void RemoveScheduleView(CMessageTarget* view);

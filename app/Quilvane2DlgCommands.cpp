@@ -16,6 +16,7 @@
 #include "panels/ButtonHost.h"
 #include "panels/ClickableHandle.h"
 #include "panels/IRDevice.h"
+#include "panels/PanelHost.h"
 #include "panels/UserButton.h"
 #include "platform/Folders.h"
 #include "platform/ResString.h"
@@ -134,6 +135,12 @@ BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM lParam)
         break;
     case ID_DONGLE_SETUP:
         RunDongleSetup();
+        break;
+    case ID_VIEW_KEY_TRIGGERS:
+    case ID_VIEW_TIME_TRIGGERS:
+    case ID_VIEW_EVENT_SCHEDULE:
+    case ID_SHOW_REFERENCES:
+        RunViewer(UINT(wParam));
         break;
     case ID_USER_GUIDANCE:
         SetGuidance(!(g_dwOptions & OPT_USER_GUIDANCE));
@@ -347,6 +354,8 @@ bool CQuilvane2Dlg::IsCommandEnabled(UINT id) const
     case ID_SET_DEVICE_CODE:
         // Only an interface that sends UEI codes itself takes a device code.
         return device && device->FindDongleSlot(false, 1, -1) >= 0;
+    case ID_SHOW_REFERENCES:
+        return PanelHost().GetPropSheetObject() != nullptr;
     default:
         return true;
     }
@@ -363,7 +372,8 @@ void CQuilvane2Dlg::UpdateMenuState()
         EnableAt(file->menu(), kSaveDeviceAsItem, bLearn);
         EnableAt(file->menu(), kBackupRestoreItem, bLearn);
     }
-    for (const UINT id : {ID_DEVICE_DELETE, ID_SET_DEVICE_CODE, ID_LOAD_SIGNAL_PAK, ID_SAVE_SIGNAL_PAK})
+    for (const UINT id :
+         {ID_DEVICE_DELETE, ID_SET_DEVICE_CODE, ID_LOAD_SIGNAL_PAK, ID_SAVE_SIGNAL_PAK, ID_SHOW_REFERENCES})
         FindCommand(menu, id)->setEnabled(IsCommandEnabled(id));
     FindCommand(menu, ID_SEND_TO_SATELLITE)->setEnabled(m_satelliteFactory != nullptr);
     // A timed message (such as the start's) stays; the state text follows it.

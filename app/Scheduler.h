@@ -83,6 +83,8 @@ public:
     void SetEventObjectDeleter(std::function<void(CObject*)> deleter) { m_deleteObject = std::move(deleter); }
 
     std::recursive_mutex& ScheduleLock() { return m_csSchedule; }
+    // The clock the due times are read against.
+    qint64 Now() { return m_host.CurrentTime(); }
 
 private:
     qint64 NextDue(qint64& wakeUtc);

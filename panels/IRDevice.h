@@ -185,6 +185,8 @@ public:
     // Rebuilds m_pKeyTriggers from the items.
     void AfterLoad();
     const QList<CUserButton*>& GetKeyTriggers() const { return m_pKeyTriggers; }
+    // Takes an entry off the list by its address alone (the button may be gone).
+    void DropKeyTrigger(const CUserButton* button) { m_pKeyTriggers.removeAll(button); }
 
     // Moves every reference to oldObject held by the items, the power-on button and the activators to
     // newObject (null drops them); only a user button can replace one. Returns how many there were.

@@ -222,13 +222,13 @@ TEST(MainDlgMenus, EscapeIsSwallowedAndUnknownCommandsAreNotHandled)
 // Commands whose dialogs or files are not there yet are greyed, in both menus and in every mode.
 TEST(MainDlgMenus, OnlyCommandsThatWorkAreOffered)
 {
-    const UINT working[] = {ID_DEVICE_DELETE,   ID_DEVICE_INSERT_EMPTY, ID_APP_EXIT,         ID_APP_ABOUT,
-                            ID_HELP_BASIC,      ID_HELP_ADVANCED,       ID_VISIT_WEB_SITE,   ID_USER_GUIDANCE,
-                            ID_SAVE_TEMPLATE,   ID_SAVE_SIGNAL_PAK,     ID_SAVE_DEVICE_SET,  ID_MAKE_BACKUP,
-                            ID_RESTORE_BACKUP,  ID_INSERT_TV,           ID_INSERT_VCR,       ID_INSERT_DVD,
-                            ID_INSERT_SAT,      ID_INSERT_DVR,          ID_INSERT_BROWSE,    ID_ADD_DEVICE_SET,
-                            ID_LOAD_SIGNAL_PAK, ID_CONFIG_DEFAULT,      ID_CONFIG_NEW_EMPTY, ID_CONFIG_NEW_COPY,
-                            ID_CONFIG_CHOOSE,   ID_DONGLE_SETUP};
+    const UINT working[] = {
+        ID_DEVICE_DELETE,   ID_DEVICE_INSERT_EMPTY, ID_APP_EXIT,           ID_APP_ABOUT,        ID_HELP_BASIC,
+        ID_HELP_ADVANCED,   ID_VISIT_WEB_SITE,      ID_USER_GUIDANCE,      ID_SAVE_TEMPLATE,    ID_SAVE_SIGNAL_PAK,
+        ID_SAVE_DEVICE_SET, ID_MAKE_BACKUP,         ID_RESTORE_BACKUP,     ID_INSERT_TV,        ID_INSERT_VCR,
+        ID_INSERT_DVD,      ID_INSERT_SAT,          ID_INSERT_DVR,         ID_INSERT_BROWSE,    ID_ADD_DEVICE_SET,
+        ID_LOAD_SIGNAL_PAK, ID_CONFIG_DEFAULT,      ID_CONFIG_NEW_EMPTY,   ID_CONFIG_NEW_COPY,  ID_CONFIG_CHOOSE,
+        ID_DONGLE_SETUP,    ID_VIEW_EVENT_SCHEDULE, ID_VIEW_TIME_TRIGGERS, ID_VIEW_KEY_TRIGGERS};
     CMainDlgHarness h;
     ASSERT_TRUE(h.StartWith({"A", "B"}));
     h.dlg->SetLearnMode(true);
