@@ -4,6 +4,7 @@
 #include "app/Quilvane2Dlg.h"
 #include "editors/ButtonActionEditors.h"
 #include "editors/ButtonListEditor.h"
+#include "editors/ButtonPropSheet.h"
 #include "editors/Class2SetupDialog.h"
 #include "editors/DongleSetupDialogs.h"
 #include "editors/SignalSetupDialog.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
     RegisterClass2SignalSetup();
     RegisterDongleSetup();
     RegisterButtonListEditors();
+    RegisterButtonPropSheet();
     theApp.InitInstance(commandLine);
     return theApp.m_nExitCode;
 }

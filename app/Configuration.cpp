@@ -11,6 +11,7 @@
 #include "app/Scheduler.h"
 
 #include "drivers/DriverClasses.h"
+#include "panels/ButtonCommands.h"
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonHost.h"
 #include "panels/DelayButtons.h"
@@ -22,6 +23,7 @@
 #include "platform/WindowMessages.h"
 
 #include <QDateTime>
+#include <QTimer>
 #include <algorithm>
 
 namespace
@@ -146,6 +148,18 @@ public:
         CKeyEvent_IO* engine = KeyEngine();
         return engine && engine->QueueKeyAction(action, false) == 0;
     }
+    // Runs once the command that posted it has returned; an object deleted meanwhile is only compared, never
+    // touched.
+    void PostCommand(UINT commandId, CQuilvaneButton* object) override
+    {
+        CObject* target = dynamic_cast<CObject*>(object);
+        QTimer::singleShot(0, &m_postContext, [this, commandId, target] {
+            const auto& devices = m_config.m_pDevices;
+            if (std::any_of(devices.cbegin(), devices.cend(),
+                            [target](const CIRDevice* device) { return device->Contains(target); }))
+                RunObjectCommand(target, commandId, 0);
+        });
+    }
 
     Registers m_registers;
 
@@ -157,6 +171,7 @@ private:
     }
 
     CConfiguration& m_config;
+    QObject m_postContext; // posted commands die with the host
 };
 
 void CConfiguration::SetRegisters(const Registers& registers)
