@@ -65,10 +65,9 @@ public:
         QTimer timer;
         timer.setInterval(5);
         QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (m_next < m_steps.size() && m_steps[m_next].first()) {
-                auto run = m_steps[m_next++].second;
-                run();
-            }
+            // A step runs after the poll returns: a step that runs a loop of its own must not stop the polling.
+            if (m_next < m_steps.size() && m_steps[m_next].first())
+                QTimer::singleShot(0, m_steps[m_next++].second);
         });
         timer.start();
         start();
@@ -376,6 +375,41 @@ TEST_F(SheetInProgram, FollowsClicksReopensInPlaceAndToggles)
     EXPECT_NE(h.dlg->m_rcPropSheet.right, 0);
     h.dlg->SetLearnMode(false);
     EXPECT_EQ(h.dlg->m_rcPropSheet.right, 0);
+}
+
+// Closing the sheet while a page's list editor waits for panel clicks ends the editor first; meanwhile the
+// sheet is disabled as one modal edit.
+TEST_F(SheetInProgram, ClosingTheSheetEndsAWaitingEditor)
+{
+    CScript script;
+    script.Then([&] { return SheetOn(power); },
+                [&] { Click(PageOf(Sheet(), PropPage::Activator)->findChild<QPushButton*>(QStringLiteral("1119"))); });
+    script.Then([&] { return g_pClickSink != nullptr; },
+                [&] {
+                    EXPECT_EQ(g_bModalEditActive, 1);
+                    EXPECT_FALSE(Sheet()->isEnabled());
+                    // Leaving Learn Mode closes the sheet.
+                    h.dlg->SetLearnMode(false);
+                });
+    EXPECT_TRUE(script.Play([&] { Properties(power); }));
+    EXPECT_EQ(g_pClickSink, nullptr);
+    EXPECT_EQ(g_bModalEditActive, 0);
+    EXPECT_EQ(Sheet(), nullptr);
+}
+
+// The time page follows a schedule changed elsewhere (the timer event schedule) without a click.
+TEST_F(SheetInProgram, TimePageFollowsScheduleChanges)
+{
+    CScript script;
+    script.Then([&] { return SheetOn(power); },
+                [&] {
+                    EXPECT_EQ(PageOf(Sheet(), PropPage::Time)->m_strStatus, "NOT DEFINED");
+                    power->m_timeTrigger.m_dwFlags = 0x20 | 0x02;
+                    h.dlg->OnMessage(UM_SCHEDULE_CHANGED, 0, 0);
+                    EXPECT_EQ(PageOf(Sheet(), PropPage::Time)->m_strStatus, "DEFINED BUT DISABLED");
+                    Sheet()->CloseSheet();
+                });
+    EXPECT_TRUE(script.Play([&] { Properties(power); }));
 }
 
 // The flag word from the dialog's choices.
