@@ -5,6 +5,7 @@
 #include "app/Quilvane2Dlg.h"
 #include "editors/ButtonActionEditors.h"
 #include "editors/ButtonListEditor.h"
+#include "editors/ButtonPropSheet.h"
 #include "editors/ButtonViewers.h"
 #include "editors/Class2SetupDialog.h"
 #include "editors/DongleSetupDialogs.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
     RegisterQuickUeiSetup();
     RegisterButtonListEditors();
     RegisterButtonViewers();
+    RegisterButtonPropSheet();
     theApp.InitInstance(commandLine);
     return theApp.m_nExitCode;
 }

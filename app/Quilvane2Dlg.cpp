@@ -24,6 +24,7 @@
 #include "panels/ButtonKit.h"
 #include "panels/ClickableHandle.h"
 #include "panels/IRDevice.h"
+#include "panels/PanelHost.h"
 #include "panels/QuilvaneButton.h"
 #include "platform/Archive.h"
 #include "platform/Folders.h"
@@ -483,6 +484,7 @@ void CQuilvane2Dlg::LeaveLearnMode()
 {
     if (g_dwOptions & OPT_HIDE_MENU)
         SetMenuHidden(true);
+    PanelHost().ClosePropSheet();
     m_rcPropSheet = {};
     delete m_pButtonKit.data();
     SetLearnModeCheck(false);

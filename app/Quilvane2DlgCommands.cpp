@@ -315,14 +315,12 @@ void CQuilvane2Dlg::MoveCurrentDevice(int step)
     SelectTab(to);
 }
 
-// A group (state group too) shows itself in the sheet; a button handles the command itself. Null (the object
+// The object handles the command itself (a group, state group too, shows itself in the sheet). Null (the object
 // went while the command waited) is ignored.
 void CQuilvane2Dlg::RunObjectCommand(UINT id, CQuilvaneButton* object)
 {
-    if (auto* button = dynamic_cast<CUserButton*>(object))
-        button->DoCommand(id, 0);
-    else if (object)
-        TogglePropertySheet(*object, id, ID_PICK_GROUP, ID_GROUP_PROPERTIES);
+    if (object)
+        ::RunObjectCommand(dynamic_cast<CObject*>(object), id, 0);
 }
 
 void CQuilvane2Dlg::RunAboutBox()

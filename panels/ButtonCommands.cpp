@@ -130,6 +130,25 @@ void TogglePropertySheet(CQuilvaneButton& object, UINT id, UINT pickId, UINT reo
     object.SetHighlight(highlight);
 }
 
+BOOL RunObjectCommand(CObject* object, UINT id, LPARAM lParam)
+{
+    if (auto* button = dynamic_cast<CUserButton*>(object))
+        return button->DoCommand(id, lParam);
+    auto* group = dynamic_cast<CButtonGroup*>(object);
+    if (!group)
+        return 0;
+    // A state group reopens through the button group's command, as every group does.
+    if (id == ID_GROUP_PROPERTIES || id == ID_STATEGROUP_PROPERTIES || id == ID_PICK_GROUP) {
+        TogglePropertySheet(*group, id, ID_PICK_GROUP, ID_GROUP_PROPERTIES);
+        return 1;
+    }
+    if (auto* stateGroup = dynamic_cast<CStateGroup*>(group))
+        return stateGroup->DoCommand(id, lParam);
+    if (id == ID_CONVERT_TO_STATEGROUP)
+        return ConvertToStateGroup(*group) != nullptr;
+    return 0;
+}
+
 void ClosePropertySheetOf(CQuilvaneButton& object)
 {
     CPanelHost& panel = PanelHost();

@@ -66,6 +66,10 @@ QMenu* BuildStateGroupMenu(CStateGroup& group, QWidget* parent);
 // (posting reopenId) when it showed another one or the command was pickId; without a sheet it opens for the
 // object, highlighted while it runs.
 void TogglePropertySheet(CQuilvaneButton& object, UINT id, UINT pickId, UINT reopenId);
+// A command for an object, handed to its own command handler whatever its class (button, button group, state
+// group); a group's "Properties" commands and the pick command turn the property sheet. FALSE when the object
+// does not handle it.
+BOOL RunObjectCommand(CObject* object, UINT id, LPARAM lParam);
 // Closes the open property sheet when it shows the object or something inside it.
 void ClosePropertySheetOf(CQuilvaneButton& object);
 // Moves the item to the end of its holder's items (device or group) and its window to the bottom; FALSE when

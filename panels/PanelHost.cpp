@@ -12,6 +12,7 @@ X10SignalEditor g_x10SignalEditor;
 BUTTON_ACTION_EDITORS g_actionEditors;
 Class2SignalEditor g_class2SignalEditor;
 ButtonListEditor g_buttonListEditor;
+PROPERTY_SHEET_EDITORS g_sheetEditors;
 } // namespace
 
 QImage CPanelHost::GetIconImage(int, int) const
@@ -52,6 +53,28 @@ BOOL CPanelHost::RunRunAction(CUserButton* button)
 BOOL CPanelHost::RunKeyboardAction(CUserButton* button)
 {
     return g_actionEditors.keyboard ? g_actionEditors.keyboard(button) : 0;
+}
+
+CObject* CPanelHost::GetPropSheetObject() const
+{
+    return g_sheetEditors.shown ? g_sheetEditors.shown() : nullptr;
+}
+
+void CPanelHost::ClosePropSheet()
+{
+    if (g_sheetEditors.close)
+        g_sheetEditors.close();
+}
+
+void CPanelHost::OpenPropSheet(CQuilvaneButton* object)
+{
+    if (g_sheetEditors.open)
+        g_sheetEditors.open(object);
+}
+
+BOOL CPanelHost::RunTimeSchedule(CQuilvaneButton* button)
+{
+    return g_sheetEditors.timeSchedule ? g_sheetEditors.timeSchedule(button) : 0;
 }
 
 void CPanelHost::GuidanceEvent(int, int) {}
@@ -112,4 +135,9 @@ void RegisterClass2SignalEditor(Class2SignalEditor editor)
 void RegisterButtonListEditor(ButtonListEditor editor)
 {
     g_buttonListEditor = std::move(editor);
+}
+
+void SetPropertySheetEditors(PROPERTY_SHEET_EDITORS editors)
+{
+    g_sheetEditors = std::move(editors);
 }

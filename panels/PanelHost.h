@@ -37,11 +37,11 @@ public:
     // Remembers the copied object; null forgets it.
     virtual void SetCopiedButton(CObject*) {}
     // The object the open property sheet shows; null while none is open.
-    virtual CObject* GetPropSheetObject() const { return nullptr; }
+    virtual CObject* GetPropSheetObject() const;
     // Closes the open property sheet.
-    virtual void ClosePropSheet() {}
+    virtual void ClosePropSheet();
     // Opens the property sheet for the object and runs it until it closes.
-    virtual void OpenPropSheet(CQuilvaneButton*) {}
+    virtual void OpenPropSheet(CQuilvaneButton* object);
     // UM_DELETE_BUTTON: the main window deletes the item later (the command may come from the item's own menu),
     // asking about references unless bNoAsk.
     virtual void PostDeleteItem(CObject*, BOOL) {}
@@ -51,7 +51,7 @@ public:
     virtual void RunMacroEditor(CQuilvaneButton* button);
     virtual BOOL RunKeyTriggerCapture(CQuilvaneButton* button, DWORD& key);
     virtual BOOL RunButtonAppearance(CQuilvaneButton*) { return 0; }
-    virtual BOOL RunTimeSchedule(CQuilvaneButton*) { return 0; }
+    virtual BOOL RunTimeSchedule(CQuilvaneButton* button);
     // The run-program and keyboard action editors on the button's action data (TRUE for OK).
     virtual BOOL RunRunAction(CUserButton* button);
     virtual BOOL RunKeyboardAction(CUserButton* button);
@@ -116,3 +116,12 @@ void RegisterClass2SignalEditor(Class2SignalEditor editor);
 // The list editors, registered in the same way; the arguments are those of EditButtonList.
 using ButtonListEditor = std::function<int(ButtonListEdit kind, CObject* owner, CUserButtonArray* list)>;
 void RegisterButtonListEditor(ButtonListEditor editor);
+// The button property sheet and the time schedule live above the panels too; the host's property sheet calls
+// and RunTimeSchedule use these unless it has its own (none registered: no sheet, nothing runs).
+struct PROPERTY_SHEET_EDITORS {
+    std::function<void(CQuilvaneButton*)> open;
+    std::function<void()> close;
+    std::function<CObject*()> shown;
+    std::function<BOOL(CQuilvaneButton*)> timeSchedule;
+};
+void SetPropertySheetEditors(PROPERTY_SHEET_EDITORS editors);

@@ -1,6 +1,7 @@
 // The list editors and the click prompt in the running program: opened from the Learn-Mode menus of buttons and
 // state groups, filled by mouse clicks on the panel's buttons and groups while the main window stays usable.
 #include "MainDlgHarness.h"
+#include "PanelClicks.h"
 #include "app/AppGlobals.h"
 #include "app/ClickSink.h"
 #include "app/ConfigurationStore.h"
@@ -32,15 +33,6 @@
 namespace
 {
 
-void Mouse(QWidget* widget, QPoint at)
-{
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(widget, &event);
-    }
-}
-
 // Learn Mode on a device "Den" with the buttons "Power" and "Mute", the state groups "Input" (TV, HDMI) and "Mode"
 // (Day, Night) and the button group "Vol" (Up), its panel shown.
 class ListsInProgram : public ::testing::Test
@@ -70,20 +62,9 @@ protected:
 
     CUserButtonView* View(const QString& label) const
     {
-        for (CUserButtonView* view : device->GetPanel()->findChildren<CUserButtonView*>()) {
-            if (view->Button().m_strLabel == label)
-                return view;
-        }
-        return nullptr;
+        return ButtonViewOn(*device, [&label](const CUserButton& button) { return button.m_strLabel == label; });
     }
-    CButtonGroupView* GroupView(CButtonGroup* group) const
-    {
-        for (CButtonGroupView* view : device->GetPanel()->findChildren<CButtonGroupView*>()) {
-            if (&view->Group() == group)
-                return view;
-        }
-        return nullptr;
-    }
+    CButtonGroupView* GroupView(CButtonGroup* group) const { return GroupViewOn(*device, group); }
     // A click on a button, or on a group's own area near its top (its first half).
     void Click(const QString& label) const
     {

@@ -1,0 +1,474 @@
+// The button property sheet in the running program: opened by "Properties" in Learn Mode, its pages' status
+// lines, the action list, following clicked objects, its remembered place, and the time schedule dialog.
+#include "MainDlgHarness.h"
+#include "PanelClicks.h"
+#include "app/AppGlobals.h"
+#include "app/ClickSink.h"
+#include "app/HotkeyText.h"
+#include "editors/ButtonListEditor.h"
+#include "editors/ButtonPropSheet.h"
+#include "editors/TimeSchedDialog.h"
+#include "panels/ButtonCommands.h"
+#include "panels/ButtonGroup.h"
+#include "panels/ButtonGroupView.h"
+#include "panels/IRDevice.h"
+#include "panels/IRDevicePanel.h"
+#include "panels/MainWindowMessages.h"
+#include "panels/StateButton.h"
+#include "panels/StateGroup.h"
+#include "panels/TimeTrigger.h"
+#include "panels/UserButton.h"
+#include "panels/UserButtonArray.h"
+#include "panels/UserButtonView.h"
+#include "platform/MessageLayer.h"
+#include "platform/WindowMessages.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+void Click(QWidget* widget)
+{
+    ASSERT_TRUE(widget);
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+// Steps played one after another from the event loop, each once its condition holds: the sheet and its editors
+// run loops of their own, so a step never waits inside another.
+class CScript
+{
+public:
+    void Then(std::function<bool()> ready, std::function<void()> run)
+    {
+        m_steps.append({std::move(ready), std::move(run)});
+    }
+    void Then(std::function<void()> run)
+    {
+        Then([] { return true; }, std::move(run));
+    }
+    // Plays the steps while start runs (start may run the sheet's loop) and until they are done.
+    bool Play(const std::function<void()>& start)
+    {
+        QTimer timer;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            // A step runs after the poll returns: a step that runs a loop of its own must not stop the polling.
+            if (m_next < m_steps.size() && m_steps[m_next].first())
+                QTimer::singleShot(0, m_steps[m_next++].second);
+        });
+        timer.start();
+        start();
+        const bool done = WaitFor([this] { return m_next >= m_steps.size(); });
+        // Whatever failed, nothing is left open.
+        if (CPropSheetMain* sheet = CPropSheetMain::Active())
+            sheet->CloseSheet();
+        WaitFor([] { return CPropSheetMain::Active() == nullptr; });
+        return done;
+    }
+
+private:
+    QList<std::pair<std::function<bool()>, std::function<void()>>> m_steps;
+    qsizetype m_next = 0;
+};
+
+CPropSheetPage* PageOf(CPropSheetMain* sheet, PropPage kind)
+{
+    for (CPropSheetPage* page : sheet->findChildren<CPropSheetPage*>()) {
+        if (page->Page() == kind)
+            return page;
+    }
+    return nullptr;
+}
+
+// Learn Mode on a device "Den" with the buttons "Power" and "Mute", the state group "Input" (TV, HDMI) and the
+// button group "Vol" (Up), its panel shown.
+class SheetInProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterButtonListEditors();
+        RegisterButtonPropSheet();
+        h.realStore = true;
+        ASSERT_TRUE(h.Start());
+        device = h.dlg->GetCurrentDevice();
+        ASSERT_TRUE(device);
+        power = AddButton(*device, "Power");
+        mute = AddButton(*device, "Mute");
+        mute->SetLayoutRect(RECT{30, 60, 90, 84});
+        input = dynamic_cast<CStateGroup*>(
+            AddGroup(*device, new CStateGroup, "Input", {120, 10, 220, 120}, {"TV", "HDMI"}));
+        vol = AddGroup(*device, new CButtonGroup, "Vol", RECT{120, 130, 220, 200}, {"Up"});
+        tv = dynamic_cast<CStateButton*>(AsClickable(input->GetItemAt(0)));
+        h.dlg->SelectTab(0);
+        h.dlg->SetLearnMode(true);
+        ASSERT_TRUE(WaitFor([this] { return device->GetPanel() != nullptr; }));
+    }
+    void TearDown() override
+    {
+        h.dlg->SetLearnMode(false);
+        SetPropertySheetEditors({});
+    }
+
+    // "Properties" from the object's Learn-Mode menu.
+    void Properties(CObject* object)
+    {
+        QWidget parent;
+        QMenu* menu = nullptr;
+        UINT id = ID_BUTTON_PROPERTIES;
+        if (auto* group = dynamic_cast<CStateGroup*>(object)) {
+            menu = BuildStateGroupMenu(*group, &parent);
+            id = ID_STATEGROUP_PROPERTIES;
+        } else if (auto* button = dynamic_cast<CUserButton*>(object)) {
+            menu = BuildButtonMenu(*button, &parent);
+        } else {
+            RunObjectCommand(object, ID_GROUP_PROPERTIES, 0);
+            return;
+        }
+        for (QAction* action : menu->actions()) {
+            if (action->data().toUInt() == id)
+                action->trigger();
+        }
+    }
+    static CPropSheetMain* Sheet() { return CPropSheetMain::Active(); }
+    static bool SheetOn(CObject* object) { return Sheet() && Sheet()->GetObject() == object; }
+
+    CScopedDongleSlots dongles;
+    CMainDlgHarness h;
+    CIRDevice* device = nullptr;
+    CUserButton* power = nullptr;
+    CUserButton* mute = nullptr;
+    CStateGroup* input = nullptr;
+    CButtonGroup* vol = nullptr;
+    CStateButton* tv = nullptr;
+};
+
+} // namespace
+
+// Each kind of object gets its caption and its pages in order; a state button has its tracker and no hold
+// action in its list.
+TEST_F(SheetInProgram, PagesAndCaptionPerKindOfObject)
+{
+    const struct {
+        const char* name;
+        CObject* object;
+        QString caption;
+        QList<PropPage> pages;
+        int actionRows; // -1: no action page
+    } cases[] = {
+        {"button",
+         power,
+         "Button Properties",
+         {PropPage::Label, PropPage::Action, PropPage::Trig, PropPage::Key, PropPage::Time, PropPage::Activator},
+         6},
+        {"state button",
+         tv,
+         "Button Properties",
+         {PropPage::Label, PropPage::Action, PropPage::Track, PropPage::Trig, PropPage::Key, PropPage::Time,
+          PropPage::Activator},
+         5},
+        {"button group", vol, "ButtonGroup Properties", {PropPage::Label, PropPage::Activator}, -1},
+        {"state group",
+         input,
+         "StateGroup Properties",
+         {PropPage::Label, PropPage::ShiftDelay, PropPage::QVN, PropPage::QVN, PropPage::Track, PropPage::Track,
+          PropPage::Cluster, PropPage::Activator},
+         -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScript script;
+        script.Then([&] { return SheetOn(c.object); },
+                    [&] {
+                        CPropSheetMain* sheet = Sheet();
+                        EXPECT_EQ(sheet->windowTitle(), c.caption);
+                        QList<PropPage> kinds;
+                        for (CPropSheetPage* page : sheet->Pages())
+                            kinds.append(page->Page());
+                        EXPECT_EQ(kinds, c.pages);
+                        auto* combo = sheet->findChild<QComboBox*>(QStringLiteral("1045"));
+                        EXPECT_EQ(combo ? combo->count() : -1, c.actionRows);
+                        EXPECT_TRUE(g_pActivePropSheet == sheet);
+                        // No icon: the label starts at the left edge.
+                        EXPECT_EQ(sheet->RefreshIcon(), 0);
+                        EXPECT_EQ(sheet->Label()->text().left(1), "[");
+                        sheet->CloseSheet();
+                    });
+        EXPECT_TRUE(script.Play([&] { Properties(c.object); }));
+        EXPECT_EQ(g_pActivePropSheet, nullptr);
+    }
+    // The state group's retitled pages.
+    CScript script;
+    script.Then([&] { return SheetOn(input); },
+                [&] {
+                    QStringList titles;
+                    for (CPropSheetPage* page : Sheet()->Pages())
+                        titles.append(page->title());
+                    EXPECT_EQ(titles.mid(2, 4),
+                              QStringList({"Command - Shift To Next State", "Command - Shift To Previous State",
+                                           "Tracker - Shift To Next State", "Tracker - Shift To Previous State"}));
+                    EXPECT_EQ(PageOf(Sheet(), PropPage::Activator)->toolTip(),
+                              "Select state buttons that activate this ButtonGroup");
+                    Sheet()->CloseSheet();
+                });
+    EXPECT_TRUE(script.Play([&] { Properties(input); }));
+}
+
+// The status line of each page and whether it shows in the highlight colours.
+TEST_F(SheetInProgram, StatusTextAndHighlightFollowTheObject)
+{
+    const struct {
+        const char* name;
+        std::function<void()> set;
+        PropPage page;
+        CObject* object;
+        QString text;
+        bool highlighted;
+    } cases[] = {
+        {"label is never highlighted", [] {}, PropPage::Label, power, "Power", false},
+        {"no command", [] {}, PropPage::ActionQVN, power, "COMMAND NOT DEFINED", false},
+        {"macro", [&] { power->m_macroSteps.Add(mute, 0); }, PropPage::ActionMacro, power, "MACRO DEFINED", true},
+        {"run without program", [&] { power->m_nAction = ACTION_RUN; }, PropPage::ActionRun, power, "NOT DEFINED",
+         false},
+        {"run with program", [&] { power->m_keyAction.m_strProgram = "editor"; }, PropPage::ActionRun, power,
+         " RUN DEFINED", true},
+        {"keyboard part of another action", [] {}, PropPage::ActionKeybd, power, "NOT DEFINED", false},
+        {"keyboard program only", [&] { power->m_nAction = ACTION_KEYBOARD; }, PropPage::ActionKeybd, power,
+         "NOT COMPLETE", true},
+        {"keyboard complete", [&] { power->m_keyAction.m_adwKeys = {0x41}; }, PropPage::ActionKeybd, power, " DEFINED",
+         true},
+        {"no time trigger", [] {}, PropPage::Time, power, "NOT DEFINED", false},
+        {"time trigger disabled", [&] { power->m_timeTrigger.m_dwFlags = 0x40; }, PropPage::Time, power,
+         "DEFINED BUT DISABLED", true},
+        {"time trigger armed", [&] { power->m_timeTrigger.m_dwFlags = TT_ENABLED | 0x40; }, PropPage::Time, power,
+         "DEFINED AND ENABLED", true},
+        {"key trigger", [&] { power->m_dwKeyTrigger = HOTKEY_CTRL | (0x3B << 16); }, PropPage::Key, power,
+         FormatHotkeyText(HOTKEY_CTRL | (0x3B << 16)), true},
+        {"no activators", [] {}, PropPage::Activator, vol, "NOT DEFINED", false},
+        {"activators", [&] { vol->GetActivators()->Add(tv, 0); }, PropPage::Activator, vol, "DEFINED", true},
+        {"no shift delay", [] {}, PropPage::ShiftDelay, input, "NOT DEFINED", false},
+        {"shift delay", [&] { input->m_tsDeviceWait = 5; }, PropPage::ShiftDelay, input, "DEFINED", true},
+        {"no tracker", [] {}, PropPage::Track, tv, "NOT DEFINED", false},
+        {"no listen trigger", [] {}, PropPage::Trig, power, "NOT DEFINED", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set();
+        const PAGE_STATUS status = PageStatus(c.page, c.object);
+        EXPECT_EQ(status.text, c.text);
+        EXPECT_EQ(status.highlighted, c.highlighted);
+    }
+    // The colours on the sheet: the armed time trigger highlighted, the label page not.
+    CScript script;
+    script.Then([&] { return SheetOn(power); },
+                [&] {
+                    CPropSheetPage* time = PageOf(Sheet(), PropPage::Time);
+                    auto* status = time->findChild<QLabel*>(QStringLiteral("1144"));
+                    ASSERT_TRUE(status);
+                    EXPECT_EQ(status->text(), "DEFINED AND ENABLED");
+                    EXPECT_TRUE(status->autoFillBackground());
+                    EXPECT_EQ(status->palette().color(QPalette::Window), time->palette().color(QPalette::Highlight));
+                    EXPECT_EQ(status->palette().color(QPalette::WindowText),
+                              time->palette().color(QPalette::HighlightedText));
+                    auto* label = PageOf(Sheet(), PropPage::Label)->findChild<QLabel*>(QStringLiteral("1139"));
+                    ASSERT_TRUE(label);
+                    EXPECT_FALSE(label->autoFillBackground());
+                    Sheet()->CloseSheet();
+                });
+    EXPECT_TRUE(script.Play([&] { Properties(power); }));
+}
+
+// Choosing an action in the list changes the button at once, without any Set or OK, and shows its sub-page.
+TEST_F(SheetInProgram, ActionListWritesTheActionAtOnce)
+{
+    power->m_nAction = ACTION_SEND;
+    CScript script;
+    script.Then([&] { return SheetOn(power); },
+                [&] {
+                    auto* combo = Sheet()->findChild<QComboBox*>(QStringLiteral("1045"));
+                    ASSERT_TRUE(combo);
+                    EXPECT_EQ(combo->currentText(), "Send Command");
+                    // Down twice: past "Send Command w/Hold" to "Execute Macro".
+                    QTest::keyClick(combo, Qt::Key_Down);
+                    QTest::keyClick(combo, Qt::Key_Down);
+                    EXPECT_EQ(power->m_nAction, ACTION_MACRO);
+                    auto* action = qobject_cast<CPropSheetAction*>(PageOf(Sheet(), PropPage::Action));
+                    ASSERT_TRUE(action && action->ShownSubPage());
+                    EXPECT_EQ(action->ShownSubPage()->Page(), PropPage::ActionMacro);
+                    EXPECT_EQ(action->ShownSubPage()->m_strStatus, "MACRO NOT DEFINED");
+                    QTest::keyClick(combo, Qt::Key_Down);
+                    EXPECT_EQ(power->m_nAction, ACTION_RUN);
+                    EXPECT_EQ(action->ShownSubPage()->Page(), PropPage::ActionRun);
+                    QTest::keyClick(combo, Qt::Key_Up);
+                    Sheet()->CloseSheet();
+                });
+    EXPECT_TRUE(script.Play([&] { Properties(power); }));
+    EXPECT_EQ(power->m_nAction, ACTION_MACRO);
+}
+
+// A state button that carries the hold action has no row for it: the list selects nothing and the button keeps
+// its action (no row -1 is written into it).
+TEST_F(SheetInProgram, ActionOutsideTheListIsLeftUnchanged)
+{
+    tv->m_nAction = ACTION_SEND_HOLD;
+    CScript script;
+    script.Then([&] { return SheetOn(tv); },
+                [&] {
+                    auto* combo = Sheet()->findChild<QComboBox*>(QStringLiteral("1045"));
+                    ASSERT_TRUE(combo);
+                    EXPECT_EQ(combo->currentIndex(), -1);
+                    EXPECT_EQ(tv->m_nAction, ACTION_SEND_HOLD);
+                    auto* action = qobject_cast<CPropSheetAction*>(PageOf(Sheet(), PropPage::Action));
+                    ASSERT_TRUE(action && action->ShownSubPage());
+                    EXPECT_EQ(action->ShownSubPage()->Page(), PropPage::ActionQVN);
+                    // A page refresh (after any Set) leaves it alone too.
+                    action->RefreshPage();
+                    EXPECT_EQ(tv->m_nAction, ACTION_SEND_HOLD);
+                    Sheet()->CloseSheet();
+                });
+    EXPECT_TRUE(script.Play([&] { Properties(tv); }));
+    EXPECT_EQ(tv->m_nAction, ACTION_SEND_HOLD);
+}
+
+// A click on another object turns the sheet to it at the place it was left; "Properties" on the object shown
+// closes it for good; leaving Learn Mode forgets the place.
+TEST_F(SheetInProgram, FollowsClicksReopensInPlaceAndToggles)
+{
+    QPoint placed;
+    CScript script;
+    script.Then([&] { return SheetOn(power); },
+                [&] {
+                    Sheet()->move(QPoint(300, 200));
+                    placed = Sheet()->frameGeometry().topLeft();
+                    Mouse(ButtonViewOn(*device, [&](const CUserButton& b) { return &b == mute; }), QPoint(5, 5));
+                });
+    script.Then([&] { return SheetOn(mute); },
+                [&] {
+                    EXPECT_EQ(Sheet()->frameGeometry().topLeft(), placed);
+                    // Clicking the object does not run its action while the sheet is open: it picks it.
+                    Mouse(GroupViewOn(*device, vol), QPoint(3, 3));
+                });
+    script.Then([&] { return SheetOn(vol); },
+                [&] {
+                    EXPECT_EQ(Sheet()->Pages().size(), 2);
+                    EXPECT_EQ(Sheet()->frameGeometry().topLeft(), placed);
+                    Properties(vol);
+                });
+    EXPECT_TRUE(script.Play([&] { Properties(power); }));
+    // Closed by its own "Properties", and nothing reopens it.
+    QTest::qWait(50);
+    EXPECT_EQ(Sheet(), nullptr);
+    EXPECT_EQ(g_pActivePropSheet, nullptr);
+    EXPECT_NE(h.dlg->m_rcPropSheet.right, 0);
+    h.dlg->SetLearnMode(false);
+    EXPECT_EQ(h.dlg->m_rcPropSheet.right, 0);
+}
+
+// Closing the sheet while a page's list editor waits for panel clicks ends the editor first; meanwhile the
+// sheet is disabled as one modal edit.
+TEST_F(SheetInProgram, ClosingTheSheetEndsAWaitingEditor)
+{
+    CScript script;
+    script.Then([&] { return SheetOn(power); },
+                [&] { Click(PageOf(Sheet(), PropPage::Activator)->findChild<QPushButton*>(QStringLiteral("1119"))); });
+    script.Then([&] { return g_pClickSink != nullptr; },
+                [&] {
+                    EXPECT_EQ(g_bModalEditActive, 1);
+                    EXPECT_FALSE(Sheet()->isEnabled());
+                    // Leaving Learn Mode closes the sheet.
+                    h.dlg->SetLearnMode(false);
+                });
+    EXPECT_TRUE(script.Play([&] { Properties(power); }));
+    EXPECT_EQ(g_pClickSink, nullptr);
+    EXPECT_EQ(g_bModalEditActive, 0);
+    EXPECT_EQ(Sheet(), nullptr);
+}
+
+// The time page follows a schedule changed elsewhere (the timer event schedule) without a click.
+TEST_F(SheetInProgram, TimePageFollowsScheduleChanges)
+{
+    CScript script;
+    script.Then([&] { return SheetOn(power); },
+                [&] {
+                    EXPECT_EQ(PageOf(Sheet(), PropPage::Time)->m_strStatus, "NOT DEFINED");
+                    power->m_timeTrigger.m_dwFlags = 0x20 | 0x02;
+                    h.dlg->OnMessage(UM_SCHEDULE_CHANGED, 0, 0);
+                    EXPECT_EQ(PageOf(Sheet(), PropPage::Time)->m_strStatus, "DEFINED BUT DISABLED");
+                    Sheet()->CloseSheet();
+                });
+    EXPECT_TRUE(script.Play([&] { Properties(power); }));
+}
+
+// The flag word from the dialog's choices.
+TEST(TimeSchedule, FlagWordPacking)
+{
+    const struct {
+        DWORD days;
+        bool enable, random, oneWeek;
+        DWORD flags;
+    } cases[] = {
+        {0x20 | 0x02, false, false, true, 0x2000 | 0x20 | 0x02},
+        {0x20 | 0x02, true, false, true, 0x8000 | 0x2000 | 0x20 | 0x02},
+        {0x40 | 0x01, false, true, false, 0x4000 | 0x41},
+        {0x7F, true, true, true, 0xE07F},
+        {0, true, true, true, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PackScheduleFlags(c.days, c.enable, c.random, c.oneWeek), c.flags) << std::hex << c.flags;
+}
+
+// Unticking every day disables "Enable" and OK stores no schedule; a trigger never set starts at the clock's time;
+// Cancel changes nothing.
+TEST(TimeSchedule, DialogReadsAndWritesTheTrigger)
+{
+    CTimeTrigger trigger;
+    trigger.m_dwFlags = TT_ENABLED | TT_RANDOM | 0x08;
+    trigger.m_tTimeOfDay = QDateTime(QDate(2026, 3, 4), QTime(7, 45, 10)).toSecsSinceEpoch();
+    {
+        CTimeSchedDialog dialog;
+        dialog.m_pTrigger = &trigger;
+        dialog.show();
+        auto* enable = dialog.findChild<QCheckBox*>(QString::number(CTimeSchedDialog::IDC_ENABLE));
+        EXPECT_TRUE(enable->isEnabled() && enable->isChecked());
+        EXPECT_EQ(dialog.findChild<QTimeEdit*>(QString::number(CTimeSchedDialog::IDC_TIME))->time(), QTime(7, 45, 10));
+        Click(dialog.findChild<QPushButton*>(QString::number(CTimeSchedDialog::IDC_WED)));
+        EXPECT_FALSE(enable->isEnabled());
+        dialog.reject();
+        EXPECT_EQ(trigger.m_dwFlags, TT_ENABLED | TT_RANDOM | 0x08);
+    }
+    {
+        CTimeSchedDialog dialog;
+        dialog.m_pTrigger = &trigger;
+        dialog.show();
+        Click(dialog.findChild<QPushButton*>(QString::number(CTimeSchedDialog::IDC_WED)));
+        Click(dialog.findChild<QPushButton*>(QString::number(IDOK)));
+        EXPECT_EQ(dialog.result(), IDOK);
+        EXPECT_EQ(trigger.m_dwFlags, 0u);
+        EXPECT_FALSE(trigger.IsDefined());
+    }
+    CTimeTrigger never;
+    const QTime before = QTime::currentTime().addSecs(-1);
+    CTimeSchedDialog dialog;
+    dialog.m_pTrigger = &never;
+    dialog.show();
+    const QTime after = QTime::currentTime().addSecs(1);
+    const QTime shown = dialog.findChild<QTimeEdit*>(QString::number(CTimeSchedDialog::IDC_TIME))->time();
+    // Around midnight the clock may wrap; otherwise the picker lies between the two readings.
+    if (before < after) {
+        EXPECT_GE(shown, before);
+        EXPECT_LE(shown, after);
+    }
+}
