@@ -23,6 +23,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/WindowMessages.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -407,6 +408,39 @@ TEST_F(SheetInProgram, TimePageFollowsScheduleChanges)
                     power->m_timeTrigger.m_dwFlags = 0x20 | 0x02;
                     h.dlg->OnMessage(UM_SCHEDULE_CHANGED, 0, 0);
                     EXPECT_EQ(PageOf(Sheet(), PropPage::Time)->m_strStatus, "DEFINED BUT DISABLED");
+                    Sheet()->CloseSheet();
+                });
+    EXPECT_TRUE(script.Play([&] { Properties(power); }));
+}
+
+// The time page's Set runs the schedule dialog over the sheet; its answer shows on the page at once.
+TEST_F(SheetInProgram, TimePageSetRunsTheScheduleDialog)
+{
+    int asked = 0;
+    h.prompts.answerDialog = [&](QDialog& dialog) {
+        auto* schedule = dynamic_cast<CTimeSchedDialog*>(&dialog);
+        EXPECT_NE(schedule, nullptr);
+        if (!schedule)
+            return IDCANCEL;
+        ++asked;
+        schedule->show();
+        for (const int id : {CTimeSchedDialog::IDC_MON, CTimeSchedDialog::IDC_ENABLE}) {
+            auto* choice = schedule->findChild<QAbstractButton*>(QString::number(id));
+            EXPECT_TRUE(choice && choice->isEnabled());
+            if (choice)
+                choice->click();
+        }
+        schedule->accept();
+        return schedule->result();
+    };
+    CScript script;
+    script.Then([&] { return SheetOn(power); },
+                [&] { Click(PageOf(Sheet(), PropPage::Time)->findChild<QPushButton*>(QStringLiteral("1128"))); });
+    script.Then([&] { return asked == 1 && g_bModalEditActive == 0; },
+                [&] {
+                    EXPECT_TRUE(power->m_timeTrigger.m_dwFlags & TT_ENABLED);
+                    EXPECT_EQ(PageOf(Sheet(), PropPage::Time)->m_strStatus.toStdString(), "DEFINED AND ENABLED");
+                    EXPECT_TRUE(Sheet()->isEnabled());
                     Sheet()->CloseSheet();
                 });
     EXPECT_TRUE(script.Play([&] { Properties(power); }));
