@@ -9,6 +9,7 @@
 #include "editors/ButtonViewers.h"
 #include "editors/Class2SetupDialog.h"
 #include "editors/DongleSetupDialogs.h"
+#include "editors/ProgramOptionsDialog.h"
 #include "editors/SignalSetupDialog.h"
 #include "editors/UeiCodeDialogs.h"
 #include "editors/X10SetupDialog.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
     RegisterButtonActionEditors();
     RegisterClass2SignalSetup();
     RegisterDongleSetup();
+    RegisterProgramOptions();
     RegisterQuickUeiSetup();
     RegisterButtonListEditors();
     RegisterButtonViewers();
