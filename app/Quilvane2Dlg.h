@@ -405,6 +405,9 @@ void RegisterDongleSetupDialog(std::function<BOOL(QWidget* parent)> run);
 // The program options dialog, which lives with the editors; it returns TRUE when the program must restart for
 // the new options. None registered: "Program Options..." does nothing.
 void RegisterProgramOptionsDialog(std::function<BOOL(QWidget* parent)> run);
+// The window shape dialog, which lives with the editors: the new aspect for the given one, 0 for Cancel. None
+// registered: a number prompt asks it.
+void RegisterPanelAspectDialog(std::function<int(QWidget* parent, int aspect)> run);
 // The quick UEI setup of a device ("Set Device Code..."), which lives above the main window.
 void RegisterQuickDeviceCodeDialog(std::function<void(QWidget* parent, CIRDevice* device)> run);
 
