@@ -9,11 +9,15 @@
 #include "editors/ButtonViewers.h"
 #include "editors/Class2SetupDialog.h"
 #include "editors/DongleSetupDialogs.h"
+#include "editors/ProgramOptionsDialog.h"
+#include "editors/SetAspectDialog.h"
 #include "editors/SignalSetupDialog.h"
 #include "editors/UeiCodeDialogs.h"
 #include "editors/X10SetupDialog.h"
+#include "platform/Settings.h"
 #include "remote/AutomationServer.h"
 #include "remote/IRWebInterface.h"
+#include "remote/SatelliteMaster.h"
 #include "remote/SatelliteSender.h"
 
 #include <QApplication>
@@ -57,6 +61,17 @@ int main(int argc, char** argv)
     RegisterButtonActionEditors();
     RegisterClass2SignalSetup();
     RegisterDongleSetup();
+    RegisterProgramOptions();
+    RegisterSetAspect([](SatelliteShape* first) {
+        CSatelliteSettings settings;
+        settings.strInterface = g_strSatelliteInterface;
+        CQVN4Master master(settings, nullptr, nullptr, QString());
+        QList<CQVN4Master::SatelliteInfo> found;
+        if (master.MatchSatellites(&found) < 1 || found.isEmpty())
+            return false;
+        *first = {found.first().m_nWidth, found.first().m_nHeight, found.first().m_strId};
+        return true;
+    });
     RegisterQuickUeiSetup();
     RegisterButtonListEditors();
     RegisterButtonViewers();

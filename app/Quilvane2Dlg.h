@@ -155,6 +155,8 @@ public:
     BOOL ShowTrayIcon(BOOL bShow);
     BOOL IsInTray() const { return m_nidTray.hWnd != nullptr; }
     void SetTopmost(BOOL bOn);
+    // "Program Options...": the options dialog, then the restart it asks for.
+    void RunProgramOptions();
     // Sizes the panel to cx by cy dialog units (0, 0: measures only) and grows the window to fit.
     void SetPanelSize(int cx, int cy);
     // Removes or restores the menu bar, the window's height following; returns the previous state.
@@ -400,6 +402,12 @@ extern CQuilvane2Dlg* g_pMainDlg;
 // The dongle setup lives with the editors, which register it here: it runs over the parent and returns TRUE
 // when a slot was changed. None registered: "Dongle Setup..." does nothing.
 void RegisterDongleSetupDialog(std::function<BOOL(QWidget* parent)> run);
+// The program options dialog, which lives with the editors; it returns TRUE when the program must restart for
+// the new options. None registered: "Program Options..." does nothing.
+void RegisterProgramOptionsDialog(std::function<BOOL(QWidget* parent)> run);
+// The window shape dialog, which lives with the editors: the new aspect for the given one, 0 for Cancel. None
+// registered: a number prompt asks it.
+void RegisterPanelAspectDialog(std::function<int(QWidget* parent, int aspect)> run);
 // The quick UEI setup of a device ("Set Device Code..."), which lives above the main window.
 void RegisterQuickDeviceCodeDialog(std::function<void(QWidget* parent, CIRDevice* device)> run);
 

@@ -136,6 +136,9 @@ BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_DONGLE_SETUP:
         RunDongleSetup();
         break;
+    case ID_PROGRAM_OPTIONS:
+        RunProgramOptions();
+        break;
     case ID_VIEW_KEY_TRIGGERS:
     case ID_VIEW_TIME_TRIGGERS:
     case ID_VIEW_EVENT_SCHEDULE:

@@ -458,10 +458,28 @@ void CQuilvane2Dlg::RestartWithConfig(const QString& cfgOverride)
     ExitProgram(true);
 }
 
-// The window shape: 0 for Cancel. Until the program has its window shape dialog, a number prompt in its range;
-// 0 starts it at the square shape.
+namespace
+{
+
+std::function<int(QWidget*, int)>& PanelAspectDialog()
+{
+    static std::function<int(QWidget*, int)> run;
+    return run;
+}
+
+} // namespace
+
+void RegisterPanelAspectDialog(std::function<int(QWidget* parent, int aspect)> run)
+{
+    PanelAspectDialog() = std::move(run);
+}
+
+// The window shape: 0 for Cancel. Without the window shape dialog, a number prompt in its range; 0 starts it at
+// the square shape.
 int CQuilvane2Dlg::AskPanelAspect(int aspect)
 {
+    if (const auto& dialog = PanelAspectDialog())
+        return dialog(m_pWnd.get(), aspect);
     QInputDialog prompt(m_pWnd.get());
     prompt.setObjectName(QStringLiteral("SetAspect"));
     prompt.setWindowTitle(QStringLiteral("Window Shape"));
