@@ -8,6 +8,7 @@
 #include "editors/ButtonPropSheet.h"
 #include "editors/ButtonViewers.h"
 #include "editors/Class2SetupDialog.h"
+#include "editors/DevicePropTabs.h"
 #include "editors/DongleSetupDialogs.h"
 #include "editors/SignalSetupDialog.h"
 #include "editors/UeiCodeDialogs.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     RegisterClass2SignalSetup();
     RegisterDongleSetup();
     RegisterQuickUeiSetup();
+    RegisterDeviceProperties();
     RegisterButtonListEditors();
     RegisterButtonViewers();
     RegisterButtonPropSheet();

@@ -1,0 +1,253 @@
+#include "editors/DevicePropTabs.h"
+
+#include "app/Quilvane2App.h"
+#include "app/Quilvane2Dlg.h"
+#include "drivers/ConstantTables.h"
+#include "drivers/DongleTypes.h"
+#include "editors/DataCheck.h"
+#include "editors/TabbedPropSheet.h"
+#include "panels/IRDevice.h"
+#include "platform/WindowMessages.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace
+{
+
+constexpr int kMaxNameChars = 25;
+constexpr int kMaxCustomKHz = 500;
+constexpr int kMaxDelayFactor = 255;
+
+template <typename T> T* Named(T* widget, UINT id)
+{
+    widget->setObjectName(QString::number(id));
+    return widget;
+}
+
+QString DongleTypeName(DWORD type)
+{
+    return type < DWORD(kDongleTypeCount) ? QString::fromUtf16(g_aDongleTypes[type].szName) : QString();
+}
+
+} // namespace
+
+CTabPropDeviceBasic::CTabPropDeviceBasic(QWidget* parent)
+    : CDialogPropSheet(IDD, parent), m_cbType(Named(new QComboBox(this), IDC_TYPE)),
+      m_edName(Named(new QLineEdit(this), IDC_NAME)), m_edDelayFactor(Named(new QLineEdit(this), IDC_DELAY_FACTOR)),
+      m_grpBand(Named(new QGroupBox(QStringLiteral("Default IR Band"), this), IDC_BAND_FRAME)),
+      m_radios(new QButtonGroup(this)), m_rbLow(Named(new QRadioButton(QStringLiteral("Low")), IDC_BAND_LOW)),
+      m_rbHigh(Named(new QRadioButton(QStringLiteral("High")), IDC_BAND_HIGH)),
+      m_rbCustom(Named(new QRadioButton(QStringLiteral("Custom:")), IDC_BAND_CUSTOM)),
+      m_edCustomKHz(Named(new QLineEdit, IDC_CUSTOM_KHZ)), m_lbDongles(Named(new QListWidget(this), IDC_DONGLES))
+{
+    m_radios->addButton(m_rbLow, kBandLow);
+    m_radios->addButton(m_rbHigh, kBandHigh);
+    m_radios->addButton(m_rbCustom, kBandCustom);
+    auto* band = new QHBoxLayout(m_grpBand);
+    band->addWidget(m_rbLow);
+    band->addWidget(m_rbHigh);
+    band->addWidget(m_rbCustom);
+    band->addWidget(m_edCustomKHz);
+    band->addWidget(new QLabel(QStringLiteral("kHz")));
+    m_edCustomKHz->setEnabled(false);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Device Type:"), m_cbType);
+    form->addRow(QStringLiteral("Device Name:"), m_edName);
+    form->addRow(QStringLiteral("Device Delay Factor:"), m_edDelayFactor);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(m_grpBand);
+    layout->addWidget(new QLabel(QStringLiteral("Send commands via the following dongles")));
+    layout->addWidget(m_lbDongles);
+
+    connect(m_radios, &QButtonGroup::idClicked, this, [this](int id) { OnBandRadio(id); });
+    connect(m_cbType, &QComboBox::currentIndexChanged, this, [this] { OnTypeChanged(); });
+    connect(m_lbDongles, &QListWidget::itemChanged, this, [this] {
+        if (!m_bFilling)
+            OnDonglesChanged();
+    });
+}
+
+void CTabPropDeviceBasic::LoadFromDevice(CIRDevice* device)
+{
+    m_pDevice = device;
+    m_nTypeCode = device->m_nDeviceType;
+    m_strName = device->GetName();
+    m_nDelayFactor = device->m_nDelayFactor;
+    const BandRadios radios = BandFieldToRadios(device->m_nBand);
+    m_nBandChoice = radios.nChoice;
+    m_nCustomKHz = radios.nCustomKHz;
+    for (int i = 0; i < kDongleSlotCount; ++i)
+        m_abDongles[i] = i < device->m_aDongles.size() && device->m_aDongles[i] != 0;
+}
+
+void CTabPropDeviceBasic::StoreToDevice()
+{
+    m_pDevice->m_nDeviceType = m_nTypeCode;
+    m_pDevice->SetName(m_strName);
+    m_pDevice->m_nDelayFactor = BYTE(m_nDelayFactor);
+    m_pDevice->m_nBand = BandRadiosToField({m_nBandChoice, m_nCustomKHz});
+    QByteArray dongles(kDongleSlotCount, 0);
+    for (int i = 0; i < kDongleSlotCount; ++i)
+        dongles[i] = m_abDongles[i] ? 1 : 0;
+    m_pDevice->m_aDongles = dongles;
+}
+
+DongleSlotTypes CTabPropDeviceBasic::SlotTypes() const
+{
+    DongleSlotTypes types{};
+    for (int i = 0; i < kDongleSlotCount; ++i)
+        types[i] = theApp.m_aDongleSlots[i].Type;
+    return types;
+}
+
+DongleTicks CTabPropDeviceBasic::TickedRows() const
+{
+    DongleTicks ticked{};
+    for (int i = 0; i < kDongleSlotCount && i < m_lbDongles->count(); ++i)
+        ticked[i] = m_lbDongles->item(i)->checkState() == Qt::Checked;
+    return ticked;
+}
+
+void CTabPropDeviceBasic::OnInitDialog()
+{
+    m_bFilling = true;
+    m_cbType->clear();
+    m_cbType->addItem(QStringLiteral("--- NOT DEFINED ---"), -1);
+    for (int row = 0; row < g_pTypeCodeTable.size(); ++row) {
+        if (g_pTypeCodeTable[row].nFlags & 1)
+            m_cbType->addItem(g_pTypeCodeTable[row].szLabel, row);
+    }
+    m_cbType->model()->sort(0);
+    m_lbDongles->clear();
+    const DongleSlotTypes types = SlotTypes();
+    for (int i = 0; i < kDongleSlotCount; ++i) {
+        auto* row = new QListWidgetItem(QStringLiteral("%1 - %2").arg(i).arg(DongleTypeName(types[i])), m_lbDongles);
+        row->setCheckState(m_abDongles[i] && types[i] != DWORD(DTYPE_NONE) ? Qt::Checked : Qt::Unchecked);
+    }
+    m_bFilling = false;
+    CDialogPropSheet::OnInitDialog();
+    m_nPrevTypeSel = m_cbType->currentIndex();
+    OnDonglesChanged();
+}
+
+// Every change of the ticks: the rows of another signal family go, and the band group follows the dongles.
+void CTabPropDeviceBasic::OnDonglesChanged()
+{
+    const DongleTicks enabled = EnabledDongleRows(SlotTypes(), TickedRows());
+    m_bFilling = true;
+    for (int i = 0; i < kDongleSlotCount && i < m_lbDongles->count(); ++i) {
+        QListWidgetItem* row = m_lbDongles->item(i);
+        row->setFlags(enabled[i] ? row->flags() | Qt::ItemIsEnabled : row->flags() & ~Qt::ItemIsEnabled);
+        if (!enabled[i])
+            row->setCheckState(Qt::Unchecked);
+    }
+    m_bFilling = false;
+
+    m_band = BandControlsForTicks(SlotTypes(), TickedRows());
+    const bool x10 = m_band.bX10Texts;
+    m_grpBand->setTitle(x10 ? QStringLiteral("X10 Band") : QStringLiteral("Default IR Band"));
+    m_rbLow->setText(x10 ? QStringLiteral("PL") : QStringLiteral("Low"));
+    m_rbHigh->setText(x10 ? QStringLiteral("RF") : QStringLiteral("High"));
+    m_rbCustom->setText(x10 ? QStringLiteral("PL+RF") : QStringLiteral("Custom"));
+    m_edDelayFactor->setEnabled(m_band.bDelayFactor);
+    m_grpBand->setEnabled(m_band.bLowHighEnabled);
+    m_rbLow->setEnabled(m_band.bLowHighEnabled);
+    m_rbHigh->setEnabled(m_band.bLowHighEnabled);
+    m_rbCustom->setEnabled(m_band.bCustomEnabled);
+    if (!m_band.bBandCustom && m_nBandChoice == kBandCustom && !m_band.bX10Bands)
+        OnBandRadio(kBandLow);
+    else
+        OnBandRadio(m_nBandChoice);
+}
+
+void CTabPropDeviceBasic::UpdateBandKHz()
+{
+    if (m_nBandChoice != kBandLow && m_nBandChoice != kBandHigh)
+        return;
+    const DongleTicks ticked = TickedRows();
+    int nKHz = kNoDongleBandKHz;
+    for (int i = 0; i < kDongleSlotCount; ++i) {
+        if (ticked[i]) {
+            const DONGLE_SLOT& slot = theApp.m_aDongleSlots[i];
+            nKHz = CarrierKHzOfDivider(m_nBandChoice == kBandLow ? slot.TXLoBand : slot.TXHiBand);
+            break;
+        }
+    }
+    m_edCustomKHz->setText(QString::number(nKHz));
+}
+
+void CTabPropDeviceBasic::OnBandRadio(int nChoice)
+{
+    m_nBandChoice = nChoice;
+    m_radios->button(nChoice)->setChecked(true);
+    if (nChoice == kBandCustom) {
+        m_edCustomKHz->setText(QString::number(m_nCustomKHz));
+        m_edCustomKHz->setEnabled(m_band.bBandCustom);
+        return;
+    }
+    UpdateBandKHz();
+    m_edCustomKHz->setEnabled(false);
+}
+
+// The name follows the type while the user has not typed one of their own.
+void CTabPropDeviceBasic::OnTypeChanged()
+{
+    const auto typeText = [this](int index) { return index > 0 ? m_cbType->itemText(index) : QString(); };
+    const int nSel = m_cbType->currentIndex();
+    if (m_nPrevTypeSel >= 0 && (m_edName->text().isEmpty() || m_edName->text() == typeText(m_nPrevTypeSel)))
+        m_edName->setText(typeText(nSel));
+    m_nPrevTypeSel = nSel;
+}
+
+BOOL CTabPropDeviceBasic::UpdatePage(BOOL bSave)
+{
+    if (!bSave) {
+        m_bFilling = true;
+        m_edName->setText(m_strName);
+        m_edDelayFactor->setText(QString::number(m_nDelayFactor));
+        m_edCustomKHz->setText(QString::number(m_nCustomKHz));
+        m_cbType->setCurrentIndex(std::max(0, m_cbType->findData(m_nTypeCode)));
+        m_nPrevTypeSel = m_cbType->currentIndex();
+        m_bFilling = false;
+        OnBandRadio(m_nBandChoice);
+        return true;
+    }
+    int nKHz = m_nCustomKHz;
+    if (!TakeInt(m_edDelayFactor, 0, kMaxDelayFactor, &m_nDelayFactor) ||
+        !TakeText(m_edName, kMaxNameChars, &m_strName))
+        return false;
+    if (m_nBandChoice == kBandCustom && !TakeInt(m_edCustomKHz, 0, kMaxCustomKHz, &nKHz))
+        return false;
+    m_nTypeCode = m_cbType->currentData().toInt();
+    m_abDongles = TickedRows();
+    m_nCustomKHz = m_nBandChoice == kBandCustom ? CarrierForTickedSlots(nKHz, SlotTypes(), m_abDongles) : nKHz;
+    return true;
+}
+
+void RegisterDeviceProperties()
+{
+    RegisterDevicePropertiesDialog([](CIRDevice* device) {
+        CTabbedPropSheet sheet;
+        CTabPropDeviceBasic basic;
+        basic.LoadFromDevice(device);
+        sheet.AddPage(&basic, QStringLiteral("Basic"));
+        sheet.SetAnchor(RECT{}, QStringLiteral("Device Properties"));
+        if (sheet.RunModal() != IDOK)
+            return false;
+        basic.StoreToDevice();
+        device->RefreshColors();
+        device->UpdateSignalFamily(true);
+        return true;
+    });
+}

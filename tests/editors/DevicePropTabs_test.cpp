@@ -1,0 +1,117 @@
+#include "MainDlgHarness.h"
+#include "app/MainDlgIds.h"
+#include "app/MainMenu.h"
+#include "app/Quilvane2App.h"
+#include "drivers/DongleTypes.h"
+#include "editors/DevicePropTabs.h"
+#include "editors/TabbedPropSheet.h"
+#include "panels/IRDevice.h"
+#include "platform/WindowMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTest>
+
+namespace
+{
+
+template <typename T> T* Control(QWidget& page, UINT id)
+{
+    return page.findChild<T*>(QString::number(id));
+}
+
+void Tick(CTabPropDeviceBasic& page, int row, bool on)
+{
+    Control<QListWidget>(page, CTabPropDeviceBasic::IDC_DONGLES)
+        ->item(row)
+        ->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+QString Enabled(CTabPropDeviceBasic& page)
+{
+    QString s;
+    auto* list = Control<QListWidget>(page, CTabPropDeviceBasic::IDC_DONGLES);
+    for (int i = 0; i < list->count(); ++i)
+        s += list->item(i)->flags() & Qt::ItemIsEnabled ? u'1' : u'0';
+    return s;
+}
+
+} // namespace
+
+// From the desktop: the device tab menu's "Device Properties..." runs the Basic tab over the program's own
+// dongles; the band group follows the ticks, and OK writes the name, dongles and the carrier rule's value.
+TEST(DevicePropTabs, TheBasicTabEditsTheCurrentDevice)
+{
+    CScopedDongleSlots dongles;
+    dongles.Set(0, DTYPE_TIRA2, 0).TXLoBand = 200;
+    dongles.Set(1, DTYPE_CM11A, 0);
+    dongles.Set(2, DTYPE_WINMCE, 0);
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    CIRDevice* tv = h.dlg->GetCurrentDevice();
+    ASSERT_TRUE(tv);
+    tv->m_nBand = kBandFieldCustomNoValue;
+    tv->m_aDongles = QByteArray::fromHex("00000000");
+    RegisterDeviceProperties();
+
+    struct Step {
+        int row;
+        bool tick;
+        const char* enabled;
+        const char* frame;
+    };
+    QStringList seen;
+    h.prompts.answerDialog = [&](QDialog& dialog) {
+        auto* sheet = dynamic_cast<CTabbedPropSheet*>(&dialog);
+        EXPECT_NE(sheet, nullptr);
+        if (!sheet)
+            return IDCANCEL;
+        sheet->show();
+        auto* page = qobject_cast<CTabPropDeviceBasic*>(sheet->GetCurrentPage());
+        EXPECT_NE(page, nullptr);
+        if (!page)
+            return IDCANCEL;
+        auto* frame = Control<QGroupBox>(*page, CTabPropDeviceBasic::IDC_BAND_FRAME);
+        auto* kHz = Control<QLineEdit>(*page, CTabPropDeviceBasic::IDC_CUSTOM_KHZ);
+        // No dongle offers a custom carrier: Low, at the no-dongle carrier.
+        EXPECT_TRUE(Control<QRadioButton>(*page, CTabPropDeviceBasic::IDC_BAND_LOW)->isChecked());
+        seen << kHz->text();
+        const Step steps[] = {
+            {1, true, "0100", "X10 Band"},         // X10 ticked: the IR dongles go
+            {1, false, "1110", "Default IR Band"}, // and come back
+            {0, true, "1010", "Default IR Band"},
+        };
+        for (const Step& s : steps) {
+            Tick(*page, s.row, s.tick);
+            EXPECT_EQ(Enabled(*page), s.enabled) << "row " << s.row;
+            EXPECT_EQ(frame->title(), s.frame) << "row " << s.row;
+        }
+        // The Tira offers no custom carrier: back to Low, showing its low-band carrier.
+        EXPECT_TRUE(Control<QRadioButton>(*page, CTabPropDeviceBasic::IDC_BAND_LOW)->isChecked());
+        seen << kHz->text();
+        Tick(*page, 0, false);
+        seen << kHz->text();
+        Tick(*page, 2, true);
+        QTest::mouseClick(Control<QRadioButton>(*page, CTabPropDeviceBasic::IDC_BAND_CUSTOM), Qt::LeftButton);
+        kHz->setText("10");
+        auto* name = Control<QLineEdit>(*page, CTabPropDeviceBasic::IDC_NAME);
+        name->setText("Projector");
+        sheet->OnCommand(IDOK, 0);
+        return sheet->result();
+    };
+    h.dlg->SetLearnMode(true);
+    QAction* command = FindCommand(h.dlg->GetWindow(), ID_DEVICE_PROPERTIES);
+    ASSERT_TRUE(command);
+    ASSERT_TRUE(command->isEnabled());
+    command->trigger();
+
+    EXPECT_EQ(seen, QStringList({"39", "40", "39"}));
+    EXPECT_EQ(tv->GetName(), "Projector");
+    EXPECT_EQ(tv->m_aDongles, QByteArray::fromHex("00000100"));
+    EXPECT_EQ(tv->m_nBand, 15) << "a custom carrier below 15 kHz is saved as 15";
+    RegisterDevicePropertiesDialog(nullptr);
+}
