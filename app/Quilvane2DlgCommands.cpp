@@ -98,22 +98,6 @@ void EnableAt(const QWidget* menu, int position, bool bEnable)
 
 } // namespace
 
-namespace
-{
-
-std::function<BOOL(CIRDevice*)>& DeviceProperties()
-{
-    static std::function<BOOL(CIRDevice*)> run;
-    return run;
-}
-
-} // namespace
-
-void RegisterDevicePropertiesDialog(std::function<BOOL(CIRDevice* device)> run)
-{
-    DeviceProperties() = std::move(run);
-}
-
 BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (wParam) {
@@ -130,9 +114,11 @@ BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM lParam)
         DeleteCurrentDevice();
         break;
     case ID_DEVICE_PROPERTIES:
-        // The tab label shows the edited name.
-        if (IsCommandEnabled(ID_DEVICE_PROPERTIES) && DeviceProperties()(GetCurrentDevice()))
+        // The device puts its colours back on Cancel; the tab label shows the edited name.
+        if (IsCommandEnabled(ID_DEVICE_PROPERTIES)) {
+            GetCurrentDevice()->RunProperties();
             RebuildTabs(true);
+        }
         break;
     case ID_DEVICE_MOVE_RIGHT:
     case ID_DEVICE_MOVE_LEFT:
@@ -362,7 +348,7 @@ bool CQuilvane2Dlg::IsCommandEnabled(UINT id) const
     case ID_DEVICE_MOVE_LEFT:
         return device && selected > 0;
     case ID_DEVICE_PROPERTIES:
-        return device && device->m_dwEditLock == 0 && DeviceProperties() != nullptr;
+        return device && device->m_dwEditLock == 0;
     case ID_DEVICE_MOVE_RIGHT:
         return device && selected < m_pWnd->Tabs()->count() - 1;
     case ID_SAVE_TEMPLATE:

@@ -1,5 +1,6 @@
 #include "editors/DevicePropTabs.h"
 
+#include "app/Prompts.h"
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
 #include "drivers/ConstantTables.h"
@@ -9,14 +10,20 @@
 #include "panels/IRDevice.h"
 #include "platform/WindowMessages.h"
 
+#include "panels/QuilvaneButton.h"
+#include "panels/UserButtonView.h"
+
 #include <QButtonGroup>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -235,19 +242,155 @@ BOOL CTabPropDeviceBasic::UpdatePage(BOOL bSave)
     return true;
 }
 
+CColorSelectBox::CColorSelectBox(QWidget* owner) : QLabel(owner), m_pOwner(owner)
+{
+    setAutoFillBackground(true);
+    setMinimumSize(40, 20);
+}
+
+void CColorSelectBox::SetColor(COLORREF color)
+{
+    m_crColor = color;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ColorOf(color));
+    setPalette(palette);
+}
+
+BOOL CColorSelectBox::SelectColor()
+{
+    QColorDialog chooser(ColorOf(m_crColor), m_pOwner);
+    if (Prompts().RunModal(chooser) != IDOK || !chooser.selectedColor().isValid())
+        return false;
+    const QColor chosen = chooser.selectedColor();
+    SetColor(COLORREF(chosen.red() | chosen.green() << 8 | chosen.blue() << 16));
+    return true;
+}
+
+void CColorSelectBox::mousePressEvent(QMouseEvent*)
+{
+    emit clicked();
+}
+
+const UINT CTabPropDeviceColor::kSwatchIds[kEntries] = {1209, 1208, 1217, 1216, 1211, 1210};
+const UINT CTabPropDeviceColor::kSetIds[kEntries] = {1213, 1002, 1219, 1004, 1215, 1003};
+const UINT CTabPropDeviceColor::kClearIds[kEntries] = {1012, 1212, 1014, 1218, 1013, 1214};
+
+CTabPropDeviceColor::CTabPropDeviceColor(QWidget* parent) : CDialogPropSheet(IDD, parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    const struct {
+        int group;
+        const char* title;
+        const char* unset;
+    } frames[] = {{0, "Device Panel Custom Colors", "Use Default"},
+                  {2, "ButtonGroup Default Colors", "Not Set"},
+                  {1, "Button Default Colors", "Not Set"}};
+    for (const auto& f : frames) {
+        auto* frame = new QGroupBox(QString::fromLatin1(f.title), this);
+        auto* grid = new QGridLayout(frame);
+        for (int kind = 1; kind >= 0; --kind) {
+            const int entry = 2 * f.group + kind;
+            const int row = 1 - kind;
+            grid->addWidget(new QLabel(kind ? QStringLiteral("Text") : QStringLiteral("Fill")), row, 0);
+            // The swatch hides while unset, uncovering the text behind it.
+            grid->addWidget(new QLabel(QString::fromLatin1(f.unset)), row, 1);
+            m_swatches[entry] = Named(new CColorSelectBox(this), kSwatchIds[entry]);
+            grid->addWidget(m_swatches[entry], row, 1);
+            auto* set = Named(new QPushButton(QStringLiteral("Set"), this), kSetIds[entry]);
+            m_clears[entry] = Named(new QPushButton(QStringLiteral("Clear"), this), kClearIds[entry]);
+            grid->addWidget(set, row, 2);
+            grid->addWidget(m_clears[entry], row, 3);
+            connect(set, &QPushButton::clicked, this, [this, entry] { OnSet(entry); });
+            connect(m_swatches[entry], &CColorSelectBox::clicked, this, [this, entry] { OnSet(entry); });
+            connect(m_clears[entry], &QPushButton::clicked, this, [this, entry] { OnClear(entry); });
+        }
+        layout->addWidget(frame);
+    }
+}
+
+DWORD CTabPropDeviceColor::Selector(int entry)
+{
+    return DWORD(entry / 2) * 16 + (entry % 2 ? CLRSEL_TEXT : CLRSEL_FILL);
+}
+
+void CTabPropDeviceColor::LoadFromDevice(CIRDevice* device)
+{
+    m_pDevice = device;
+    for (int entry = 0; entry < kEntries; ++entry)
+        m_abColorSet[entry] = device->GetColor(Selector(entry), &m_acrColor[entry]) == 1;
+}
+
+BOOL CTabPropDeviceColor::UpdatePage(BOOL bSave)
+{
+    if (!bSave)
+        Refresh();
+    return true;
+}
+
+void CTabPropDeviceColor::Refresh()
+{
+    for (int entry = 0; entry < kEntries; ++entry) {
+        m_clears[entry]->setEnabled(m_abColorSet[entry]);
+        m_swatches[entry]->SetColor(m_acrColor[entry]);
+        m_swatches[entry]->setVisible(m_abColorSet[entry]);
+    }
+}
+
+void CTabPropDeviceColor::Apply(int entry)
+{
+    m_pDevice->SetColor(Selector(entry), m_abColorSet[entry] ? &m_acrColor[entry] : nullptr);
+}
+
+// A panel colour carries the button-group default of its kind along while that default is unset or the same.
+void CTabPropDeviceColor::OnSet(int entry)
+{
+    const int groupDefault = 4 + entry % 2;
+    const bool bCarry = entry < 2 && (!m_abColorSet[groupDefault] ||
+                                      (m_abColorSet[entry] && m_acrColor[groupDefault] == m_acrColor[entry]));
+    m_swatches[entry]->SetColor(m_acrColor[entry]);
+    if (!m_swatches[entry]->SelectColor())
+        return;
+    m_acrColor[entry] = m_swatches[entry]->m_crColor;
+    m_abColorSet[entry] = true;
+    Apply(entry);
+    if (bCarry) {
+        m_acrColor[groupDefault] = m_acrColor[entry];
+        m_abColorSet[groupDefault] = true;
+        Apply(groupDefault);
+    }
+    m_pDevice->RefreshColors();
+    Refresh();
+}
+
+void CTabPropDeviceColor::OnClear(int entry)
+{
+    const int groupDefault = 4 + entry % 2;
+    const bool bCarry = entry < 2 && (!m_abColorSet[groupDefault] ||
+                                      (m_abColorSet[entry] && m_acrColor[groupDefault] == m_acrColor[entry]));
+    m_abColorSet[entry] = false;
+    Apply(entry);
+    if (bCarry) {
+        m_abColorSet[groupDefault] = false;
+        Apply(groupDefault);
+    }
+    m_pDevice->RefreshColors();
+    Refresh();
+}
+
 void RegisterDeviceProperties()
 {
     RegisterDevicePropertiesDialog([](CIRDevice* device) {
         CTabbedPropSheet sheet;
         CTabPropDeviceBasic basic;
         basic.LoadFromDevice(device);
+        CTabPropDeviceColor color;
+        color.LoadFromDevice(device);
         sheet.AddPage(&basic, QStringLiteral("Basic"));
+        sheet.AddPage(&color, QStringLiteral("Color"));
         sheet.SetAnchor(RECT{}, QStringLiteral("Device Properties"));
         if (sheet.RunModal() != IDOK)
             return false;
         basic.StoreToDevice();
-        device->RefreshColors();
-        device->UpdateSignalFamily(true);
         return true;
     });
 }

@@ -5,6 +5,10 @@
 #include "editors/DeviceTabRules.h"
 #include "editors/DialogPropSheet.h"
 
+#include <QLabel>
+
+#include <array>
+
 class CIRDevice;
 class QButtonGroup;
 class QComboBox;
@@ -12,6 +16,7 @@ class QGroupBox;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
+class QPushButton;
 
 class CTabPropDeviceBasic : public CDialogPropSheet
 {
@@ -70,3 +75,56 @@ private:
 
 // Makes the device tab menu's "Device Properties..." run the device tabs.
 void RegisterDeviceProperties();
+
+// A colour swatch: a box painted in its colour; SelectColor runs the colour chooser from it.
+class CColorSelectBox : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit CColorSelectBox(QWidget* owner);
+    void SetColor(COLORREF color);
+    // TRUE with m_crColor the user's choice; a chooser closed without one changes nothing.
+    BOOL SelectColor();
+
+    COLORREF m_crColor = 0;
+    QWidget* m_pOwner;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+signals:
+    void clicked();
+};
+
+// "Color": the panel's colours and the defaults of its groups and buttons, applied to the device at once; the
+// device's RunProperties puts them back on Cancel.
+class CTabPropDeviceColor : public CDialogPropSheet
+{
+    Q_OBJECT
+public:
+    static constexpr UINT IDD = 162;
+    // Entries are 2 x group + kind: group 0 panel, 1 button default, 2 group default; kind 0 fill, 1 text.
+    static constexpr int kEntries = 6;
+    // By entry: swatch, Set and Clear control ids.
+    static const UINT kSwatchIds[kEntries];
+    static const UINT kSetIds[kEntries];
+    static const UINT kClearIds[kEntries];
+
+    explicit CTabPropDeviceColor(QWidget* parent = nullptr);
+    void LoadFromDevice(CIRDevice* device);
+    BOOL UpdatePage(BOOL bSave) override;
+
+    CIRDevice* m_pDevice = nullptr;
+    std::array<COLORREF, kEntries> m_acrColor{};
+    std::array<bool, kEntries> m_abColorSet{};
+
+private:
+    static DWORD Selector(int entry);
+    void OnSet(int entry);
+    void OnClear(int entry);
+    void Apply(int entry);
+    void Refresh();
+
+    std::array<CColorSelectBox*, kEntries> m_swatches{};
+    std::array<QPushButton*, kEntries> m_clears{};
+};

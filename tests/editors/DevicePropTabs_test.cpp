@@ -6,14 +6,18 @@
 #include "editors/DevicePropTabs.h"
 #include "editors/TabbedPropSheet.h"
 #include "panels/IRDevice.h"
+#include "panels/QuilvaneButton.h"
 #include "platform/WindowMessages.h"
 
 #include <gtest/gtest.h>
 
+#include <QColorDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTest>
 
 namespace
@@ -113,5 +117,65 @@ TEST(DevicePropTabs, TheBasicTabEditsTheCurrentDevice)
     EXPECT_EQ(tv->GetName(), "Projector");
     EXPECT_EQ(tv->m_aDongles, QByteArray::fromHex("00000100"));
     EXPECT_EQ(tv->m_nBand, 15) << "a custom carrier below 15 kHz is saved as 15";
+    RegisterDevicePropertiesDialog(nullptr);
+}
+
+// The Color tab applies each change to the device at once; a panel colour takes the unset button-group default
+// along; Cancel puts back all six colours.
+TEST(DevicePropTabs, TheColorTabAppliesLiveAndCancelRestores)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    CIRDevice* tv = h.dlg->GetCurrentDevice();
+    ASSERT_TRUE(tv);
+    const COLORREF blue = 0xFF0000;
+    tv->SetColor(CLRSEL_BUTTON_DEFAULT | CLRSEL_TEXT, &blue);
+    const auto colors = [tv] {
+        QStringList all;
+        for (const DWORD kind : {0u, CLRSEL_BUTTON_DEFAULT, CLRSEL_GROUP_DEFAULT}) {
+            for (const DWORD which : {CLRSEL_FILL, CLRSEL_TEXT}) {
+                COLORREF c = 0;
+                all << (tv->GetColor(kind | which, &c) == 1 ? QString::number(c, 16) : QStringLiteral("-"));
+            }
+        }
+        return all.join(' ');
+    };
+    const QString before = colors();
+    RegisterDeviceProperties();
+
+    QString during;
+    bool swatchShown = false;
+    h.prompts.answerDialog = [&](QDialog& dialog) {
+        if (auto* chooser = dynamic_cast<QColorDialog*>(&dialog)) {
+            chooser->setCurrentColor(QColor(0x11, 0x22, 0x33));
+            chooser->accept();
+            return IDOK;
+        }
+        auto* sheet = dynamic_cast<CTabbedPropSheet*>(&dialog);
+        EXPECT_NE(sheet, nullptr);
+        if (!sheet)
+            return IDCANCEL;
+        sheet->show();
+        sheet->findChild<QTabBar*>(QString::number(CTabbedPropSheet::IDC_TAB))->setCurrentIndex(1);
+        auto* page = qobject_cast<CTabPropDeviceColor*>(sheet->GetCurrentPage());
+        EXPECT_NE(page, nullptr);
+        if (!page)
+            return IDCANCEL;
+        QTest::mouseClick(Control<QPushButton>(*page, CTabPropDeviceColor::kSetIds[0]), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(*page, CTabPropDeviceColor::kClearIds[3]), Qt::LeftButton);
+        swatchShown = Control<CColorSelectBox>(*page, CTabPropDeviceColor::kSwatchIds[0])->isVisible();
+        during = colors();
+        sheet->OnCommand(IDCANCEL, 0);
+        return sheet->result();
+    };
+    h.dlg->SetLearnMode(true);
+    QAction* command = FindCommand(h.dlg->GetWindow(), ID_DEVICE_PROPERTIES);
+    ASSERT_TRUE(command);
+    command->trigger();
+
+    EXPECT_EQ(before, "- - - ff0000 - -");
+    EXPECT_EQ(during, "332211 - - - 332211 -") << "panel fill set, carried to the group default; button text cleared";
+    EXPECT_TRUE(swatchShown);
+    EXPECT_EQ(colors(), before) << "Cancel restores the six colours";
     RegisterDevicePropertiesDialog(nullptr);
 }
