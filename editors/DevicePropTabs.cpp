@@ -11,9 +11,11 @@
 #include "platform/WindowMessages.h"
 
 #include "panels/QuilvaneButton.h"
+#include "panels/UserButton.h"
 #include "panels/UserButtonView.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFormLayout>
@@ -377,6 +379,101 @@ void CTabPropDeviceColor::OnClear(int entry)
     Refresh();
 }
 
+CTabPropDeviceAdv::CTabPropDeviceAdv(QWidget* parent)
+    : CDialogPropSheet(IDD, parent),
+      m_chkHide(Named(new QCheckBox(QStringLiteral("Hide Device when not in Learn Mode"), this), IDC_HIDE_NOT_LEARN)),
+      m_chkNoWeb(Named(new QCheckBox(QStringLiteral("Don't show Device in Web Interface"), this), IDC_NO_WEB)),
+      m_stPowerButton(Named(new QLabel(QStringLiteral("Disabled"), this), IDC_POWER_BUTTON)),
+      m_edPowerDelay(Named(new QLineEdit(this), IDC_POWER_DELAY)),
+      m_cbSendMethod(Named(new QComboBox(this), IDC_SEND_METHOD)), m_cbRepeat(Named(new QComboBox(this), IDC_REPEAT)),
+      m_cbZone(Named(new QComboBox(this), IDC_ZONE)), m_cbUnitCode(Named(new QComboBox(this), IDC_UNIT_CODE)),
+      m_stActivators(Named(new QLabel(this), IDC_ACTIVATORS))
+{
+    m_cbSendMethod->addItems({QStringLiteral("Send Full Signal (default)"), QStringLiteral("One Segment per Click"),
+                              QStringLiteral("Delay Between Segments")});
+    for (int i = 0; i <= 9; ++i)
+        m_cbRepeat->addItem(QString::number(i));
+    m_cbUnitCode->addItem(QStringLiteral("ALL"));
+    for (int i = 1; i <= 16; ++i)
+        m_cbUnitCode->addItem(QString::number(i));
+    auto* form = new QFormLayout(this);
+    form->addRow(m_chkHide);
+    form->addRow(m_chkNoWeb);
+    form->addRow(QStringLiteral("Power button:"), m_stPowerButton);
+    form->addRow(QStringLiteral("Power delay (seconds):"), m_edPowerDelay);
+    form->addRow(QStringLiteral("Send method:"), m_cbSendMethod);
+    form->addRow(QStringLiteral("Repeat:"), m_cbRepeat);
+    form->addRow(QStringLiteral("Zone:"), m_cbZone);
+    form->addRow(QStringLiteral("Unit code:"), m_cbUnitCode);
+    form->addRow(QStringLiteral("Activators:"), m_stActivators);
+}
+
+void CTabPropDeviceAdv::LoadFromDevice(CIRDevice* device)
+{
+    m_pDevice = device;
+    m_bHideNotLearn = device->m_wFlags & 1;
+    m_bNoWeb = device->m_wFlags & 2;
+    m_nPowerDelay = int(device->m_tsPowerOnWait);
+    m_nSendMethod = device->m_nSendMethod;
+    m_nRepeat = device->m_nRepeat;
+    m_nZone = device->GetZone();
+    m_nUnitCode = device->m_nUnitCode;
+}
+
+void CTabPropDeviceAdv::StoreToDevice()
+{
+    m_pDevice->m_wFlags = WORD((m_pDevice->m_wFlags & ~3) | (m_bHideNotLearn ? 1 : 0) | (m_bNoWeb ? 2 : 0));
+    m_pDevice->m_tsPowerOnWait = m_nPowerDelay;
+    m_pDevice->m_nSendMethod = m_nSendMethod;
+    m_pDevice->m_nRepeat = m_nRepeat;
+    m_pDevice->SetZone(m_nZone);
+    m_pDevice->m_nUnitCode = m_nUnitCode;
+}
+
+void CTabPropDeviceAdv::showEvent(QShowEvent* event)
+{
+    CDialogPropSheet::showEvent(event);
+    UpdatePage(false);
+}
+
+BOOL CTabPropDeviceAdv::UpdatePage(BOOL bSave)
+{
+    if (bSave) {
+        if (!TakeInt(m_edPowerDelay, 0, 99, &m_nPowerDelay))
+            return false;
+        m_bHideNotLearn = m_chkHide->isChecked();
+        m_bNoWeb = m_chkNoWeb->isChecked();
+        m_nSendMethod = m_cbSendMethod->currentIndex();
+        m_nRepeat = m_cbRepeat->currentIndex();
+        m_nZone = m_cbZone->currentIndex();
+        m_nUnitCode = m_cbUnitCode->currentIndex();
+        return true;
+    }
+    m_stPowerButton->setText(m_pDevice && m_pDevice->m_pPowerOnButton ? m_pDevice->m_pPowerOnButton->GetName(1)
+                                                                      : QStringLiteral("NOT DEFINED"));
+    m_edPowerDelay->setEnabled(m_pDevice && m_pDevice->m_pPowerOnButton);
+    m_stActivators->setText(m_pDevice && m_pDevice->m_aActivators.GetSize() > 0 ? QStringLiteral("DEFINED")
+                                                                                : QStringLiteral("NOT DEFINED"));
+    const DongleTicks ticked = m_pBasicPage ? m_pBasicPage->m_abDongles : DongleTicks{};
+    const ZoneList zones = ZonesForTickedSlots(theApp.m_aDongleSlots, ticked);
+    m_cbZone->clear();
+    m_cbZone->addItem(QStringLiteral("ALL"));
+    m_cbZone->addItems(zones.zones);
+    m_nZone = ClampZoneChoice(m_nZone, int(zones.zones.size()));
+    m_cbZone->setEnabled(!zones.zones.isEmpty());
+    m_cbUnitCode->setEnabled(zones.nCodeTotal > 0);
+    m_cbSendMethod->setEnabled(zones.bAnyIR);
+    m_cbRepeat->setEnabled(zones.bAnyIR);
+    m_chkHide->setChecked(m_bHideNotLearn);
+    m_chkNoWeb->setChecked(m_bNoWeb);
+    m_edPowerDelay->setText(QString::number(m_nPowerDelay));
+    m_cbSendMethod->setCurrentIndex(m_nSendMethod);
+    m_cbRepeat->setCurrentIndex(m_nRepeat);
+    m_cbZone->setCurrentIndex(m_nZone);
+    m_cbUnitCode->setCurrentIndex(m_nUnitCode);
+    return true;
+}
+
 void RegisterDeviceProperties()
 {
     RegisterDevicePropertiesDialog([](CIRDevice* device) {
@@ -387,10 +484,15 @@ void RegisterDeviceProperties()
         color.LoadFromDevice(device);
         sheet.AddPage(&basic, QStringLiteral("Basic"));
         sheet.AddPage(&color, QStringLiteral("Color"));
+        CTabPropDeviceAdv advanced;
+        advanced.LoadFromDevice(device);
+        advanced.m_pBasicPage = &basic;
+        sheet.AddPage(&advanced, QStringLiteral("Advanced"));
         sheet.SetAnchor(RECT{}, QStringLiteral("Device Properties"));
         if (sheet.RunModal() != IDOK)
             return false;
         basic.StoreToDevice();
+        advanced.StoreToDevice();
         return true;
     });
 }

@@ -128,3 +128,53 @@ private:
     std::array<CColorSelectBox*, kEntries> m_swatches{};
     std::array<QPushButton*, kEntries> m_clears{};
 };
+
+class QCheckBox;
+
+// "Advanced": the flags, power-on delay, send method, repeat, zone and unit code. The zone list follows the
+// dongles ticked on the Basic page of the same sheet.
+class CTabPropDeviceAdv : public CDialogPropSheet
+{
+    Q_OBJECT
+public:
+    static constexpr UINT IDD = 161;
+    static constexpr UINT IDC_HIDE_NOT_LEARN = 1173;
+    static constexpr UINT IDC_NO_WEB = 1174;
+    static constexpr UINT IDC_POWER_BUTTON = 1185;
+    static constexpr UINT IDC_POWER_DELAY = 1188;
+    static constexpr UINT IDC_SEND_METHOD = 1189;
+    static constexpr UINT IDC_REPEAT = 1221;
+    static constexpr UINT IDC_ZONE = 1222;
+    static constexpr UINT IDC_UNIT_CODE = 1223;
+    static constexpr UINT IDC_ACTIVATORS = 1134;
+
+    explicit CTabPropDeviceAdv(QWidget* parent = nullptr);
+    void LoadFromDevice(CIRDevice* device);
+    void StoreToDevice();
+    BOOL UpdatePage(BOOL bSave) override;
+
+    CIRDevice* m_pDevice = nullptr;
+    CTabPropDeviceBasic* m_pBasicPage = nullptr;
+    bool m_bHideNotLearn = false;
+    bool m_bNoWeb = false;
+    int m_nPowerDelay = 0;
+    int m_nSendMethod = 0;
+    int m_nRepeat = 0;
+    int m_nZone = 0;
+    int m_nUnitCode = 0;
+
+protected:
+    // The zones follow the Basic tab, which may have changed since this tab last showed.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QCheckBox* m_chkHide;
+    QCheckBox* m_chkNoWeb;
+    QLabel* m_stPowerButton;
+    QLineEdit* m_edPowerDelay;
+    QComboBox* m_cbSendMethod;
+    QComboBox* m_cbRepeat;
+    QComboBox* m_cbZone;
+    QComboBox* m_cbUnitCode;
+    QLabel* m_stActivators;
+};

@@ -2,6 +2,7 @@
 #include "app/MainDlgIds.h"
 #include "app/MainMenu.h"
 #include "app/Quilvane2App.h"
+#include "drivers/Base_IO.h"
 #include "drivers/DongleTypes.h"
 #include "editors/DevicePropTabs.h"
 #include "editors/TabbedPropSheet.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -177,5 +179,62 @@ TEST(DevicePropTabs, TheColorTabAppliesLiveAndCancelRestores)
     EXPECT_EQ(during, "332211 - - - 332211 -") << "panel fill set, carried to the group default; button text cleared";
     EXPECT_TRUE(swatchShown);
     EXPECT_EQ(colors(), before) << "Cancel restores the six colours";
+    RegisterDevicePropertiesDialog(nullptr);
+}
+
+// The Advanced tab's zones follow the dongles ticked on the Basic tab; a ticked gateway slot whose open failed
+// has no driver to ask and lists no zones.
+TEST(DevicePropTabs, TheAdvancedTabListsTheZonesOfTheTickedDongles)
+{
+    CScopedDongleSlots dongles;
+    dongles.Set(0, DTYPE_ITACH, 0).dwStatus = IOSTATUS_PORT_OPEN_FAILED;
+    theApp.m_aDongleSlots[0].pDriver = nullptr;
+    dongles.Set(1, DTYPE_UIRT, 0);
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    CIRDevice* tv = h.dlg->GetCurrentDevice();
+    ASSERT_TRUE(tv);
+    tv->m_aDongles = QByteArray::fromHex("01010000");
+    tv->SetZone(5);
+    RegisterDeviceProperties();
+
+    QList<QStringList> lists;
+    QList<bool> zoneEnabled;
+    h.prompts.answerDialog = [&](QDialog& dialog) {
+        auto* sheet = dynamic_cast<CTabbedPropSheet*>(&dialog);
+        EXPECT_NE(sheet, nullptr);
+        if (!sheet)
+            return IDCANCEL;
+        sheet->show();
+        auto* tabs = sheet->findChild<QTabBar*>(QString::number(CTabbedPropSheet::IDC_TAB));
+        auto* basic = qobject_cast<CTabPropDeviceBasic*>(sheet->GetCurrentPage());
+        EXPECT_NE(basic, nullptr);
+        if (!basic)
+            return IDCANCEL;
+        for (const bool uirt : {true, false}) {
+            tabs->setCurrentIndex(0);
+            Tick(*basic, 1, uirt);
+            tabs->setCurrentIndex(2);
+            auto* zone = Control<QComboBox>(*sheet->GetCurrentPage(), CTabPropDeviceAdv::IDC_ZONE);
+            QStringList items;
+            for (int i = 0; i < zone->count(); ++i)
+                items << zone->itemText(i);
+            lists << items;
+            zoneEnabled << zone->isEnabled();
+        }
+        sheet->OnCommand(IDOK, 0);
+        return sheet->result();
+    };
+    h.dlg->SetLearnMode(true);
+    QAction* command = FindCommand(h.dlg->GetWindow(), ID_DEVICE_PROPERTIES);
+    ASSERT_TRUE(command);
+    command->trigger();
+
+    ASSERT_EQ(lists.size(), 2);
+    EXPECT_EQ(lists[0], QStringList({"ALL", "1", "2", "3"}));
+    EXPECT_EQ(lists[1], QStringList({"ALL"})) << "the failed gateway slot has no zones";
+    EXPECT_EQ(zoneEnabled, QList<bool>({true, false}));
+    EXPECT_EQ(tv->GetZone(), 0) << "a zone beyond the list becomes ALL";
+    EXPECT_EQ(tv->m_aDongles, QByteArray::fromHex("01000000"));
     RegisterDevicePropertiesDialog(nullptr);
 }
