@@ -46,6 +46,20 @@ QString Enabled(CTabPropDeviceBasic& page)
     return s;
 }
 
+// The sheet, shown on the tab; null (a test failure) when the dialog is not the device sheet.
+template <typename Page> Page* ShowTab(QDialog& dialog, int tab)
+{
+    auto* sheet = dynamic_cast<CTabbedPropSheet*>(&dialog);
+    EXPECT_NE(sheet, nullptr);
+    if (!sheet)
+        return nullptr;
+    sheet->show();
+    sheet->findChild<QTabBar*>(QString::number(CTabbedPropSheet::IDC_TAB))->setCurrentIndex(tab);
+    auto* page = qobject_cast<Page*>(sheet->GetCurrentPage());
+    EXPECT_NE(page, nullptr);
+    return page;
+}
+
 } // namespace
 
 // From the desktop: the device tab menu's "Device Properties..." runs the Basic tab over the program's own
@@ -72,15 +86,10 @@ TEST(DevicePropTabs, TheBasicTabEditsTheCurrentDevice)
     };
     QStringList seen;
     h.prompts.answerDialog = [&](QDialog& dialog) {
-        auto* sheet = dynamic_cast<CTabbedPropSheet*>(&dialog);
-        EXPECT_NE(sheet, nullptr);
-        if (!sheet)
-            return IDCANCEL;
-        sheet->show();
-        auto* page = qobject_cast<CTabPropDeviceBasic*>(sheet->GetCurrentPage());
-        EXPECT_NE(page, nullptr);
+        auto* page = ShowTab<CTabPropDeviceBasic>(dialog, 0);
         if (!page)
             return IDCANCEL;
+        auto* sheet = static_cast<CTabbedPropSheet*>(&dialog);
         auto* frame = Control<QGroupBox>(*page, CTabPropDeviceBasic::IDC_BAND_FRAME);
         auto* kHz = Control<QLineEdit>(*page, CTabPropDeviceBasic::IDC_CUSTOM_KHZ);
         // No dongle offers a custom carrier: Low, at the no-dongle carrier.
@@ -153,16 +162,10 @@ TEST(DevicePropTabs, TheColorTabAppliesLiveAndCancelRestores)
             chooser->accept();
             return IDOK;
         }
-        auto* sheet = dynamic_cast<CTabbedPropSheet*>(&dialog);
-        EXPECT_NE(sheet, nullptr);
-        if (!sheet)
-            return IDCANCEL;
-        sheet->show();
-        sheet->findChild<QTabBar*>(QString::number(CTabbedPropSheet::IDC_TAB))->setCurrentIndex(1);
-        auto* page = qobject_cast<CTabPropDeviceColor*>(sheet->GetCurrentPage());
-        EXPECT_NE(page, nullptr);
+        auto* page = ShowTab<CTabPropDeviceColor>(dialog, 1);
         if (!page)
             return IDCANCEL;
+        auto* sheet = static_cast<CTabbedPropSheet*>(&dialog);
         QTest::mouseClick(Control<QPushButton>(*page, CTabPropDeviceColor::kSetIds[0]), Qt::LeftButton);
         QTest::mouseClick(Control<QPushButton>(*page, CTabPropDeviceColor::kClearIds[3]), Qt::LeftButton);
         swatchShown = Control<CColorSelectBox>(*page, CTabPropDeviceColor::kSwatchIds[0])->isVisible();
@@ -201,16 +204,11 @@ TEST(DevicePropTabs, TheAdvancedTabListsTheZonesOfTheTickedDongles)
     QList<QStringList> lists;
     QList<bool> zoneEnabled;
     h.prompts.answerDialog = [&](QDialog& dialog) {
-        auto* sheet = dynamic_cast<CTabbedPropSheet*>(&dialog);
-        EXPECT_NE(sheet, nullptr);
-        if (!sheet)
-            return IDCANCEL;
-        sheet->show();
-        auto* tabs = sheet->findChild<QTabBar*>(QString::number(CTabbedPropSheet::IDC_TAB));
-        auto* basic = qobject_cast<CTabPropDeviceBasic*>(sheet->GetCurrentPage());
-        EXPECT_NE(basic, nullptr);
+        auto* basic = ShowTab<CTabPropDeviceBasic>(dialog, 0);
         if (!basic)
             return IDCANCEL;
+        auto* sheet = static_cast<CTabbedPropSheet*>(&dialog);
+        auto* tabs = sheet->findChild<QTabBar*>(QString::number(CTabbedPropSheet::IDC_TAB));
         for (const bool uirt : {true, false}) {
             tabs->setCurrentIndex(0);
             Tick(*basic, 1, uirt);
