@@ -8,6 +8,7 @@
 #include "editors/ButtonPropSheet.h"
 #include "editors/ButtonViewers.h"
 #include "editors/Class2SetupDialog.h"
+#include "editors/DevicePropTabs.h"
 #include "editors/DongleSetupDialogs.h"
 #include "editors/ProgramOptionsDialog.h"
 #include "editors/SetAspectDialog.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv)
         return true;
     });
     RegisterQuickUeiSetup();
+    RegisterDeviceProperties();
     RegisterButtonListEditors();
     RegisterButtonViewers();
     RegisterButtonPropSheet();

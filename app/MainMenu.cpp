@@ -22,7 +22,7 @@ constexpr std::array kBuiltCommands{ID_DEVICE_DELETE,       ID_DEVICE_INSERT_EMP
                                     ID_CONFIG_DEFAULT,      ID_CONFIG_NEW_EMPTY,    ID_CONFIG_NEW_COPY,
                                     ID_CONFIG_CHOOSE,       ID_DONGLE_SETUP,        ID_SET_DEVICE_CODE,
                                     ID_VIEW_EVENT_SCHEDULE, ID_VIEW_TIME_TRIGGERS,  ID_VIEW_KEY_TRIGGERS,
-                                    ID_SHOW_REFERENCES,     ID_PROGRAM_OPTIONS};
+                                    ID_SHOW_REFERENCES,     ID_PROGRAM_OPTIONS,     ID_DEVICE_PROPERTIES};
 
 class CMenuBuilder
 {

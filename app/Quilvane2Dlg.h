@@ -410,6 +410,8 @@ void RegisterProgramOptionsDialog(std::function<BOOL(QWidget* parent)> run);
 void RegisterPanelAspectDialog(std::function<int(QWidget* parent, int aspect)> run);
 // The quick UEI setup of a device ("Set Device Code..."), which lives above the main window.
 void RegisterQuickDeviceCodeDialog(std::function<void(QWidget* parent, CIRDevice* device)> run);
+// The device tabs ("Device Properties..."), which live with the editors: TRUE when the device was changed.
+void RegisterDevicePropertiesDialog(std::function<BOOL(CIRDevice* device)> run);
 
 // The viewers of the View menu live with the editors, which register each under its command here; the command
 // runs it over the main window. An unregistered command does nothing.

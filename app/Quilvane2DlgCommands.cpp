@@ -113,6 +113,13 @@ BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_DEVICE_DELETE:
         DeleteCurrentDevice();
         break;
+    case ID_DEVICE_PROPERTIES:
+        // The device puts its colours back on Cancel; the tab label shows the edited name.
+        if (IsCommandEnabled(ID_DEVICE_PROPERTIES)) {
+            GetCurrentDevice()->RunProperties();
+            RebuildTabs(true);
+        }
+        break;
     case ID_DEVICE_MOVE_RIGHT:
     case ID_DEVICE_MOVE_LEFT:
         MoveCurrentDevice(wParam == ID_DEVICE_MOVE_RIGHT ? 1 : -1);
@@ -343,6 +350,8 @@ bool CQuilvane2Dlg::IsCommandEnabled(UINT id) const
         return device && GetDeviceCount() >= 2 && device->m_dwEditLock == 0;
     case ID_DEVICE_MOVE_LEFT:
         return device && selected > 0;
+    case ID_DEVICE_PROPERTIES:
+        return device && device->m_dwEditLock == 0;
     case ID_DEVICE_MOVE_RIGHT:
         return device && selected < m_pWnd->Tabs()->count() - 1;
     case ID_SAVE_TEMPLATE:

@@ -23,6 +23,12 @@ namespace
 
 constexpr UINT IDD_HIDDEN_TABS_NOTICE = 144;
 
+std::function<BOOL(CIRDevice*)>& DeviceProperties()
+{
+    static std::function<BOOL(CIRDevice*)> run;
+    return run;
+}
+
 // What the panels ask of the running main window; with none running they get the neutral answers.
 class CMainPanelHost : public CPanelHost
 {
@@ -51,6 +57,10 @@ public:
         }
     }
     void Help(DWORD context) override { Prompts().Help(context); }
+    BOOL RunDeviceProperties(CIRDevice* device) override
+    {
+        return DeviceProperties() ? DeviceProperties()(device) : false;
+    }
     void GuidanceEvent(int event, int value) override
     {
         if (g_pMainDlg)
@@ -87,6 +97,11 @@ private:
 CMainPanelHost g_panelHost;
 
 } // namespace
+
+void RegisterDevicePropertiesDialog(std::function<BOOL(CIRDevice* device)> run)
+{
+    DeviceProperties() = std::move(run);
+}
 
 QList<CIRDevice*>* CQuilvane2Dlg::Devices() const
 {

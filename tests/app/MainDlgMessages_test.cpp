@@ -403,7 +403,7 @@ TEST(MainDlgMenus, RightClickOnTheSelectedTabInLearnModeOffersTheDeviceMenu)
     EXPECT_TRUE(enabled(ID_DEVICE_MOVE_RIGHT));
     EXPECT_TRUE(enabled(ID_DEVICE_DELETE));
     EXPECT_TRUE(enabled(ID_DEVICE_INSERT_COPY));
-    EXPECT_FALSE(enabled(ID_DEVICE_PROPERTIES)) << "device panels have no property sheet yet";
+    EXPECT_TRUE(enabled(ID_DEVICE_PROPERTIES)) << "the device tabs";
     Item(h, "501", ID_DEVICE_INSERT_COPY)->trigger();
     menu->hide();
     EXPECT_EQ(h.TabTexts(), (QStringList{"A", "A1", "B"}));

@@ -1,0 +1,498 @@
+#include "editors/DevicePropTabs.h"
+
+#include "app/Prompts.h"
+#include "app/Quilvane2App.h"
+#include "app/Quilvane2Dlg.h"
+#include "drivers/ConstantTables.h"
+#include "drivers/DongleTypes.h"
+#include "editors/DataCheck.h"
+#include "editors/TabbedPropSheet.h"
+#include "panels/IRDevice.h"
+#include "platform/WindowMessages.h"
+
+#include "panels/QuilvaneButton.h"
+#include "panels/UserButton.h"
+#include "panels/UserButtonView.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace
+{
+
+constexpr int kMaxNameChars = 25;
+constexpr int kMaxCustomKHz = 500;
+constexpr int kMaxDelayFactor = 255;
+
+template <typename T> T* Named(T* widget, UINT id)
+{
+    widget->setObjectName(QString::number(id));
+    return widget;
+}
+
+QString DongleTypeName(DWORD type)
+{
+    return type < DWORD(kDongleTypeCount) ? QString::fromUtf16(g_aDongleTypes[type].szName) : QString();
+}
+
+} // namespace
+
+CTabPropDeviceBasic::CTabPropDeviceBasic(QWidget* parent)
+    : CDialogPropSheet(IDD, parent), m_cbType(Named(new QComboBox(this), IDC_TYPE)),
+      m_edName(Named(new QLineEdit(this), IDC_NAME)), m_edDelayFactor(Named(new QLineEdit(this), IDC_DELAY_FACTOR)),
+      m_grpBand(Named(new QGroupBox(QStringLiteral("Default IR Band"), this), IDC_BAND_FRAME)),
+      m_radios(new QButtonGroup(this)), m_rbLow(Named(new QRadioButton(QStringLiteral("Low")), IDC_BAND_LOW)),
+      m_rbHigh(Named(new QRadioButton(QStringLiteral("High")), IDC_BAND_HIGH)),
+      m_rbCustom(Named(new QRadioButton(QStringLiteral("Custom:")), IDC_BAND_CUSTOM)),
+      m_edCustomKHz(Named(new QLineEdit, IDC_CUSTOM_KHZ)), m_lbDongles(Named(new QListWidget(this), IDC_DONGLES))
+{
+    m_radios->addButton(m_rbLow, kBandLow);
+    m_radios->addButton(m_rbHigh, kBandHigh);
+    m_radios->addButton(m_rbCustom, kBandCustom);
+    auto* band = new QHBoxLayout(m_grpBand);
+    band->addWidget(m_rbLow);
+    band->addWidget(m_rbHigh);
+    band->addWidget(m_rbCustom);
+    band->addWidget(m_edCustomKHz);
+    band->addWidget(new QLabel(QStringLiteral("kHz")));
+    m_edCustomKHz->setEnabled(false);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Device Type:"), m_cbType);
+    form->addRow(QStringLiteral("Device Name:"), m_edName);
+    form->addRow(QStringLiteral("Device Delay Factor:"), m_edDelayFactor);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(m_grpBand);
+    layout->addWidget(new QLabel(QStringLiteral("Send commands via the following dongles")));
+    layout->addWidget(m_lbDongles);
+
+    connect(m_radios, &QButtonGroup::idClicked, this, [this](int id) { OnBandRadio(id); });
+    connect(m_cbType, &QComboBox::currentIndexChanged, this, [this] { OnTypeChanged(); });
+    connect(m_lbDongles, &QListWidget::itemChanged, this, [this] {
+        if (!m_bFilling)
+            OnDonglesChanged();
+    });
+}
+
+void CTabPropDeviceBasic::LoadFromDevice(CIRDevice* device)
+{
+    m_pDevice = device;
+    m_nTypeCode = device->m_nDeviceType;
+    m_strName = device->GetName();
+    m_nDelayFactor = device->m_nDelayFactor;
+    const BandRadios radios = BandFieldToRadios(device->m_nBand);
+    m_nBandChoice = radios.nChoice;
+    m_nCustomKHz = radios.nCustomKHz;
+    for (int i = 0; i < kDongleSlotCount; ++i)
+        m_abDongles[i] = i < device->m_aDongles.size() && device->m_aDongles[i] != 0;
+}
+
+void CTabPropDeviceBasic::StoreToDevice()
+{
+    m_pDevice->m_nDeviceType = m_nTypeCode;
+    m_pDevice->SetName(m_strName);
+    m_pDevice->m_nDelayFactor = BYTE(m_nDelayFactor);
+    m_pDevice->m_nBand = BandRadiosToField({m_nBandChoice, m_nCustomKHz});
+    QByteArray dongles(kDongleSlotCount, 0);
+    for (int i = 0; i < kDongleSlotCount; ++i)
+        dongles[i] = m_abDongles[i] ? 1 : 0;
+    m_pDevice->m_aDongles = dongles;
+}
+
+DongleSlotTypes CTabPropDeviceBasic::SlotTypes() const
+{
+    DongleSlotTypes types{};
+    for (int i = 0; i < kDongleSlotCount; ++i)
+        types[i] = theApp.m_aDongleSlots[i].Type;
+    return types;
+}
+
+DongleTicks CTabPropDeviceBasic::TickedRows() const
+{
+    DongleTicks ticked{};
+    for (int i = 0; i < kDongleSlotCount && i < m_lbDongles->count(); ++i)
+        ticked[i] = m_lbDongles->item(i)->checkState() == Qt::Checked;
+    return ticked;
+}
+
+void CTabPropDeviceBasic::OnInitDialog()
+{
+    m_bFilling = true;
+    m_cbType->clear();
+    m_cbType->addItem(QStringLiteral("--- NOT DEFINED ---"), -1);
+    for (int row = 0; row < g_pTypeCodeTable.size(); ++row) {
+        if (g_pTypeCodeTable[row].nFlags & 1)
+            m_cbType->addItem(g_pTypeCodeTable[row].szLabel, row);
+    }
+    m_cbType->model()->sort(0);
+    m_lbDongles->clear();
+    const DongleSlotTypes types = SlotTypes();
+    for (int i = 0; i < kDongleSlotCount; ++i) {
+        auto* row = new QListWidgetItem(QStringLiteral("%1 - %2").arg(i).arg(DongleTypeName(types[i])), m_lbDongles);
+        row->setCheckState(m_abDongles[i] && types[i] != DWORD(DTYPE_NONE) ? Qt::Checked : Qt::Unchecked);
+    }
+    m_bFilling = false;
+    CDialogPropSheet::OnInitDialog();
+    m_nPrevTypeSel = m_cbType->currentIndex();
+    OnDonglesChanged();
+}
+
+// Every change of the ticks: the rows of another signal family go, and the band group follows the dongles.
+void CTabPropDeviceBasic::OnDonglesChanged()
+{
+    const DongleTicks enabled = EnabledDongleRows(SlotTypes(), TickedRows());
+    m_bFilling = true;
+    for (int i = 0; i < kDongleSlotCount && i < m_lbDongles->count(); ++i) {
+        QListWidgetItem* row = m_lbDongles->item(i);
+        row->setFlags(enabled[i] ? row->flags() | Qt::ItemIsEnabled : row->flags() & ~Qt::ItemIsEnabled);
+        if (!enabled[i])
+            row->setCheckState(Qt::Unchecked);
+    }
+    m_bFilling = false;
+
+    m_band = BandControlsForTicks(SlotTypes(), TickedRows());
+    const bool x10 = m_band.bX10Texts;
+    m_grpBand->setTitle(x10 ? QStringLiteral("X10 Band") : QStringLiteral("Default IR Band"));
+    m_rbLow->setText(x10 ? QStringLiteral("PL") : QStringLiteral("Low"));
+    m_rbHigh->setText(x10 ? QStringLiteral("RF") : QStringLiteral("High"));
+    m_rbCustom->setText(x10 ? QStringLiteral("PL+RF") : QStringLiteral("Custom"));
+    m_edDelayFactor->setEnabled(m_band.bDelayFactor);
+    m_grpBand->setEnabled(m_band.bLowHighEnabled);
+    m_rbLow->setEnabled(m_band.bLowHighEnabled);
+    m_rbHigh->setEnabled(m_band.bLowHighEnabled);
+    m_rbCustom->setEnabled(m_band.bCustomEnabled);
+    if (!m_band.bBandCustom && m_nBandChoice == kBandCustom && !m_band.bX10Bands)
+        OnBandRadio(kBandLow);
+    else
+        OnBandRadio(m_nBandChoice);
+}
+
+void CTabPropDeviceBasic::UpdateBandKHz()
+{
+    if (m_nBandChoice != kBandLow && m_nBandChoice != kBandHigh)
+        return;
+    const DongleTicks ticked = TickedRows();
+    int nKHz = kNoDongleBandKHz;
+    for (int i = 0; i < kDongleSlotCount; ++i) {
+        if (ticked[i]) {
+            const DONGLE_SLOT& slot = theApp.m_aDongleSlots[i];
+            nKHz = CarrierKHzOfDivider(m_nBandChoice == kBandLow ? slot.TXLoBand : slot.TXHiBand);
+            break;
+        }
+    }
+    m_edCustomKHz->setText(QString::number(nKHz));
+}
+
+void CTabPropDeviceBasic::OnBandRadio(int nChoice)
+{
+    m_nBandChoice = nChoice;
+    m_radios->button(nChoice)->setChecked(true);
+    if (nChoice == kBandCustom) {
+        m_edCustomKHz->setText(QString::number(m_nCustomKHz));
+        m_edCustomKHz->setEnabled(m_band.bBandCustom);
+        return;
+    }
+    UpdateBandKHz();
+    m_edCustomKHz->setEnabled(false);
+}
+
+// The name follows the type while the user has not typed one of their own.
+void CTabPropDeviceBasic::OnTypeChanged()
+{
+    const auto typeText = [this](int index) { return index > 0 ? m_cbType->itemText(index) : QString(); };
+    const int nSel = m_cbType->currentIndex();
+    if (m_nPrevTypeSel >= 0 && (m_edName->text().isEmpty() || m_edName->text() == typeText(m_nPrevTypeSel)))
+        m_edName->setText(typeText(nSel));
+    m_nPrevTypeSel = nSel;
+}
+
+BOOL CTabPropDeviceBasic::UpdatePage(BOOL bSave)
+{
+    if (!bSave) {
+        m_bFilling = true;
+        m_edName->setText(m_strName);
+        m_edDelayFactor->setText(QString::number(m_nDelayFactor));
+        m_edCustomKHz->setText(QString::number(m_nCustomKHz));
+        m_cbType->setCurrentIndex(std::max(0, m_cbType->findData(m_nTypeCode)));
+        m_nPrevTypeSel = m_cbType->currentIndex();
+        m_bFilling = false;
+        OnBandRadio(m_nBandChoice);
+        return true;
+    }
+    int nKHz = m_nCustomKHz;
+    if (!TakeInt(m_edDelayFactor, 0, kMaxDelayFactor, &m_nDelayFactor) ||
+        !TakeText(m_edName, kMaxNameChars, &m_strName))
+        return false;
+    if (m_nBandChoice == kBandCustom && !TakeInt(m_edCustomKHz, 0, kMaxCustomKHz, &nKHz))
+        return false;
+    m_nTypeCode = m_cbType->currentData().toInt();
+    m_abDongles = TickedRows();
+    m_nCustomKHz = m_nBandChoice == kBandCustom ? CarrierForTickedSlots(nKHz, SlotTypes(), m_abDongles) : nKHz;
+    return true;
+}
+
+CColorSelectBox::CColorSelectBox(QWidget* owner) : QLabel(owner), m_pOwner(owner)
+{
+    setAutoFillBackground(true);
+    setMinimumSize(40, 20);
+}
+
+void CColorSelectBox::SetColor(COLORREF color)
+{
+    m_crColor = color;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ColorOf(color));
+    setPalette(palette);
+}
+
+BOOL CColorSelectBox::SelectColor()
+{
+    QColorDialog chooser(ColorOf(m_crColor), m_pOwner);
+    if (Prompts().RunModal(chooser) != IDOK || !chooser.selectedColor().isValid())
+        return false;
+    const QColor chosen = chooser.selectedColor();
+    SetColor(COLORREF(chosen.red() | chosen.green() << 8 | chosen.blue() << 16));
+    return true;
+}
+
+void CColorSelectBox::mousePressEvent(QMouseEvent*)
+{
+    emit clicked();
+}
+
+const UINT CTabPropDeviceColor::kSwatchIds[kEntries] = {1209, 1208, 1217, 1216, 1211, 1210};
+const UINT CTabPropDeviceColor::kSetIds[kEntries] = {1213, 1002, 1219, 1004, 1215, 1003};
+const UINT CTabPropDeviceColor::kClearIds[kEntries] = {1012, 1212, 1014, 1218, 1013, 1214};
+
+CTabPropDeviceColor::CTabPropDeviceColor(QWidget* parent) : CDialogPropSheet(IDD, parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    const struct {
+        int group;
+        const char* title;
+        const char* unset;
+    } frames[] = {{0, "Device Panel Custom Colors", "Use Default"},
+                  {2, "ButtonGroup Default Colors", "Not Set"},
+                  {1, "Button Default Colors", "Not Set"}};
+    for (const auto& f : frames) {
+        auto* frame = new QGroupBox(QString::fromLatin1(f.title), this);
+        auto* grid = new QGridLayout(frame);
+        for (int kind = 1; kind >= 0; --kind) {
+            const int entry = 2 * f.group + kind;
+            const int row = 1 - kind;
+            grid->addWidget(new QLabel(kind ? QStringLiteral("Text") : QStringLiteral("Fill")), row, 0);
+            // The swatch hides while unset, uncovering the text behind it.
+            grid->addWidget(new QLabel(QString::fromLatin1(f.unset)), row, 1);
+            m_swatches[entry] = Named(new CColorSelectBox(this), kSwatchIds[entry]);
+            grid->addWidget(m_swatches[entry], row, 1);
+            auto* set = Named(new QPushButton(QStringLiteral("Set"), this), kSetIds[entry]);
+            m_clears[entry] = Named(new QPushButton(QStringLiteral("Clear"), this), kClearIds[entry]);
+            grid->addWidget(set, row, 2);
+            grid->addWidget(m_clears[entry], row, 3);
+            connect(set, &QPushButton::clicked, this, [this, entry] { OnSet(entry); });
+            connect(m_swatches[entry], &CColorSelectBox::clicked, this, [this, entry] { OnSet(entry); });
+            connect(m_clears[entry], &QPushButton::clicked, this, [this, entry] { OnClear(entry); });
+        }
+        layout->addWidget(frame);
+    }
+}
+
+DWORD CTabPropDeviceColor::Selector(int entry)
+{
+    return DWORD(entry / 2) * 16 + (entry % 2 ? CLRSEL_TEXT : CLRSEL_FILL);
+}
+
+void CTabPropDeviceColor::LoadFromDevice(CIRDevice* device)
+{
+    m_pDevice = device;
+    for (int entry = 0; entry < kEntries; ++entry)
+        m_abColorSet[entry] = device->GetColor(Selector(entry), &m_acrColor[entry]) == 1;
+}
+
+BOOL CTabPropDeviceColor::UpdatePage(BOOL bSave)
+{
+    if (!bSave)
+        Refresh();
+    return true;
+}
+
+void CTabPropDeviceColor::Refresh()
+{
+    for (int entry = 0; entry < kEntries; ++entry) {
+        m_clears[entry]->setEnabled(m_abColorSet[entry]);
+        m_swatches[entry]->SetColor(m_acrColor[entry]);
+        m_swatches[entry]->setVisible(m_abColorSet[entry]);
+    }
+}
+
+void CTabPropDeviceColor::Apply(int entry)
+{
+    m_pDevice->SetColor(Selector(entry), m_abColorSet[entry] ? &m_acrColor[entry] : nullptr);
+}
+
+// A panel colour carries the button-group default of its kind along while that default is unset or the same.
+void CTabPropDeviceColor::OnSet(int entry)
+{
+    const int groupDefault = 4 + entry % 2;
+    const bool bCarry = entry < 2 && (!m_abColorSet[groupDefault] ||
+                                      (m_abColorSet[entry] && m_acrColor[groupDefault] == m_acrColor[entry]));
+    m_swatches[entry]->SetColor(m_acrColor[entry]);
+    if (!m_swatches[entry]->SelectColor())
+        return;
+    m_acrColor[entry] = m_swatches[entry]->m_crColor;
+    m_abColorSet[entry] = true;
+    Apply(entry);
+    if (bCarry) {
+        m_acrColor[groupDefault] = m_acrColor[entry];
+        m_abColorSet[groupDefault] = true;
+        Apply(groupDefault);
+    }
+    m_pDevice->RefreshColors();
+    Refresh();
+}
+
+void CTabPropDeviceColor::OnClear(int entry)
+{
+    const int groupDefault = 4 + entry % 2;
+    const bool bCarry = entry < 2 && (!m_abColorSet[groupDefault] ||
+                                      (m_abColorSet[entry] && m_acrColor[groupDefault] == m_acrColor[entry]));
+    m_abColorSet[entry] = false;
+    Apply(entry);
+    if (bCarry) {
+        m_abColorSet[groupDefault] = false;
+        Apply(groupDefault);
+    }
+    m_pDevice->RefreshColors();
+    Refresh();
+}
+
+CTabPropDeviceAdv::CTabPropDeviceAdv(QWidget* parent)
+    : CDialogPropSheet(IDD, parent),
+      m_chkHide(Named(new QCheckBox(QStringLiteral("Hide Device when not in Learn Mode"), this), IDC_HIDE_NOT_LEARN)),
+      m_chkNoWeb(Named(new QCheckBox(QStringLiteral("Don't show Device in Web Interface"), this), IDC_NO_WEB)),
+      m_stPowerButton(Named(new QLabel(QStringLiteral("Disabled"), this), IDC_POWER_BUTTON)),
+      m_edPowerDelay(Named(new QLineEdit(this), IDC_POWER_DELAY)),
+      m_cbSendMethod(Named(new QComboBox(this), IDC_SEND_METHOD)), m_cbRepeat(Named(new QComboBox(this), IDC_REPEAT)),
+      m_cbZone(Named(new QComboBox(this), IDC_ZONE)), m_cbUnitCode(Named(new QComboBox(this), IDC_UNIT_CODE)),
+      m_stActivators(Named(new QLabel(this), IDC_ACTIVATORS))
+{
+    m_cbSendMethod->addItems({QStringLiteral("Send Full Signal (default)"), QStringLiteral("One Segment per Click"),
+                              QStringLiteral("Delay Between Segments")});
+    for (int i = 0; i <= 9; ++i)
+        m_cbRepeat->addItem(QString::number(i));
+    m_cbUnitCode->addItem(QStringLiteral("ALL"));
+    for (int i = 1; i <= 16; ++i)
+        m_cbUnitCode->addItem(QString::number(i));
+    auto* form = new QFormLayout(this);
+    form->addRow(m_chkHide);
+    form->addRow(m_chkNoWeb);
+    form->addRow(QStringLiteral("Power button:"), m_stPowerButton);
+    form->addRow(QStringLiteral("Power delay (seconds):"), m_edPowerDelay);
+    form->addRow(QStringLiteral("Send method:"), m_cbSendMethod);
+    form->addRow(QStringLiteral("Repeat:"), m_cbRepeat);
+    form->addRow(QStringLiteral("Zone:"), m_cbZone);
+    form->addRow(QStringLiteral("Unit code:"), m_cbUnitCode);
+    form->addRow(QStringLiteral("Activators:"), m_stActivators);
+}
+
+void CTabPropDeviceAdv::LoadFromDevice(CIRDevice* device)
+{
+    m_pDevice = device;
+    m_bHideNotLearn = device->m_wFlags & 1;
+    m_bNoWeb = device->m_wFlags & 2;
+    m_nPowerDelay = int(device->m_tsPowerOnWait);
+    m_nSendMethod = device->m_nSendMethod;
+    m_nRepeat = device->m_nRepeat;
+    m_nZone = device->GetZone();
+    m_nUnitCode = device->m_nUnitCode;
+}
+
+void CTabPropDeviceAdv::StoreToDevice()
+{
+    m_pDevice->m_wFlags = WORD((m_pDevice->m_wFlags & ~3) | (m_bHideNotLearn ? 1 : 0) | (m_bNoWeb ? 2 : 0));
+    m_pDevice->m_tsPowerOnWait = m_nPowerDelay;
+    m_pDevice->m_nSendMethod = m_nSendMethod;
+    m_pDevice->m_nRepeat = m_nRepeat;
+    m_pDevice->SetZone(m_nZone);
+    m_pDevice->m_nUnitCode = m_nUnitCode;
+}
+
+void CTabPropDeviceAdv::showEvent(QShowEvent* event)
+{
+    CDialogPropSheet::showEvent(event);
+    UpdatePage(false);
+}
+
+BOOL CTabPropDeviceAdv::UpdatePage(BOOL bSave)
+{
+    if (bSave) {
+        if (!TakeInt(m_edPowerDelay, 0, 99, &m_nPowerDelay))
+            return false;
+        m_bHideNotLearn = m_chkHide->isChecked();
+        m_bNoWeb = m_chkNoWeb->isChecked();
+        m_nSendMethod = m_cbSendMethod->currentIndex();
+        m_nRepeat = m_cbRepeat->currentIndex();
+        m_nZone = m_cbZone->currentIndex();
+        m_nUnitCode = m_cbUnitCode->currentIndex();
+        return true;
+    }
+    m_stPowerButton->setText(m_pDevice && m_pDevice->m_pPowerOnButton ? m_pDevice->m_pPowerOnButton->GetName(1)
+                                                                      : QStringLiteral("NOT DEFINED"));
+    m_edPowerDelay->setEnabled(m_pDevice && m_pDevice->m_pPowerOnButton);
+    m_stActivators->setText(m_pDevice && m_pDevice->m_aActivators.GetSize() > 0 ? QStringLiteral("DEFINED")
+                                                                                : QStringLiteral("NOT DEFINED"));
+    const DongleTicks ticked = m_pBasicPage ? m_pBasicPage->m_abDongles : DongleTicks{};
+    const ZoneList zones = ZonesForTickedSlots(theApp.m_aDongleSlots, ticked);
+    m_cbZone->clear();
+    m_cbZone->addItem(QStringLiteral("ALL"));
+    m_cbZone->addItems(zones.zones);
+    m_nZone = ClampZoneChoice(m_nZone, int(zones.zones.size()));
+    m_cbZone->setEnabled(!zones.zones.isEmpty());
+    m_cbUnitCode->setEnabled(zones.nCodeTotal > 0);
+    m_cbSendMethod->setEnabled(zones.bAnyIR);
+    m_cbRepeat->setEnabled(zones.bAnyIR);
+    m_chkHide->setChecked(m_bHideNotLearn);
+    m_chkNoWeb->setChecked(m_bNoWeb);
+    m_edPowerDelay->setText(QString::number(m_nPowerDelay));
+    m_cbSendMethod->setCurrentIndex(m_nSendMethod);
+    m_cbRepeat->setCurrentIndex(m_nRepeat);
+    m_cbZone->setCurrentIndex(m_nZone);
+    m_cbUnitCode->setCurrentIndex(m_nUnitCode);
+    return true;
+}
+
+void RegisterDeviceProperties()
+{
+    RegisterDevicePropertiesDialog([](CIRDevice* device) {
+        CTabbedPropSheet sheet;
+        CTabPropDeviceBasic basic;
+        basic.LoadFromDevice(device);
+        CTabPropDeviceColor color;
+        color.LoadFromDevice(device);
+        sheet.AddPage(&basic, QStringLiteral("Basic"));
+        sheet.AddPage(&color, QStringLiteral("Color"));
+        CTabPropDeviceAdv advanced;
+        advanced.LoadFromDevice(device);
+        advanced.m_pBasicPage = &basic;
+        sheet.AddPage(&advanced, QStringLiteral("Advanced"));
+        sheet.SetAnchor(RECT{}, QStringLiteral("Device Properties"));
+        if (sheet.RunModal() != IDOK)
+            return false;
+        basic.StoreToDevice();
+        advanced.StoreToDevice();
+        return true;
+    });
+}

@@ -1,0 +1,238 @@
+#include "MainDlgHarness.h"
+#include "app/MainDlgIds.h"
+#include "app/MainMenu.h"
+#include "app/Quilvane2App.h"
+#include "drivers/Base_IO.h"
+#include "drivers/DongleTypes.h"
+#include "editors/DevicePropTabs.h"
+#include "editors/TabbedPropSheet.h"
+#include "panels/IRDevice.h"
+#include "panels/QuilvaneButton.h"
+#include "platform/WindowMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+
+namespace
+{
+
+template <typename T> T* Control(QWidget& page, UINT id)
+{
+    return page.findChild<T*>(QString::number(id));
+}
+
+void Tick(CTabPropDeviceBasic& page, int row, bool on)
+{
+    Control<QListWidget>(page, CTabPropDeviceBasic::IDC_DONGLES)
+        ->item(row)
+        ->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+QString Enabled(CTabPropDeviceBasic& page)
+{
+    QString s;
+    auto* list = Control<QListWidget>(page, CTabPropDeviceBasic::IDC_DONGLES);
+    for (int i = 0; i < list->count(); ++i)
+        s += list->item(i)->flags() & Qt::ItemIsEnabled ? u'1' : u'0';
+    return s;
+}
+
+// The sheet, shown on the tab; null (a test failure) when the dialog is not the device sheet.
+template <typename Page> Page* ShowTab(QDialog& dialog, int tab)
+{
+    auto* sheet = dynamic_cast<CTabbedPropSheet*>(&dialog);
+    EXPECT_NE(sheet, nullptr);
+    if (!sheet)
+        return nullptr;
+    sheet->show();
+    sheet->findChild<QTabBar*>(QString::number(CTabbedPropSheet::IDC_TAB))->setCurrentIndex(tab);
+    auto* page = qobject_cast<Page*>(sheet->GetCurrentPage());
+    EXPECT_NE(page, nullptr);
+    return page;
+}
+
+} // namespace
+
+// From the desktop: the device tab menu's "Device Properties..." runs the Basic tab over the program's own
+// dongles; the band group follows the ticks, and OK writes the name, dongles and the carrier rule's value.
+TEST(DevicePropTabs, TheBasicTabEditsTheCurrentDevice)
+{
+    CScopedDongleSlots dongles;
+    dongles.Set(0, DTYPE_TIRA2, 0).TXLoBand = 200;
+    dongles.Set(1, DTYPE_CM11A, 0);
+    dongles.Set(2, DTYPE_WINMCE, 0);
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    CIRDevice* tv = h.dlg->GetCurrentDevice();
+    ASSERT_TRUE(tv);
+    tv->m_nBand = kBandFieldCustomNoValue;
+    tv->m_aDongles = QByteArray::fromHex("00000000");
+    RegisterDeviceProperties();
+
+    struct Step {
+        int row;
+        bool tick;
+        const char* enabled;
+        const char* frame;
+    };
+    QStringList seen;
+    h.prompts.answerDialog = [&](QDialog& dialog) {
+        auto* page = ShowTab<CTabPropDeviceBasic>(dialog, 0);
+        if (!page)
+            return IDCANCEL;
+        auto* sheet = static_cast<CTabbedPropSheet*>(&dialog);
+        auto* frame = Control<QGroupBox>(*page, CTabPropDeviceBasic::IDC_BAND_FRAME);
+        auto* kHz = Control<QLineEdit>(*page, CTabPropDeviceBasic::IDC_CUSTOM_KHZ);
+        // No dongle offers a custom carrier: Low, at the no-dongle carrier.
+        EXPECT_TRUE(Control<QRadioButton>(*page, CTabPropDeviceBasic::IDC_BAND_LOW)->isChecked());
+        seen << kHz->text();
+        const Step steps[] = {
+            {1, true, "0100", "X10 Band"},         // X10 ticked: the IR dongles go
+            {1, false, "1110", "Default IR Band"}, // and come back
+            {0, true, "1010", "Default IR Band"},
+        };
+        for (const Step& s : steps) {
+            Tick(*page, s.row, s.tick);
+            EXPECT_EQ(Enabled(*page), s.enabled) << "row " << s.row;
+            EXPECT_EQ(frame->title(), s.frame) << "row " << s.row;
+        }
+        // The Tira offers no custom carrier: back to Low, showing its low-band carrier.
+        EXPECT_TRUE(Control<QRadioButton>(*page, CTabPropDeviceBasic::IDC_BAND_LOW)->isChecked());
+        seen << kHz->text();
+        Tick(*page, 0, false);
+        seen << kHz->text();
+        Tick(*page, 2, true);
+        QTest::mouseClick(Control<QRadioButton>(*page, CTabPropDeviceBasic::IDC_BAND_CUSTOM), Qt::LeftButton);
+        kHz->setText("10");
+        auto* name = Control<QLineEdit>(*page, CTabPropDeviceBasic::IDC_NAME);
+        name->setText("Projector");
+        sheet->OnCommand(IDOK, 0);
+        return sheet->result();
+    };
+    h.dlg->SetLearnMode(true);
+    QAction* command = FindCommand(h.dlg->GetWindow(), ID_DEVICE_PROPERTIES);
+    ASSERT_TRUE(command);
+    ASSERT_TRUE(command->isEnabled());
+    command->trigger();
+
+    EXPECT_EQ(seen, QStringList({"39", "40", "39"}));
+    EXPECT_EQ(tv->GetName(), "Projector");
+    EXPECT_EQ(tv->m_aDongles, QByteArray::fromHex("00000100"));
+    EXPECT_EQ(tv->m_nBand, 15) << "a custom carrier below 15 kHz is saved as 15";
+    RegisterDevicePropertiesDialog(nullptr);
+}
+
+// The Color tab applies each change to the device at once; a panel colour takes the unset button-group default
+// along; Cancel puts back all six colours.
+TEST(DevicePropTabs, TheColorTabAppliesLiveAndCancelRestores)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    CIRDevice* tv = h.dlg->GetCurrentDevice();
+    ASSERT_TRUE(tv);
+    const COLORREF blue = 0xFF0000;
+    tv->SetColor(CLRSEL_BUTTON_DEFAULT | CLRSEL_TEXT, &blue);
+    const auto colors = [tv] {
+        QStringList all;
+        for (const DWORD kind : {0u, CLRSEL_BUTTON_DEFAULT, CLRSEL_GROUP_DEFAULT}) {
+            for (const DWORD which : {CLRSEL_FILL, CLRSEL_TEXT}) {
+                COLORREF c = 0;
+                all << (tv->GetColor(kind | which, &c) == 1 ? QString::number(c, 16) : QStringLiteral("-"));
+            }
+        }
+        return all.join(' ');
+    };
+    const QString before = colors();
+    RegisterDeviceProperties();
+
+    QString during;
+    bool swatchShown = false;
+    h.prompts.answerDialog = [&](QDialog& dialog) {
+        if (auto* chooser = dynamic_cast<QColorDialog*>(&dialog)) {
+            chooser->setCurrentColor(QColor(0x11, 0x22, 0x33));
+            chooser->accept();
+            return IDOK;
+        }
+        auto* page = ShowTab<CTabPropDeviceColor>(dialog, 1);
+        if (!page)
+            return IDCANCEL;
+        auto* sheet = static_cast<CTabbedPropSheet*>(&dialog);
+        QTest::mouseClick(Control<QPushButton>(*page, CTabPropDeviceColor::kSetIds[0]), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(*page, CTabPropDeviceColor::kClearIds[3]), Qt::LeftButton);
+        swatchShown = Control<CColorSelectBox>(*page, CTabPropDeviceColor::kSwatchIds[0])->isVisible();
+        during = colors();
+        sheet->OnCommand(IDCANCEL, 0);
+        return sheet->result();
+    };
+    h.dlg->SetLearnMode(true);
+    QAction* command = FindCommand(h.dlg->GetWindow(), ID_DEVICE_PROPERTIES);
+    ASSERT_TRUE(command);
+    command->trigger();
+
+    EXPECT_EQ(before, "- - - ff0000 - -");
+    EXPECT_EQ(during, "332211 - - - 332211 -") << "panel fill set, carried to the group default; button text cleared";
+    EXPECT_TRUE(swatchShown);
+    EXPECT_EQ(colors(), before) << "Cancel restores the six colours";
+    RegisterDevicePropertiesDialog(nullptr);
+}
+
+// The Advanced tab's zones follow the dongles ticked on the Basic tab; a ticked gateway slot whose open failed
+// has no driver to ask and lists no zones.
+TEST(DevicePropTabs, TheAdvancedTabListsTheZonesOfTheTickedDongles)
+{
+    CScopedDongleSlots dongles;
+    dongles.Set(0, DTYPE_ITACH, 0).dwStatus = IOSTATUS_PORT_OPEN_FAILED;
+    theApp.m_aDongleSlots[0].pDriver = nullptr;
+    dongles.Set(1, DTYPE_UIRT, 0);
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    CIRDevice* tv = h.dlg->GetCurrentDevice();
+    ASSERT_TRUE(tv);
+    tv->m_aDongles = QByteArray::fromHex("01010000");
+    tv->SetZone(5);
+    RegisterDeviceProperties();
+
+    QList<QStringList> lists;
+    QList<bool> zoneEnabled;
+    h.prompts.answerDialog = [&](QDialog& dialog) {
+        auto* basic = ShowTab<CTabPropDeviceBasic>(dialog, 0);
+        if (!basic)
+            return IDCANCEL;
+        auto* sheet = static_cast<CTabbedPropSheet*>(&dialog);
+        auto* tabs = sheet->findChild<QTabBar*>(QString::number(CTabbedPropSheet::IDC_TAB));
+        for (const bool uirt : {true, false}) {
+            tabs->setCurrentIndex(0);
+            Tick(*basic, 1, uirt);
+            tabs->setCurrentIndex(2);
+            auto* zone = Control<QComboBox>(*sheet->GetCurrentPage(), CTabPropDeviceAdv::IDC_ZONE);
+            QStringList items;
+            for (int i = 0; i < zone->count(); ++i)
+                items << zone->itemText(i);
+            lists << items;
+            zoneEnabled << zone->isEnabled();
+        }
+        sheet->OnCommand(IDOK, 0);
+        return sheet->result();
+    };
+    h.dlg->SetLearnMode(true);
+    QAction* command = FindCommand(h.dlg->GetWindow(), ID_DEVICE_PROPERTIES);
+    ASSERT_TRUE(command);
+    command->trigger();
+
+    ASSERT_EQ(lists.size(), 2);
+    EXPECT_EQ(lists[0], QStringList({"ALL", "1", "2", "3"}));
+    EXPECT_EQ(lists[1], QStringList({"ALL"})) << "the failed gateway slot has no zones";
+    EXPECT_EQ(zoneEnabled, QList<bool>({true, false}));
+    EXPECT_EQ(tv->GetZone(), 0) << "a zone beyond the list becomes ALL";
+    EXPECT_EQ(tv->m_aDongles, QByteArray::fromHex("01000000"));
+    RegisterDevicePropertiesDialog(nullptr);
+}
