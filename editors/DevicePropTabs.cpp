@@ -5,9 +5,12 @@
 #include "app/Quilvane2Dlg.h"
 #include "drivers/ConstantTables.h"
 #include "drivers/DongleTypes.h"
+#include "editors/ButtonViewers.h"
 #include "editors/DataCheck.h"
 #include "editors/TabbedPropSheet.h"
 #include "panels/IRDevice.h"
+#include "panels/PanelHost.h"
+#include "panels/StateButton.h"
 #include "platform/WindowMessages.h"
 
 #include "panels/QuilvaneButton.h"
@@ -399,13 +402,55 @@ CTabPropDeviceAdv::CTabPropDeviceAdv(QWidget* parent)
     auto* form = new QFormLayout(this);
     form->addRow(m_chkHide);
     form->addRow(m_chkNoWeb);
-    form->addRow(QStringLiteral("Power button:"), m_stPowerButton);
+    form->addRow(QStringLiteral("Power button:"),
+                 WithSetButton(m_stPowerButton, IDC_SET_POWER_BUTTON, [this] { OnSetPowerButton(); }));
     form->addRow(QStringLiteral("Power delay (seconds):"), m_edPowerDelay);
     form->addRow(QStringLiteral("Send method:"), m_cbSendMethod);
     form->addRow(QStringLiteral("Repeat:"), m_cbRepeat);
     form->addRow(QStringLiteral("Zone:"), m_cbZone);
     form->addRow(QStringLiteral("Unit code:"), m_cbUnitCode);
-    form->addRow(QStringLiteral("Activators:"), m_stActivators);
+    form->addRow(QStringLiteral("Activators:"),
+                 WithSetButton(m_stActivators, IDC_SET_ACTIVATORS, [this] { OnSetActivators(); }));
+}
+
+QLayout* CTabPropDeviceAdv::WithSetButton(QLabel* label, UINT id, const std::function<void()>& onSet)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(label, 1);
+    auto* set = Named(new QPushButton(QStringLiteral("Set"), this), id);
+    connect(set, &QPushButton::clicked, this, onSet);
+    row->addWidget(set);
+    return row;
+}
+
+void CTabPropDeviceAdv::OnSetPowerButton()
+{
+    if (!UpdatePage(true))
+        return;
+    CStateButtonViewerDialog chooser(m_pDevice, dynamic_cast<CStateButton*>(m_pPowerButton), this);
+    if (Prompts().RunModal(chooser) != IDOK)
+        return;
+    m_pPowerButton = dynamic_cast<CUserButton*>(chooser.m_pChosen);
+    if (m_pPowerButton && m_nPowerDelay == 0)
+        m_nPowerDelay = 3;
+    UpdatePage(false);
+}
+
+void CTabPropDeviceAdv::OnSetActivators()
+{
+    QWidget* sheet = window();
+    QWidget* mainWindow = g_pMainDlg ? g_pMainDlg->GetWindow() : nullptr;
+    const bool bMainEnabled = mainWindow && mainWindow->isEnabled();
+    sheet->setEnabled(false);
+    if (mainWindow)
+        mainWindow->setEnabled(true);
+    PanelHost().EditButtonList(ButtonListEdit::Activators, m_pDevice, &m_pDevice->m_aActivators);
+    if (mainWindow)
+        mainWindow->setEnabled(bMainEnabled);
+    sheet->setEnabled(true);
+    if (g_pMainDlg)
+        g_pMainDlg->SelectTabOf(m_pDevice);
+    UpdatePage(false);
 }
 
 void CTabPropDeviceAdv::LoadFromDevice(CIRDevice* device)
@@ -414,6 +459,7 @@ void CTabPropDeviceAdv::LoadFromDevice(CIRDevice* device)
     m_bHideNotLearn = device->m_wFlags & 1;
     m_bNoWeb = device->m_wFlags & 2;
     m_nPowerDelay = int(device->m_tsPowerOnWait);
+    m_pPowerButton = device->m_pPowerOnButton;
     m_nSendMethod = device->m_nSendMethod;
     m_nRepeat = device->m_nRepeat;
     m_nZone = device->GetZone();
@@ -424,6 +470,7 @@ void CTabPropDeviceAdv::StoreToDevice()
 {
     m_pDevice->m_wFlags = WORD((m_pDevice->m_wFlags & ~3) | (m_bHideNotLearn ? 1 : 0) | (m_bNoWeb ? 2 : 0));
     m_pDevice->m_tsPowerOnWait = m_nPowerDelay;
+    m_pDevice->m_pPowerOnButton = m_pPowerButton;
     m_pDevice->m_nSendMethod = m_nSendMethod;
     m_pDevice->m_nRepeat = m_nRepeat;
     m_pDevice->SetZone(m_nZone);
@@ -449,9 +496,8 @@ BOOL CTabPropDeviceAdv::UpdatePage(BOOL bSave)
         m_nUnitCode = m_cbUnitCode->currentIndex();
         return true;
     }
-    m_stPowerButton->setText(m_pDevice && m_pDevice->m_pPowerOnButton ? m_pDevice->m_pPowerOnButton->GetName(1)
-                                                                      : QStringLiteral("NOT DEFINED"));
-    m_edPowerDelay->setEnabled(m_pDevice && m_pDevice->m_pPowerOnButton);
+    m_stPowerButton->setText(m_pPowerButton ? m_pPowerButton->GetName(1) : QStringLiteral("NOT DEFINED"));
+    m_edPowerDelay->setEnabled(m_pPowerButton != nullptr);
     m_stActivators->setText(m_pDevice && m_pDevice->m_aActivators.GetSize() > 0 ? QStringLiteral("DEFINED")
                                                                                 : QStringLiteral("NOT DEFINED"));
     const DongleTicks ticked = m_pBasicPage ? m_pBasicPage->m_abDongles : DongleTicks{};

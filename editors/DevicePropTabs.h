@@ -6,10 +6,12 @@
 #include "editors/DialogPropSheet.h"
 
 #include <QLabel>
+#include <functional>
 
 #include <array>
 
 class CIRDevice;
+class CUserButton;
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
@@ -147,6 +149,8 @@ public:
     static constexpr UINT IDC_ZONE = 1222;
     static constexpr UINT IDC_UNIT_CODE = 1223;
     static constexpr UINT IDC_ACTIVATORS = 1134;
+    static constexpr UINT IDC_SET_POWER_BUTTON = 1186;
+    static constexpr UINT IDC_SET_ACTIVATORS = 1119;
 
     explicit CTabPropDeviceAdv(QWidget* parent = nullptr);
     void LoadFromDevice(CIRDevice* device);
@@ -155,6 +159,7 @@ public:
 
     CIRDevice* m_pDevice = nullptr;
     CTabPropDeviceBasic* m_pBasicPage = nullptr;
+    CUserButton* m_pPowerButton = nullptr;
     bool m_bHideNotLearn = false;
     bool m_bNoWeb = false;
     int m_nPowerDelay = 0;
@@ -168,6 +173,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The state button chooser; a button chosen without a delay waits 3 seconds.
+    void OnSetPowerButton();
+    // The activator editor on the device's list, with the main window usable for clicking buttons into it.
+    void OnSetActivators();
+    QLayout* WithSetButton(QLabel* label, UINT id, const std::function<void()>& onSet);
+
     QCheckBox* m_chkHide;
     QCheckBox* m_chkNoWeb;
     QLabel* m_stPowerButton;

@@ -4,10 +4,16 @@
 #include "app/Quilvane2App.h"
 #include "drivers/Base_IO.h"
 #include "drivers/DongleTypes.h"
+#include "editors/ButtonViewers.h"
 #include "editors/DevicePropTabs.h"
 #include "editors/TabbedPropSheet.h"
+#include "panels/ButtonGroup.h"
 #include "panels/IRDevice.h"
+#include "panels/PanelHost.h"
 #include "panels/QuilvaneButton.h"
+#include "panels/StateGroup.h"
+#include "panels/UserButton.h"
+#include "panels/UserButtonArray.h"
 #include "platform/WindowMessages.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +21,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -235,4 +242,60 @@ TEST(DevicePropTabs, TheAdvancedTabListsTheZonesOfTheTickedDongles)
     EXPECT_EQ(tv->GetZone(), 0) << "a zone beyond the list becomes ALL";
     EXPECT_EQ(tv->m_aDongles, QByteArray::fromHex("01000000"));
     RegisterDevicePropertiesDialog(nullptr);
+}
+
+// The Advanced tab's Set buttons: the power button chosen from the device's state buttons (a delay of 3 seconds
+// when there was none), and the activators edited with the main window usable; OK stores both.
+TEST(DevicePropTabs, TheAdvancedTabSetsThePowerButtonAndTheActivators)
+{
+    CScopedDongleSlots dongles;
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    CIRDevice* tv = h.dlg->GetCurrentDevice();
+    ASSERT_TRUE(tv);
+    CButtonGroup* power = AddGroup(*tv, new CStateGroup, "Power", RECT{10, 10, 110, 110}, {"Off", "On"});
+    auto* on = dynamic_cast<CUserButton*>(AsClickable(power->GetItemAt(1)));
+    ASSERT_TRUE(on);
+    tv->m_tsPowerOnWait = 0;
+    RegisterDeviceProperties();
+    bool bMainUsable = false;
+    RegisterButtonListEditor([&](ButtonListEdit kind, CObject* owner, CUserButtonArray* list) {
+        EXPECT_EQ(kind, ButtonListEdit::Activators);
+        EXPECT_EQ(owner, tv);
+        bMainUsable = h.dlg->GetWindow()->isEnabled();
+        list->Add(on, 0);
+        return IDOK;
+    });
+
+    QStringList shown;
+    h.prompts.answerDialog = [&](QDialog& dialog) {
+        if (auto* chooser = dynamic_cast<CStateButtonViewerDialog*>(&dialog)) {
+            chooser->m_pChosen = on;
+            return IDOK;
+        }
+        auto* advanced = ShowTab<CTabPropDeviceAdv>(dialog, 2);
+        if (!advanced)
+            return IDCANCEL;
+        QTest::mouseClick(Control<QPushButton>(*advanced, CTabPropDeviceAdv::IDC_SET_POWER_BUTTON), Qt::LeftButton);
+        shown << Control<QLabel>(*advanced, CTabPropDeviceAdv::IDC_POWER_BUTTON)->text()
+              << Control<QLineEdit>(*advanced, CTabPropDeviceAdv::IDC_POWER_DELAY)->text();
+        QTest::mouseClick(Control<QPushButton>(*advanced, CTabPropDeviceAdv::IDC_SET_ACTIVATORS), Qt::LeftButton);
+        shown << Control<QLabel>(*advanced, CTabPropDeviceAdv::IDC_ACTIVATORS)->text();
+        EXPECT_TRUE(advanced->window()->isEnabled());
+        EXPECT_FALSE(h.dlg->GetWindow()->isEnabled()) << "the main window is disabled again while the sheet runs";
+        auto* sheet = static_cast<CTabbedPropSheet*>(&dialog);
+        sheet->OnCommand(IDOK, 0);
+        return sheet->result();
+    };
+    h.dlg->SetLearnMode(true);
+    QAction* command = FindCommand(h.dlg->GetWindow(), ID_DEVICE_PROPERTIES);
+    ASSERT_TRUE(command);
+    command->trigger();
+
+    EXPECT_EQ(shown, QStringList({on->GetName(1), "3", "DEFINED"}));
+    EXPECT_TRUE(bMainUsable) << "panel buttons can be clicked into the activator editor";
+    EXPECT_EQ(tv->m_pPowerOnButton, on);
+    EXPECT_EQ(tv->m_tsPowerOnWait, 3);
+    EXPECT_EQ(tv->m_aActivators.GetSize(), 1);
+    RegisterButtonListEditor(nullptr);
 }
