@@ -67,6 +67,24 @@ template <typename Page> Page* ShowTab(QDialog& dialog, int tab)
     return page;
 }
 
+// "Device Properties..." from the device tab menu in Learn Mode; false when the command is missing.
+bool RunDeviceProperties(CMainDlgHarness& h)
+{
+    h.dlg->SetLearnMode(true);
+    QAction* command = FindCommand(h.dlg->GetWindow(), ID_DEVICE_PROPERTIES);
+    if (!command)
+        return false;
+    command->trigger();
+    return true;
+}
+
+int PressOk(QDialog& dialog)
+{
+    auto* sheet = static_cast<CTabbedPropSheet*>(&dialog);
+    sheet->OnCommand(IDOK, 0);
+    return sheet->result();
+}
+
 } // namespace
 
 // From the desktop: the device tab menu's "Device Properties..." runs the Basic tab over the program's own
@@ -180,10 +198,7 @@ TEST(DevicePropTabs, TheColorTabAppliesLiveAndCancelRestores)
         sheet->OnCommand(IDCANCEL, 0);
         return sheet->result();
     };
-    h.dlg->SetLearnMode(true);
-    QAction* command = FindCommand(h.dlg->GetWindow(), ID_DEVICE_PROPERTIES);
-    ASSERT_TRUE(command);
-    command->trigger();
+    ASSERT_TRUE(RunDeviceProperties(h));
 
     EXPECT_EQ(before, "- - - ff0000 - -");
     EXPECT_EQ(during, "332211 - - - 332211 -") << "panel fill set, carried to the group default; button text cleared";
@@ -230,10 +245,7 @@ TEST(DevicePropTabs, TheAdvancedTabListsTheZonesOfTheTickedDongles)
         sheet->OnCommand(IDOK, 0);
         return sheet->result();
     };
-    h.dlg->SetLearnMode(true);
-    QAction* command = FindCommand(h.dlg->GetWindow(), ID_DEVICE_PROPERTIES);
-    ASSERT_TRUE(command);
-    command->trigger();
+    ASSERT_TRUE(RunDeviceProperties(h));
 
     ASSERT_EQ(lists.size(), 2);
     EXPECT_EQ(lists[0], QStringList({"ALL", "1", "2", "3"}));
@@ -283,14 +295,9 @@ TEST(DevicePropTabs, TheAdvancedTabSetsThePowerButtonAndTheActivators)
         shown << Control<QLabel>(*advanced, CTabPropDeviceAdv::IDC_ACTIVATORS)->text();
         EXPECT_TRUE(advanced->window()->isEnabled());
         EXPECT_FALSE(h.dlg->GetWindow()->isEnabled()) << "the main window is disabled again while the sheet runs";
-        auto* sheet = static_cast<CTabbedPropSheet*>(&dialog);
-        sheet->OnCommand(IDOK, 0);
-        return sheet->result();
+        return PressOk(dialog);
     };
-    h.dlg->SetLearnMode(true);
-    QAction* command = FindCommand(h.dlg->GetWindow(), ID_DEVICE_PROPERTIES);
-    ASSERT_TRUE(command);
-    command->trigger();
+    ASSERT_TRUE(RunDeviceProperties(h));
 
     EXPECT_EQ(shown, QStringList({on->GetName(1), "3", "DEFINED"}));
     EXPECT_TRUE(bMainUsable) << "panel buttons can be clicked into the activator editor";
