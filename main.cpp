@@ -11,7 +11,7 @@
 #include "editors/DevicePropTabs.h"
 #include "editors/DongleSetupDialogs.h"
 #include "editors/ProgramOptionsDialog.h"
-#include "editors/SetAspectDialog.h"
+#include "editors/WindowShapeDialog.h"
 #include "editors/SignalSetupDialog.h"
 #include "editors/UeiCodeDialogs.h"
 #include "editors/X10SetupDialog.h"

@@ -253,7 +253,7 @@ PAGE_STATUS PageStatus(PropPage page, CObject* object, int direction)
     return ButtonStatus(page, *button);
 }
 
-QList<PAGE_SPEC> SheetPagesFor(CObject* object)
+QList<SHEET_PAGE> SheetPagesFor(CObject* object)
 {
     // A state group is a button group too: it is tested first.
     if (dynamic_cast<CStateGroup*>(object)) {
@@ -265,7 +265,7 @@ QList<PAGE_SPEC> SheetPagesFor(CObject* object)
         return {{PropPage::Label}, {PropPage::Activator}};
     if (!dynamic_cast<CUserButton*>(object))
         return {};
-    QList<PAGE_SPEC> pages = {{PropPage::Label}, {PropPage::Action}};
+    QList<SHEET_PAGE> pages = {{PropPage::Label}, {PropPage::Action}};
     if (dynamic_cast<CStateButton*>(object))
         pages.append({PropPage::Track, 0, 2277});
     pages.append({{PropPage::Trig}, {PropPage::Key}, {PropPage::Time}, {PropPage::Activator}});
@@ -491,8 +491,8 @@ CPropSheetMain* CPropSheetMain::Active()
 void CPropSheetMain::OpenFor(CQuilvaneButton* object)
 {
     m_pObject = dynamic_cast<CObject*>(object);
-    const QList<PAGE_SPEC> specs = SheetPagesFor(m_pObject);
-    if (specs.isEmpty()) {
+    const QList<SHEET_PAGE> pages = SheetPagesFor(m_pObject);
+    if (pages.isEmpty()) {
         Prompts().Beep();
         return;
     }
@@ -520,12 +520,12 @@ void CPropSheetMain::OpenFor(CQuilvaneButton* object)
     top->addWidget(m_pLabel, 1);
     layout->addLayout(top);
     auto* button = dynamic_cast<CUserButton*>(m_pObject);
-    for (const PAGE_SPEC& spec : specs) {
-        CPropSheetPage* page = spec.page == PropPage::Action
+    for (const SHEET_PAGE& row : pages) {
+        CPropSheetPage* page = row.page == PropPage::Action
                                    ? new CPropSheetAction(button, this, this)
-                                   : new CPropSheetPage(spec.page, m_pObject, this, spec.direction, this);
-        if (spec.titleId)
-            page->setTitle(LoadResString(spec.titleId));
+                                   : new CPropSheetPage(row.page, m_pObject, this, row.direction, this);
+        if (row.titleId)
+            page->setTitle(LoadResString(row.titleId));
         layout->addWidget(page);
         m_pages.append(page);
     }

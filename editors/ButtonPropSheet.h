@@ -50,12 +50,12 @@ PAGE_STATUS PageStatus(PropPage page, CObject* object, int direction = 0);
 
 // The page list an object of that kind gets, in order, with each page's direction and frame title (empty:
 // the page's own). An object of another kind gets none.
-struct PAGE_SPEC {
+struct SHEET_PAGE {
     PropPage page;
     int direction = 0;
     UINT titleId = 0; // string id of a retitled frame; 0 keeps the page's own title
 };
-QList<PAGE_SPEC> SheetPagesFor(CObject* object);
+QList<SHEET_PAGE> SheetPagesFor(CObject* object);
 
 // The rows of the action list: row index = item data.
 struct ACTION_ROW {

@@ -3,7 +3,7 @@
 #include "app/MainDlgIds.h"
 #include "app/MainMenu.h"
 #include "app/Quilvane2App.h"
-#include "editors/SetAspectDialog.h"
+#include "editors/WindowShapeDialog.h"
 #include "panels/PanelGeometry.h"
 #include "platform/Settings.h"
 #include "platform/WindowMessages.h"

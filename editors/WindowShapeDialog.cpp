@@ -1,4 +1,4 @@
-#include "editors/SetAspectDialog.h"
+#include "editors/WindowShapeDialog.h"
 
 #include "app/Quilvane2Dlg.h"
 #include "panels/PanelGeometry.h"
