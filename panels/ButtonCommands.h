@@ -38,14 +38,6 @@ constexpr UINT ID_GROUP_TO_BACK = 249;
 constexpr UINT ID_CONVERT_TO_STATEGROUP = 251;
 constexpr UINT ID_BUTTON_TO_BACK = 32867;
 constexpr UINT ID_CONVERT_TO_BUTTONGROUP = 32869;
-// The run-program and keyboard action editors, in the button's menu until the property sheet's action page
-// opens them.
-constexpr UINT ID_EDIT_RUN_ACTION = 32871;
-constexpr UINT ID_EDIT_KEYBOARD_ACTION = 32872;
-// The list editors of activators and of a state group's cluster, from the menus until the property sheet's
-// pages run them.
-constexpr UINT ID_EDIT_ACTIVATORS = 32880;
-constexpr UINT ID_EDIT_CLUSTER = 32881;
 
 // A state group holds 2 to 8 states.
 constexpr int kMinStates = 2;

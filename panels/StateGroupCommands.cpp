@@ -107,12 +107,6 @@ BOOL CStateGroup::DoCommand(UINT id, LPARAM lParam)
     case ID_PICK_GROUP:
         TogglePropertySheet(*this, id, ID_PICK_GROUP, ID_GROUP_PROPERTIES);
         return 1;
-    case ID_EDIT_ACTIVATORS:
-        PanelHost().EditButtonList(ButtonListEdit::Activators, this, GetActivators());
-        return 1;
-    case ID_EDIT_CLUSTER:
-        PanelHost().EditButtonList(ButtonListEdit::Cluster, this, &m_aClusters);
-        return 1;
     case ID_COPY_STATEGROUP:
         PanelHost().SetCopiedButton(this);
         return 1;

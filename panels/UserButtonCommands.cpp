@@ -33,9 +33,6 @@ BOOL CUserButton::OnCommand(UINT id, LPARAM)
     case ID_EDIT_MACRO:
         panel.RunMacroEditor(this);
         return 1;
-    case ID_EDIT_ACTIVATORS:
-        panel.EditButtonList(ButtonListEdit::Activators, this, &m_activators);
-        return 1;
     case ID_EDIT_TRIGGER:
         if (m_pDevice)
             m_pDevice->EditSignal(this, &m_sigTrigger, LoadResString(IDS_TRIGGER));
@@ -49,15 +46,6 @@ BOOL CUserButton::OnCommand(UINT id, LPARAM)
         }
         return 1;
     }
-    case ID_EDIT_RUN_ACTION:
-        // OK makes it the button's action, as choosing it on the action page does.
-        if (panel.RunRunAction(this))
-            m_nAction = ACTION_RUN;
-        return 1;
-    case ID_EDIT_KEYBOARD_ACTION:
-        if (panel.RunKeyboardAction(this))
-            m_nAction = ACTION_KEYBOARD;
-        return 1;
     case ID_EDIT_APPEARANCE:
         EditAppearance();
         return 1;

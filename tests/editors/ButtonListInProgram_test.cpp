@@ -1,5 +1,5 @@
-// The list editors and the click prompt in the running program: opened from the Learn-Mode menus of buttons and
-// state groups, filled by mouse clicks on the panel's buttons and groups while the main window stays usable.
+// The list editors and the click prompt in the running program: opened as the property sheet opens them, filled by
+// mouse clicks on the panel's buttons and groups while the main window stays usable.
 #include "MainDlgHarness.h"
 #include "PanelClicks.h"
 #include "app/AppGlobals.h"
@@ -19,10 +19,10 @@
 #include "panels/UserButtonView.h"
 #include "platform/WindowMessages.h"
 
+#include "panels/PanelHost.h"
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -77,17 +77,6 @@ protected:
                 Mouse(GroupView(group), QPoint(3, 3));
         }
     }
-    static void Choose(QMenu* menu, UINT id)
-    {
-        for (QAction* action : menu->actions()) {
-            if (action->data().toUInt() == id) {
-                ASSERT_TRUE(action->isEnabled());
-                action->trigger();
-                return;
-            }
-        }
-        FAIL() << "no menu item " << id;
-    }
     static CButtonEditorDialog* OpenEditor()
     {
         for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -120,21 +109,20 @@ protected:
 
 } // namespace
 
-// Each editor opens from its menu item, takes the clicks its kind takes (a refusal beeps) and saves them.
-TEST_F(ListsInProgram, EachEditorOpensFromItsMenuAndTakesClickedObjects)
+// Each editor opens as the property sheet's pages open it, takes the clicks its kind takes (a refusal beeps) and saves
+// them.
+TEST_F(ListsInProgram, EachEditorTakesClickedObjects)
 {
     const struct {
         const char* name;
-        std::function<QMenu*(QWidget*)> menu;
-        UINT command;
+        std::function<void()> open;
         QStringList clicks;
         int refused;
         std::function<CUserButtonArray&()> list;
         std::function<QList<std::pair<QString, int>>()> expected;
     } cases[] = {
         {"macro of a button",
-         [&](QWidget* parent) { return BuildButtonMenu(*power, parent); },
-         ID_EDIT_MACRO,
+         [&] { power->DoCommand(ID_EDIT_MACRO, 0); },
          {"Mute", "Input", "Vol", "Up", "HDMI"},
          1,
          [&]() -> CUserButtonArray& { return power->m_macroSteps; },
@@ -143,8 +131,7 @@ TEST_F(ListsInProgram, EachEditorOpensFromItsMenuAndTakesClickedObjects)
                  {"Mute", 0}, {"Input", CLICKCODE_PREV}, {"Vol-Up", 0}, {"Input-HDMI", 0}};
          }},
         {"activators of a button",
-         [&](QWidget* parent) { return BuildButtonMenu(*power, parent); },
-         ID_EDIT_ACTIVATORS,
+         [&] { PanelHost().EditButtonList(ButtonListEdit::Activators, power, &power->m_activators); },
          {"Mute", "TV", "Input", "Night"},
          2,
          [&]() -> CUserButtonArray& { return power->m_activators; },
@@ -152,8 +139,7 @@ TEST_F(ListsInProgram, EachEditorOpensFromItsMenuAndTakesClickedObjects)
              return QList<std::pair<QString, int>>{{"Input-TV", 0}, {"Mode-Night", 0}};
          }},
         {"activators of a state group",
-         [&](QWidget* parent) { return BuildStateGroupMenu(*input, parent); },
-         ID_EDIT_ACTIVATORS,
+         [&] { PanelHost().EditButtonList(ButtonListEdit::Activators, input, input->GetActivators()); },
          {"TV", "Day"},
          1,
          [&]() -> CUserButtonArray& { return *input->GetActivators(); },
@@ -161,8 +147,7 @@ TEST_F(ListsInProgram, EachEditorOpensFromItsMenuAndTakesClickedObjects)
              return QList<std::pair<QString, int>>{{"Mode-Day", 0}};
          }},
         {"cluster of a state group",
-         [&](QWidget* parent) { return BuildStateGroupMenu(*input, parent); },
-         ID_EDIT_CLUSTER,
+         [&] { PanelHost().EditButtonList(ButtonListEdit::Cluster, input, &input->m_aClusters); },
          {"Vol", "Mute", "Mode"},
          2,
          [&]() -> CUserButtonArray& { return input->m_aClusters; },
@@ -188,8 +173,7 @@ TEST_F(ListsInProgram, EachEditorOpensFromItsMenuAndTakesClickedObjects)
             editor->findChild<QPushButton*>(QString::number(IDOK))->click();
         };
         QTimer::singleShot(0, h.dlg->GetWindow(), [&] { Finally(play); });
-        std::unique_ptr<QMenu> menu(c.menu(device->GetPanel()));
-        Choose(menu.get(), c.command);
+        c.open();
         ASSERT_TRUE(played);
         EXPECT_EQ(Beeps() - beeps, c.refused);
         EXPECT_EQ(g_pClickSink, nullptr);

@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -357,7 +358,7 @@ TEST_F(KeyboardRecording, WithoutAProgramRecordKeysIsDisabled)
     EXPECT_FALSE(Record()->isEnabled());
 }
 
-// The button's menu commands run the three editors over the main window and take what they end with.
+// The key trigger command and the action pages' editors run over the main window and take what they end with.
 TEST(ButtonActionEditors, TheButtonsCommandsRunTheirDialogs)
 {
     CProgramDesktop desktop;
@@ -366,21 +367,24 @@ TEST(ButtonActionEditors, TheButtonsCommandsRunTheirDialogs)
     RegisterButtonActionEditors();
     CUserButton* button = AddButton(*h.Device(0), "B");
     const QString program = desktop.Path("bin/My Editor");
+    auto keyTrigger = [&] { button->DoCommand(ID_EDIT_KEY_TRIGGER, 0); };
+    auto runProgram = [&] { PanelHost().RunRunAction(button); };
     const struct {
-        UINT command;
+        const char* name;
+        std::function<void()> run;
         int answer;
         DWORD action;
         DWORD trigger;
         QString program;
     } cases[] = {
-        {ID_EDIT_KEY_TRIGGER, IDCANCEL, ACTION_NONE, 0, {}},
-        {ID_EDIT_KEY_TRIGGER, IDOK, ACTION_NONE, 0x003C0071, {}},
-        {ID_EDIT_RUN_ACTION, IDCANCEL, ACTION_NONE, 0x003C0071, {}},
-        {ID_EDIT_RUN_ACTION, IDOK, ACTION_RUN, 0x003C0071, program},
-        {ID_EDIT_KEYBOARD_ACTION, IDOK, ACTION_KEYBOARD, 0x003C0071, program},
+        {"key trigger cancelled", keyTrigger, IDCANCEL, ACTION_NONE, 0, {}},
+        {"key trigger", keyTrigger, IDOK, ACTION_NONE, 0x003C0071, {}},
+        {"run program cancelled", runProgram, IDCANCEL, ACTION_NONE, 0x003C0071, {}},
+        {"run program", runProgram, IDOK, ACTION_NONE, 0x003C0071, program},
+        {"keyboard", [&] { PanelHost().RunKeyboardAction(button); }, IDOK, ACTION_NONE, 0x003C0071, program},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.command);
+        SCOPED_TRACE(c.name);
         h.prompts.answerDialog = [&](QDialog& nested) {
             nested.show();
             if (auto* trigger = dynamic_cast<CIRKeyTriggerDialog*>(&nested))
@@ -393,7 +397,7 @@ TEST(ButtonActionEditors, TheButtonsCommandsRunTheirDialogs)
                 nested.reject();
             return nested.result();
         };
-        button->DoCommand(c.command, 0);
+        c.run();
         EXPECT_EQ(button->m_nAction, c.action);
         EXPECT_EQ(button->m_dwKeyTrigger, c.trigger);
         EXPECT_EQ(button->m_keyAction.m_strProgram, c.program);

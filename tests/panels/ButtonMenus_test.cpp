@@ -106,16 +106,14 @@ TEST_F(Commands, TheMenusEnableTheirCommandsByKindModeAndClipboard)
     nested->AddButton("2", 0, RECT{40, 0, 60, 20}, -1, -1, -1);
     nested->AddButton("3", 0, RECT{80, 0, 100, 20}, -1, -1, -1);
 
-    const QList<UINT> editors{ID_BUTTON_PROPERTIES, ID_EDIT_KEY_TRIGGER, ID_EDIT_RUN_ACTION, ID_EDIT_KEYBOARD_ACTION,
-                              ID_COPY_BUTTON};
-    const QList<UINT> lists{ID_EDIT_MACRO, ID_EDIT_ACTIVATORS, ID_BUTTON_TO_BACK, ID_DELETE_BUTTON};
+    const QList<UINT> editors{ID_BUTTON_PROPERTIES, ID_COPY_BUTTON};
+    const QList<UINT> lists{ID_BUTTON_TO_BACK, ID_DELETE_BUTTON};
     const QList<UINT> button = editors + lists;
     const QList<UINT> buttonPaste = editors + QList<UINT>{ID_PASTE_BUTTON} + lists;
     auto group = [](bool paste, bool increase, bool decrease, bool onPanel) {
         QList<UINT> ids{ID_STATEGROUP_PROPERTIES, ID_COPY_STATEGROUP};
         if (paste)
             ids << ID_PASTE_STATEGROUP;
-        ids << ID_EDIT_ACTIVATORS << ID_EDIT_CLUSTER;
         if (increase)
             ids << ID_INCREASE_STATES;
         if (decrease)
