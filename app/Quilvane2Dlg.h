@@ -318,6 +318,7 @@ private:
     void AddDeviceSetFromFile();
     void BrowseTemplate();
     void InsertDeviceFromTemplate(const QString& path);
+    void InsertStockDevice(UINT command);
     void LoadSignalPakFromFile();
     void LoadSignalPak(const QString& path);
     void MakeBackup();

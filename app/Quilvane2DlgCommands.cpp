@@ -73,23 +73,6 @@ QKeySequence AcceleratorKeys(const ACCEL& accel)
     return QKeySequence(keys);
 }
 
-// The stock template of an "Insert New" command, relative to the data folder.
-QString StockTemplate(UINT id)
-{
-    switch (id) {
-    case ID_INSERT_VCR:
-        return QStringLiteral("\\Templates\\VCR.STMP");
-    case ID_INSERT_DVD:
-        return QStringLiteral("\\Templates\\DVD.STMP");
-    case ID_INSERT_SAT:
-        return QStringLiteral("\\Templates\\SAT.STMP");
-    case ID_INSERT_DVR:
-        return QStringLiteral("\\Templates\\DVR.STMP");
-    default:
-        return QStringLiteral("\\Templates\\TV.STMP");
-    }
-}
-
 void EnableAt(const QWidget* menu, int position, bool bEnable)
 {
     if (QAction* item = menu->actions().value(position))
@@ -175,7 +158,7 @@ BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_INSERT_DVD:
     case ID_INSERT_SAT:
     case ID_INSERT_DVR:
-        InsertDeviceFromTemplate(JoinPath(g_strDataFolder, StockTemplate(UINT(wParam))));
+        InsertStockDevice(UINT(wParam));
         break;
     case ID_INSERT_BROWSE:
         BrowseTemplate();

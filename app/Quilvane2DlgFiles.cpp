@@ -9,6 +9,7 @@
 #include "app/Prompts.h"
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
+#include "app/StockTemplates.h"
 #include "app/UserFiles.h"
 #include "drivers/DongleTypes.h"
 #include "panels/IRDevice.h"
@@ -286,6 +287,23 @@ void CQuilvane2Dlg::InsertDeviceFromTemplate(const QString& path)
     device->UpdateTimerRegistrations();
     RebuildTabs(true);
     SelectTabOf(device);
+}
+
+// A stock panel missing from the data folder is written there first, then read like any template.
+void CQuilvane2Dlg::InsertStockDevice(UINT command)
+{
+    CConfiguration* config = Configuration();
+    if (!config)
+        return;
+    const QString path = JoinPath(g_strDataFolder, StockTemplatePath(command));
+    if (!QFileInfo::exists(path)) {
+        QDir().mkpath(QFileInfo(path).path());
+        if (QString error; !WriteFileDurably(path, BuildStockTemplate(*config, command), &error)) {
+            ShowBox(NamingFile(LoadResString(IDS_SAVE_FAILED), path, error), IDS_INSERT_DEVICE, MB_OK | MB_ICONSTOP);
+            return;
+        }
+    }
+    InsertDeviceFromTemplate(path);
 }
 
 void CQuilvane2Dlg::LoadSignalPakFromFile()

@@ -6,6 +6,7 @@
 #include "app/MainDlgIds.h"
 #include "app/MainMenu.h"
 #include "app/Quilvane2App.h"
+#include "drivers/ConstantTables.h"
 #include "panels/IRDevice.h"
 #include "panels/PanelGeometry.h"
 #include "panels/UserButton.h"
@@ -275,14 +276,60 @@ TEST_F(FileCommands, DeviceSetAndTemplateRoundTripThroughTheMenus)
     EXPECT_NE(h.dlg->GetDevice(1)->m_aGuid, h.dlg->GetDevice(2)->m_aGuid);
 }
 
-// A stock template that is missing, a set of another version and a damaged template are each reported with
-// the file named; nothing is added.
+// Each stock panel is written to the data folder when missing and comes in as a device of its type, its
+// buttons taking their key function's label or icon; a file the user put in its place is read instead.
+TEST_F(FileCommands, StockPanelsAreWrittenOnceAndInserted)
+{
+    ASSERT_TRUE(theApp.LoadTypeCodeTable(CQuilvane2App::kProgramResources));
+    const struct {
+        UINT command;
+        const char* file;
+        const char* name;
+        const char* type;
+        int buttons;
+    } cases[] = {
+        {ID_INSERT_TV, "Templates/TV.STMP", "TV", "Television", 28},
+        {ID_INSERT_VCR, "Templates/VCR.STMP", "VCR", "VCR", 23},
+        {ID_INSERT_DVD, "Templates/DVD.STMP", "DVD", "DVD Player", 20},
+        {ID_INSERT_SAT, "Templates/SAT.STMP", "SAT", "Satellite", 25},
+        {ID_INSERT_DVR, "Templates/DVR.STMP", "DVR", "Video", 29},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int boxes = int(h.prompts.boxes.size());
+        Choose(c.command);
+        EXPECT_EQ(int(h.prompts.boxes.size()), boxes) << LastBox().toStdString();
+        EXPECT_TRUE(QFile::exists(Data(c.file)));
+        CIRDevice* device = h.dlg->GetCurrentDevice();
+        EXPECT_EQ(device->GetName(), c.name);
+        ASSERT_GE(device->m_nDeviceType, 0);
+        EXPECT_EQ(g_pTypeCodeTable.at(device->m_nDeviceType).szLabel, c.type);
+        EXPECT_EQ(device->GetItemCount(), c.buttons);
+        auto* power = dynamic_cast<CUserButton*>(device->GetItemAt(0));
+        ASSERT_TRUE(power);
+        EXPECT_EQ(power->GetFunctionKey(), g_iTypeCodePower);
+    }
+
+    CIRDevice* den = h.dlg->GetDevice(0);
+    den->SetName("Den");
+    AddButton(*den, "Power");
+    h.dlg->SelectTabOf(den);
+    Choose(ID_SAVE_TEMPLATE);
+    ASSERT_TRUE(QFile::remove(Data("Templates/TV.STMP")));
+    ASSERT_TRUE(QFile::rename(Data("Templates/Den.QVN4T"), Data("Templates/TV.STMP")));
+    Choose(ID_INSERT_TV);
+    EXPECT_EQ(h.dlg->GetCurrentDevice()->GetName(), "Den");
+}
+
+// A stock panel that cannot be written, a set of another version and a damaged template are each reported
+// with the file named; nothing is added.
 TEST_F(FileCommands, MissingOrUnusableFilesAreReportedByName)
 {
+    WriteBytes(Data("Templates"), "not a folder");
     Choose(ID_INSERT_DVD);
     EXPECT_EQ(h.prompts.boxes.last().caption, "Insert Device");
-    EXPECT_TRUE(LastBox().startsWith("Insert Failed -- File open error"));
-    EXPECT_TRUE(LastBox().contains("DVD.STMP"));
+    EXPECT_TRUE(LastBox().contains("DVD.STMP")) << LastBox().toStdString();
+    QFile::remove(Data("Templates"));
 
     WriteBytes(Data("DeviceSets/Future.cfgx"), QByteArray::fromHex("54010000") + QByteArray(120, '\0'));
     typed = {Data("DeviceSets/Future.cfgx")};
