@@ -7,6 +7,7 @@
 #include "app/Quilvane2Dlg.h"
 #include "editors/ButtonListEditor.h"
 #include "editors/ButtonListRules.h"
+#include "editors/DialogRules.h"
 #include "editors/TimeSchedDialog.h"
 #include "panels/ButtonCommands.h"
 #include "panels/ButtonGroup.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <array>
 
@@ -475,6 +477,13 @@ CPropSheetMain::CPropSheetMain(QWidget* pParent) : QDialog(pParent)
     new CSheetMessages(this);
     setObjectName(QString::number(IDD));
     setModal(false);
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] {
+        const UINT topic = dynamic_cast<CStateGroup*>(m_pObject)    ? kHelpTopicPropSheetStateGroup
+                           : dynamic_cast<CButtonGroup*>(m_pObject) ? kHelpTopicPropSheetButtonGroup
+                                                                    : kHelpTopicPropSheetUserButton;
+        Prompts().Help(DialogHelpContext(topic));
+    });
 }
 
 CPropSheetMain::~CPropSheetMain()

@@ -169,25 +169,29 @@ TEST_F(SheetInProgram, PagesAndCaptionPerKindOfObject)
         QString caption;
         QList<PropPage> pages;
         int actionRows; // -1: no action page
+        DWORD help;
     } cases[] = {
         {"button",
          power,
          "Button Properties",
          {PropPage::Label, PropPage::Action, PropPage::Trig, PropPage::Key, PropPage::Time, PropPage::Activator},
-         6},
+         6,
+         0x20000 + 126},
         {"state button",
          tv,
          "Button Properties",
          {PropPage::Label, PropPage::Action, PropPage::Track, PropPage::Trig, PropPage::Key, PropPage::Time,
           PropPage::Activator},
-         5},
-        {"button group", vol, "ButtonGroup Properties", {PropPage::Label, PropPage::Activator}, -1},
+         5,
+         0x20000 + 126},
+        {"button group", vol, "ButtonGroup Properties", {PropPage::Label, PropPage::Activator}, -1, 0x20000 + 638},
         {"state group",
          input,
          "StateGroup Properties",
          {PropPage::Label, PropPage::ShiftDelay, PropPage::QVN, PropPage::QVN, PropPage::Track, PropPage::Track,
           PropPage::Cluster, PropPage::Activator},
-         -1},
+         -1,
+         0x20000 + 382},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +210,10 @@ TEST_F(SheetInProgram, PagesAndCaptionPerKindOfObject)
                         // No icon: the label starts at the left edge.
                         EXPECT_EQ(sheet->RefreshIcon(), 0);
                         EXPECT_EQ(sheet->Label()->text().left(1), "[");
+                        h.prompts.helpContexts.clear();
+                        QApplication::setActiveWindow(sheet);
+                        QTest::keyClick(sheet, Qt::Key_F1);
+                        EXPECT_EQ(h.prompts.helpContexts, QList<DWORD>{c.help});
                         sheet->CloseSheet();
                     });
         EXPECT_TRUE(script.Play([&] { Properties(c.object); }));
