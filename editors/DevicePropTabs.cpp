@@ -11,6 +11,7 @@
 #include "panels/IRDevice.h"
 #include "panels/PanelHost.h"
 #include "panels/StateButton.h"
+#include "platform/ResString.h"
 #include "platform/WindowMessages.h"
 
 #include "panels/QuilvaneButton.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <span>
 
 namespace
 {
@@ -43,6 +45,49 @@ template <typename T> T* Named(T* widget, UINT id)
 {
     widget->setObjectName(QString::number(id));
     return widget;
+}
+
+// A control's tip, by the control's id and the tip's string id.
+struct CONTROL_TIP {
+    UINT id;
+    UINT tip;
+};
+
+constexpr CONTROL_TIP kBasicTips[] = {
+    {CTabPropDeviceBasic::IDC_DELAY_FACTOR, 2006},
+    {CTabPropDeviceBasic::IDC_NAME, 2008},
+    {CTabPropDeviceBasic::IDC_DONGLES, 2009},
+    {CTabPropDeviceBasic::IDC_TYPE, 2060},
+};
+// The band radios speak of carriers, or of power line and RF while an X10 interface sets the band.
+constexpr CONTROL_TIP kIRBandTips[] = {
+    {CTabPropDeviceBasic::IDC_BAND_LOW, 2013},
+    {CTabPropDeviceBasic::IDC_BAND_HIGH, 2012},
+    {CTabPropDeviceBasic::IDC_BAND_CUSTOM, 2051},
+};
+constexpr CONTROL_TIP kX10BandTips[] = {
+    {CTabPropDeviceBasic::IDC_BAND_LOW, 2116},
+    {CTabPropDeviceBasic::IDC_BAND_HIGH, 2117},
+    {CTabPropDeviceBasic::IDC_BAND_CUSTOM, 2118},
+};
+constexpr CONTROL_TIP kAdvancedTips[] = {
+    {CTabPropDeviceAdv::IDC_REPEAT, 2084},
+    {CTabPropDeviceAdv::IDC_ZONE, 2085},
+    {CTabPropDeviceAdv::IDC_UNIT_CODE, 2112},
+};
+constexpr UINT IDS_TIP_ACTIVATORS = 2021; // "...activate this %1"
+constexpr UINT IDS_DEVICE = 2123;
+constexpr int kMaxTipChars = 79;
+constexpr UINT IDS_TIP_SET_COLOR = 2074;
+constexpr UINT IDS_TIP_CLEAR_COLOR = 2075;
+constexpr UINT IDS_TIP_FILL_SWATCH = 2076;
+constexpr UINT IDS_TIP_TEXT_SWATCH = 2077;
+
+void SetTips(QWidget* page, std::span<const CONTROL_TIP> tips)
+{
+    for (const CONTROL_TIP& t : tips)
+        if (auto* control = page->findChild<QWidget*>(QString::number(t.id)))
+            control->setToolTip(LoadResString(t.tip));
 }
 
 QString DongleTypeName(DWORD type)
@@ -88,6 +133,8 @@ CTabPropDeviceBasic::CTabPropDeviceBasic(QWidget* parent)
         if (!m_bFilling)
             OnDonglesChanged();
     });
+    SetTips(this, kBasicTips);
+    SetTips(this, kIRBandTips);
 }
 
 void CTabPropDeviceBasic::LoadFromDevice(CIRDevice* device)
@@ -172,6 +219,7 @@ void CTabPropDeviceBasic::OnDonglesChanged()
     m_rbLow->setText(x10 ? QStringLiteral("PL") : QStringLiteral("Low"));
     m_rbHigh->setText(x10 ? QStringLiteral("RF") : QStringLiteral("High"));
     m_rbCustom->setText(x10 ? QStringLiteral("PL+RF") : QStringLiteral("Custom"));
+    SetTips(this, m_band.bX10Bands || m_band.bX10Fixed ? std::span(kX10BandTips) : std::span(kIRBandTips));
     m_edDelayFactor->setEnabled(m_band.bDelayFactor);
     m_grpBand->setEnabled(m_band.bLowHighEnabled);
     m_rbLow->setEnabled(m_band.bLowHighEnabled);
@@ -311,6 +359,12 @@ CTabPropDeviceColor::CTabPropDeviceColor(QWidget* parent) : CDialogPropSheet(IDD
         }
         layout->addWidget(frame);
     }
+    for (int entry = 0; entry < kEntries; ++entry) {
+        const CONTROL_TIP tips[] = {{kSetIds[entry], IDS_TIP_SET_COLOR},
+                                    {kClearIds[entry], IDS_TIP_CLEAR_COLOR},
+                                    {kSwatchIds[entry], entry % 2 ? IDS_TIP_TEXT_SWATCH : IDS_TIP_FILL_SWATCH}};
+        SetTips(this, tips);
+    }
 }
 
 DWORD CTabPropDeviceColor::Selector(int entry)
@@ -411,6 +465,10 @@ CTabPropDeviceAdv::CTabPropDeviceAdv(QWidget* parent)
     form->addRow(QStringLiteral("Unit code:"), m_cbUnitCode);
     form->addRow(QStringLiteral("Activators:"),
                  WithSetButton(m_stActivators, IDC_SET_ACTIVATORS, [this] { OnSetActivators(); }));
+    SetTips(this, kAdvancedTips);
+    const QString activatorsTip = LoadResString(IDS_TIP_ACTIVATORS).arg(LoadResString(IDS_DEVICE)).left(kMaxTipChars);
+    for (const UINT id : {IDC_ACTIVATORS, IDC_SET_ACTIVATORS})
+        findChild<QWidget*>(QString::number(id))->setToolTip(activatorsTip);
 }
 
 QLayout* CTabPropDeviceAdv::WithSetButton(QLabel* label, UINT id, const std::function<void()>& onSet)

@@ -30,12 +30,18 @@ CDragListCtrl::~CDragListCtrl()
 
 int CDragListCtrl::AddRow(const QStringList& texts, const QVariant& data, const QIcon& icon)
 {
+    return InsertRow(RowCount(), texts, data, icon);
+}
+
+int CDragListCtrl::InsertRow(int row, const QStringList& texts, const QVariant& data, const QIcon& icon)
+{
     auto* item = new QTreeWidgetItem(texts.mid(0, columnCount()));
     item->setData(0, Qt::UserRole, data);
     if (!icon.isNull())
         item->setIcon(0, icon);
-    addTopLevelItem(item);
-    return RowCount() - 1;
+    row = qBound(0, row, RowCount());
+    insertTopLevelItem(row, item);
+    return row;
 }
 
 QVariant CDragListCtrl::RowData(int row) const
@@ -58,7 +64,9 @@ void CDragListCtrl::RemoveRow(int row)
 void CDragListCtrl::RemoveAllRows()
 {
     EndDrag();
+    ForgetPress();
     clear();
+    m_nSelected = 0;
 }
 
 int CDragListCtrl::SelectedRow() const
@@ -73,9 +81,11 @@ void CDragListCtrl::SelectRow(int row)
         setCurrentItem(item);
         item->setSelected(true);
         scrollToItem(item);
+        m_nSelected = row;
     } else {
         clearSelection();
         setCurrentItem(nullptr);
+        m_nSelected = RowCount();
     }
 }
 
@@ -93,6 +103,20 @@ int CDragListCtrl::RowAt(int y) const
     return item ? indexOfTopLevelItem(item) : -1;
 }
 
+bool CDragListCtrl::ExtendsSelection(const QMouseEvent* event) const
+{
+    return selectionMode() == QAbstractItemView::ExtendedSelection &&
+           (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) &&
+           RowAt(event->position().toPoint().y()) >= 0;
+}
+
+void CDragListCtrl::ForgetPress()
+{
+    m_bPressed = false;
+    m_bExtending = false;
+    m_nPressed = -1;
+}
+
 void CDragListCtrl::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
@@ -100,8 +124,12 @@ void CDragListCtrl::mousePressEvent(QMouseEvent* event)
         return;
     }
     setFocus(Qt::MouseFocusReason);
+    m_bPressed = true;
     m_nPressed = RowAt(event->position().toPoint().y());
     m_ptPressed = event->position().toPoint();
+    m_bExtending = ExtendsSelection(event);
+    if (m_bExtending)
+        QTreeWidget::mousePressEvent(event);
 }
 
 void CDragListCtrl::mouseMoveEvent(QMouseEvent* event)
@@ -111,7 +139,7 @@ void CDragListCtrl::mouseMoveEvent(QMouseEvent* event)
         DragTo(pos);
         return;
     }
-    if ((event->buttons() & Qt::LeftButton) && m_nPressed >= 0 &&
+    if ((event->buttons() & Qt::LeftButton) && m_bPressed && !m_bExtending && m_nPressed >= 0 &&
         (pos - m_ptPressed).manhattanLength() >= QApplication::startDragDistance()) {
         BeginDrag(pos);
         DragTo(pos);
@@ -124,15 +152,22 @@ void CDragListCtrl::mouseReleaseEvent(QMouseEvent* event)
         QTreeWidget::mouseReleaseEvent(event);
         return;
     }
+    // A release whose press the list never saw (it went to the dialog, or was a double click) is no click.
+    const bool bPressed = m_bPressed;
+    const bool bExtending = m_bExtending;
+    ForgetPress();
     if (IsDragging()) {
         Drop();
-    } else {
+    } else if (bExtending) {
+        QTreeWidget::mouseReleaseEvent(event);
+        m_nSelected = qMax(0, indexOfTopLevelItem(currentItem()));
+        emit Changed(true);
+    } else if (bPressed) {
         // A click: the row at its height, or none below the rows.
         const int row = RowAt(event->position().toPoint().y());
         SelectRow(row);
         emit Changed(row >= 0);
     }
-    m_nPressed = -1;
 }
 
 void CDragListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
@@ -141,8 +176,8 @@ void CDragListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
         QTreeWidget::mouseDoubleClickEvent(event);
         return;
     }
-    // The press that follows a double click's release must not start a drag of a row that is no longer chosen.
-    m_nPressed = -1;
+    // The double click stands for the second press: neither its moves nor its release are a drag or a click.
+    ForgetPress();
     SelectRow(-1);
     emit Changed(false);
 }
@@ -151,6 +186,25 @@ void CDragListCtrl::keyPressEvent(QKeyEvent* event)
 {
     emit KeyDown(event->key(), event->modifiers());
     QTreeWidget::keyPressEvent(event);
+    if (QTreeWidgetItem* item = currentItem(); item && item->isSelected())
+        m_nSelected = indexOfTopLevelItem(item);
+}
+
+// A list taken from under the pointer drops nothing; the drag image must not stay behind.
+void CDragListCtrl::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
+        EndDrag();
+        ForgetPress();
+    }
+    QTreeWidget::changeEvent(event);
+}
+
+void CDragListCtrl::hideEvent(QHideEvent* event)
+{
+    EndDrag();
+    ForgetPress();
+    QTreeWidget::hideEvent(event);
 }
 
 void CDragListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& options, const QModelIndex& index) const
@@ -186,6 +240,7 @@ void CDragListCtrl::BeginDrag(const QPoint& pos)
     }
     m_pDragImage = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
     m_pDragImage->setAttribute(Qt::WA_TranslucentBackground);
+    m_pDragImage->setAttribute(Qt::WA_ShowWithoutActivating); // the list keeps the focus it captures keys with
     m_pDragImage->setPixmap(image);
     m_pDragImage->resize(image.size());
     m_pDragImage->move(viewport()->mapToGlobal(pos));

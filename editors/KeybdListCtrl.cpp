@@ -7,11 +7,9 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <algorithm>
 
 namespace
 {
-constexpr int kDataRole = Qt::UserRole;
 constexpr UINT kFirstQuietRelease = 14; // system-key releases from 14 to Alt (18) record nothing
 
 DWORD ModifierBit(UINT vk)
@@ -29,12 +27,10 @@ DWORD ModifierBit(UINT vk)
 }
 } // namespace
 
-CKeybdListCtrl::CKeybdListCtrl(QWidget* parent) : QTreeWidget(parent)
+// The column's title comes with InitColumns, as the dialog opens.
+CKeybdListCtrl::CKeybdListCtrl(QWidget* parent) : CDragListCtrl({QString()}, parent)
 {
-    setRootIsDecorated(false);
-    setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setColumnCount(1);
     header()->setStretchLastSection(true);
     setFocusPolicy(Qt::ClickFocus);
 }
@@ -50,11 +46,8 @@ void CKeybdListCtrl::InitColumns()
 
 void CKeybdListCtrl::AddKey(DWORD word)
 {
-    auto* item = new QTreeWidgetItem(QStringList{FormatHotkeyText(word)});
-    item->setData(0, kDataRole, quint32(word));
-    m_nSelected = std::clamp(m_nSelected, 0, topLevelItemCount());
-    insertTopLevelItem(m_nSelected, item);
-    scrollToItem(item);
+    m_nSelected = InsertRow(m_nSelected, {FormatHotkeyText(word)}, quint32(word));
+    scrollToItem(topLevelItem(m_nSelected));
     ++m_nSelected;
 }
 
@@ -69,7 +62,7 @@ void CKeybdListCtrl::RecordKey(UINT vk, UINT, DWORD flags)
 int CKeybdListCtrl::DeleteSelected()
 {
     QList<int> rows;
-    for (int row = 0; row < topLevelItemCount(); ++row)
+    for (int row = 0; row < RowCount(); ++row)
         if (topLevelItem(row)->isSelected())
             rows.append(row);
     if (rows.isEmpty()) {
@@ -77,32 +70,16 @@ int CKeybdListCtrl::DeleteSelected()
         return 0;
     }
     for (qsizetype i = rows.size() - 1; i >= 0; --i)
-        delete takeTopLevelItem(rows[i]);
+        RemoveRow(rows[i]);
     // Where the last deleted row was, once the rows in front of it have gone.
-    int next = rows.last() - int(rows.size() - 1);
-    if (next >= topLevelItemCount())
-        next = topLevelItemCount() - 1;
-    SelectOnly(next);
+    const int next = rows.last() - int(rows.size() - 1);
+    SelectRow(qMin(next, RowCount() - 1));
     return int(rows.size());
 }
 
 void CKeybdListCtrl::DeleteAllKeys()
 {
-    clear();
-    m_nSelected = 0;
-}
-
-void CKeybdListCtrl::SelectOnly(int row)
-{
-    clearSelection();
-    if (row < 0) {
-        m_nSelected = topLevelItemCount();
-        return;
-    }
-    QTreeWidgetItem* item = topLevelItem(row);
-    setCurrentItem(item);
-    item->setSelected(true);
-    m_nSelected = row;
+    RemoveAllRows();
 }
 
 void CKeybdListCtrl::OnKeyMessage(const KEY_MESSAGE& message)
@@ -139,8 +116,8 @@ void CKeybdListCtrl::OnKeyMessage(const KEY_MESSAGE& message)
 QList<quint32> CKeybdListCtrl::Keys() const
 {
     QList<quint32> keys;
-    for (int row = 0; row < topLevelItemCount(); ++row)
-        keys.append(topLevelItem(row)->data(0, kDataRole).toUInt());
+    for (int row = 0; row < RowCount(); ++row)
+        keys.append(RowData(row).toUInt());
     return keys;
 }
 
@@ -148,24 +125,11 @@ QList<quint32> CKeybdListCtrl::Keys() const
 bool CKeybdListCtrl::event(QEvent* event)
 {
     return (isEnabled() && TakeEveryKey(event, [this](const KEY_MESSAGE& message) { OnKeyMessage(message); })) ||
-           QTreeWidget::event(event);
+           CDragListCtrl::event(event);
 }
 
 void CKeybdListCtrl::focusOutEvent(QFocusEvent* event)
 {
-    QTreeWidget::focusOutEvent(event);
+    CDragListCtrl::focusOutEvent(event);
     setEnabled(false);
-}
-
-// A click on a row makes it the insertion point; a click below the rows makes the end the insertion point.
-void CKeybdListCtrl::mousePressEvent(QMouseEvent* event)
-{
-    QTreeWidgetItem* item = itemAt(event->position().toPoint());
-    if (!item) {
-        SelectOnly(-1);
-        event->accept();
-        return;
-    }
-    QTreeWidget::mousePressEvent(event);
-    m_nSelected = indexOfTopLevelItem(item);
 }

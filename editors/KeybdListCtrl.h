@@ -2,14 +2,15 @@
 // The keystroke capture list of the keyboard action dialog: every key typed into it (Tab, Return and Escape
 // included) becomes a row holding a keystroke word (virtual key in bits 0-7, Alt 0x100, Ctrl 0x200, Shift
 // 0x400, the key's flags masked with 0x21FF in bits 16-31), shown as its key trigger text. New rows go in
-// front of the clicked row, or at the end when no row is clicked. Losing the focus disables the list, so
-// it stops capturing; the dialog enables it again when the user clicks on it.
+// front of the clicked row, or at the end when no row is clicked. Rows are reordered by dragging them, as in
+// every drag list; the dropped row is then the insertion point. Losing the focus disables the list, so it
+// stops capturing; the dialog enables it again when the user clicks on it.
+#include "editors/DragList.h"
 #include "editors/KeyMessages.h"
 
 #include <QList>
-#include <QTreeWidget>
 
-class CKeybdListCtrl : public QTreeWidget
+class CKeybdListCtrl : public CDragListCtrl
 {
     Q_OBJECT
 public:
@@ -34,13 +35,9 @@ public:
     QList<quint32> Keys() const;
 
     DWORD m_nModifiers = 0; // Alt 0x100, Ctrl 0x200, Shift 0x400 while held
-    int m_nSelected = 0;    // the insertion point: a row, or the row count for the end
+    // The inherited m_nSelected is the insertion point: a row, or the row count for the end.
 
 protected:
     bool event(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    void SelectOnly(int row);
 };

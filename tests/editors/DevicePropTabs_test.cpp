@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
+#include <vector>
 
 namespace
 {
@@ -305,4 +306,84 @@ TEST(DevicePropTabs, TheAdvancedTabSetsThePowerButtonAndTheActivators)
     EXPECT_EQ(tv->m_tsPowerOnWait, 3);
     EXPECT_EQ(tv->m_aActivators.GetSize(), 1);
     RegisterButtonListEditor(nullptr);
+}
+
+// Every control of the three tabs carries its tip; the band radios speak of power line and RF while an X10
+// interface with band choices is ticked, and of carriers again once it is not.
+TEST(DevicePropTabs, TheControlsCarryTheirTips)
+{
+    CScopedDongleSlots dongles;
+    dongles.Set(0, DTYPE_TIRA2, 0);
+    dongles.Set(1, DTYPE_CM15A, 0);
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    CIRDevice* tv = h.dlg->GetCurrentDevice();
+    ASSERT_TRUE(tv);
+    tv->m_aDongles = QByteArray::fromHex("01000000");
+    RegisterDeviceProperties();
+
+    struct Tip {
+        int tab;
+        UINT id;
+        QString tip;
+    };
+    const QString activators = "Select state buttons that activate this Device";
+    std::vector<Tip> tips = {
+        {0, CTabPropDeviceBasic::IDC_DELAY_FACTOR, "Set Inter-Button Delay for Buttons on this Device Panel"},
+        {0, CTabPropDeviceBasic::IDC_NAME, "Set or modify the tab label"},
+        {0, CTabPropDeviceBasic::IDC_DONGLES, "Select dongles to use with this device (F1 for more info)."},
+        {0, CTabPropDeviceBasic::IDC_TYPE, "Select the type of device being controlled (optional)"},
+        {2, CTabPropDeviceAdv::IDC_REPEAT, "Default repeat count for output signal"},
+        {2, CTabPropDeviceAdv::IDC_ZONE, "Destination zone for output signal"},
+        {2, CTabPropDeviceAdv::IDC_UNIT_CODE, "Remote unit code to monitor for triggers (Firefly only)"},
+        {2, CTabPropDeviceAdv::IDC_ACTIVATORS, activators},
+        {2, CTabPropDeviceAdv::IDC_SET_ACTIVATORS, activators},
+    };
+    for (int entry = 0; entry < CTabPropDeviceColor::kEntries; ++entry) {
+        tips.push_back({1, CTabPropDeviceColor::kSetIds[entry], "Click to make color selection"});
+        tips.push_back({1, CTabPropDeviceColor::kClearIds[entry], "Click to remove color selection"});
+        tips.push_back({1, CTabPropDeviceColor::kSwatchIds[entry],
+                        entry % 2 ? "Label text color setting" : "Background fill color setting"});
+    }
+    const QStringList irBand = {"Select if the device being controlled operates in the 40kHz range (default).",
+                                "Select if the device being controlled operates in the 50kHz range.",
+                                "Select to enter band in kHz"};
+    const QStringList x10Band = {"Set to send commands only via power line", "Set to send commands only via RF",
+                                 "Set to send commands via both power line and RF"};
+    const struct {
+        const char* name;
+        const char* dongles; // ticks of slots 0 and 1
+        const QStringList& band;
+    } bands[] = {
+        {"an IR interface", "10", irBand},
+        {"the X10 interface", "01", x10Band},
+        {"no interface", "00", irBand},
+    };
+
+    h.prompts.answerDialog = [&](QDialog& dialog) {
+        auto* basic = ShowTab<CTabPropDeviceBasic>(dialog, 0);
+        if (!basic)
+            return IDCANCEL;
+        auto* sheet = static_cast<CTabbedPropSheet*>(&dialog);
+        for (const auto& b : bands) {
+            for (int slot = 0; slot < 2; ++slot)
+                Tick(*basic, slot, b.dongles[slot] == '1');
+            QStringList shown;
+            for (const UINT id : {CTabPropDeviceBasic::IDC_BAND_LOW, CTabPropDeviceBasic::IDC_BAND_HIGH,
+                                  CTabPropDeviceBasic::IDC_BAND_CUSTOM})
+                shown << Control<QRadioButton>(*basic, id)->toolTip();
+            EXPECT_EQ(shown.join(" | "), b.band.join(" | ")) << b.name;
+        }
+        auto* tabs = sheet->findChild<QTabBar*>(QString::number(CTabbedPropSheet::IDC_TAB));
+        for (const Tip& t : tips) {
+            tabs->setCurrentIndex(t.tab);
+            QWidget* control = Control<QWidget>(*sheet->GetCurrentPage(), t.id);
+            EXPECT_EQ(control ? control->toolTip() : QStringLiteral("(no control)"), t.tip)
+                << "tab " << t.tab << " control " << t.id;
+        }
+        sheet->OnCommand(IDCANCEL, 0);
+        return sheet->result();
+    };
+    ASSERT_TRUE(RunDeviceProperties(h));
+    RegisterDevicePropertiesDialog(nullptr);
 }

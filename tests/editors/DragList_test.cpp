@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -171,4 +173,94 @@ TEST_F(DragListTest, ATargetAtTheBottomEdgeScrollsTheListOn)
     EXPECT_EQ(list.DropTarget(), lastVisible);
     EXPECT_GT(list.verticalScrollBar()->value(), before);
     Release(QPoint(10, list.viewport()->height() - 1));
+}
+
+// A release is a click only when its press went down in the list: not after a double click (which stands for the
+// second press), nor when the press went to the dialog around the list.
+TEST_F(DragListTest, AReleaseWithoutAPressOfItsOwnIsNoClick)
+{
+    const struct {
+        const char* name;
+        std::vector<QEvent::Type> events;
+        int selected;
+        QList<bool> told;
+    } cases[] = {
+        {"a double click",
+         {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+          QEvent::MouseButtonRelease},
+         -1,
+         {true, false}},
+        {"a release alone", {QEvent::MouseButtonRelease}, 3, {}},
+    };
+    for (const auto& c : cases) {
+        list.SelectRow(3);
+        QSignalSpy changed(&list, &CDragListCtrl::Changed);
+        for (QEvent::Type type : c.events)
+            Send(type, RowPoint(1), type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton);
+        EXPECT_EQ(list.SelectedRow(), c.selected) << c.name;
+        QList<bool> told;
+        for (const QList<QVariant>& args : changed)
+            told.append(args.at(0).toBool());
+        EXPECT_EQ(told, c.told) << c.name;
+    }
+}
+
+// A list disabled or hidden under a dragged row ends the drag: the image goes, and the later release moves nothing.
+TEST_F(DragListTest, ADragEndsWithoutAMoveWhenTheListIsDisabledOrHidden)
+{
+    const struct {
+        const char* name;
+        void (*takeAway)(CDragListCtrl&);
+        void (*giveBack)(CDragListCtrl&);
+    } cases[] = {
+        {"disabled", [](CDragListCtrl& l) { l.setEnabled(false); }, [](CDragListCtrl& l) { l.setEnabled(true); }},
+        {"hidden", [](CDragListCtrl& l) { l.hide(); }, [](CDragListCtrl& l) { l.show(); }},
+    };
+    for (const auto& c : cases) {
+        Press(RowPoint(0));
+        Move(RowPoint(0) + QPoint(0, QApplication::startDragDistance() + 1));
+        Move(RowPoint(3));
+        ASSERT_TRUE(list.IsDragging()) << c.name;
+        c.takeAway(list);
+        EXPECT_FALSE(list.IsDragging()) << c.name;
+        EXPECT_EQ(list.DropTarget(), -1) << c.name;
+        c.giveBack(list);
+        Move(RowPoint(4));
+        Release(RowPoint(4));
+        EXPECT_EQ(Order(), (QStringList{"A", "B", "C", "D", "E"})) << c.name;
+        EXPECT_FALSE(list.IsDragging()) << c.name;
+    }
+}
+
+// m_nSelected is the row a click, a key, a drop or SelectRow chose last, and the row count when that chose none.
+TEST_F(DragListTest, TheChosenRowFollowsClicksKeysAndDrops)
+{
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        int chosen;
+    } steps[] = {
+        {"a click on a row",
+         [&] {
+             Press(RowPoint(2));
+             Release(RowPoint(2));
+         },
+         2},
+        {"the Down key", [&] { QTest::keyClick(&list, Qt::Key_Down); }, 3},
+        {"a click below the rows",
+         [&] {
+             Press(BelowRows());
+             Release(BelowRows());
+         },
+         5},
+        {"a drop further down, where the moved row now is", [&] { Drag(0, RowPoint(3)); }, 2},
+        {"a double click", [&] { QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, RowPoint(1)); }, 5},
+        {"SelectRow", [&] { list.SelectRow(1); }, 1},
+        {"every row removed", [&] { list.RemoveAllRows(); }, 0},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        EXPECT_EQ(list.m_nSelected, step.chosen) << step.name;
+    }
+    EXPECT_EQ(list.RowCount(), 0);
 }

@@ -1,5 +1,6 @@
 // The key capture controls: the keyboard trigger dialog and the keystroke list of the keyboard action dialog,
 // with key events as the window system hands them on.
+#include "DragRows.h"
 #include "KeyStrokes.h"
 #include "MainDlgHarness.h"
 #include "editors/KeyMessages.h"
@@ -282,6 +283,65 @@ TEST(KeybdListCtrl, DeletingSelectsTheRowInThePlaceOfTheLastOneDeletedAndBeepsWi
     EXPECT_EQ(list.m_nSelected, 0);
     Type(&list, {Down(Qt::Key_Q), Up(Qt::Key_Q)});
     EXPECT_EQ(Texts(list), QStringList{"Q"});
+}
+
+// A dragged keystroke keeps its word, lands above the row it is dropped on (at the end when dropped below the
+// rows) and is the insertion point afterwards: the next typed key goes in front of it.
+TEST(KeybdListCtrl, DraggedRowsKeepTheirWordsAndTheNextKeyGoesInFrontOfThem)
+{
+    const struct {
+        const char* name;
+        int from;
+        int onto; // -1: below the last row
+        const char* order;
+    } cases[] = {
+        {"down onto a row", 0, 2, "BXACD"},
+        {"up onto a row", 3, 1, "AXDBC"},
+        {"onto itself", 1, 1, "AXBCD"},
+        {"onto the next row", 1, 2, "AXBCD"},
+        {"below the last row", 1, -1, "ACDXB"},
+        {"the last below the rows", 3, -1, "ABCXD"},
+        {"the first below the rows", 0, -1, "BCDXA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CKeybdListCtrl list;
+        list.resize(200, 300);
+        list.show();
+        AddLetters(list, "ABCD");
+        const QString moved = list.topLevelItem(c.from)->text(0);
+        DragRow(list, c.from, c.onto >= 0 ? RowCenter(list, c.onto) : BelowRows(list));
+        EXPECT_FALSE(list.IsDragging());
+        ASSERT_EQ(list.selectedItems().size(), 1);
+        EXPECT_EQ(list.selectedItems()[0]->text(0), moved);
+        Type(&list, {Down(Qt::Key_X), Up(Qt::Key_X)});
+        EXPECT_EQ(Texts(list).join(QString()), c.order);
+        // Each row's word is still its own key.
+        const std::vector<quint32> words = Words(list);
+        for (int row = 0; row < list.RowCount(); ++row)
+            EXPECT_EQ(words[row] & 0xFF, quint32(list.RowText(row, 0)[0].unicode())) << row;
+        EXPECT_EQ(list.m_nModifiers, 0u);
+    }
+}
+
+// Ctrl and Shift clicks gather rows for deleting, as they did before rows could be dragged; a Ctrl press moved
+// over other rows moves nothing.
+TEST(KeybdListCtrl, CtrlAndShiftClicksSelectSeveralRowsAndDragNothing)
+{
+    CKeybdListCtrl list;
+    list.resize(200, 300);
+    list.show();
+    AddLetters(list, "ABCDE");
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, RowCenter(list, 0));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ShiftModifier, RowCenter(list, 2));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, RowCenter(list, 4));
+    EXPECT_EQ(list.selectedItems().size(), 4);
+    DragRow(list, 1, RowCenter(list, 3), Qt::ControlModifier);
+    EXPECT_FALSE(list.IsDragging());
+    EXPECT_EQ(Texts(list), QStringList({"A", "B", "C", "D", "E"}));
+    EXPECT_FALSE(list.topLevelItem(1)->isSelected()) << "the Ctrl click took B out";
+    EXPECT_EQ(list.DeleteSelected(), 3);
+    EXPECT_EQ(Texts(list), QStringList({"B", "D"}));
 }
 
 // Keys the key-recording library reports are replayed into the list as key messages.

@@ -1,3 +1,4 @@
+#include "DragRows.h"
 #include "KeyStrokes.h"
 #include "MainDlgHarness.h"
 #include "ProgramDesktop.h"
@@ -209,6 +210,27 @@ TEST_F(KeyboardAction, TheListStopsCapturingWhenItLosesTheFocus)
     ClickKeys();
     EXPECT_TRUE(Keys()->isEnabled());
     EXPECT_TRUE(Keys()->hasFocus());
+}
+
+// Rows dragged into a new order are the order OK writes. A drag on the list that stopped capturing only wakes it;
+// the list keeps capturing through a drag.
+TEST_F(KeyboardAction, KeysDraggedIntoANewOrderAreWrittenInIt)
+{
+    Open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_FALSE(Keys()->isEnabled());
+    DragRow(*Keys(), 1, RowCenter(*Keys(), 0));
+    EXPECT_EQ(Rows(), QStringList({"Ctrl-Shift-F5", "A"}));
+    ASSERT_TRUE(Keys()->isEnabled());
+    DragRow(*Keys(), 1, RowCenter(*Keys(), 0));
+    EXPECT_EQ(Rows(), QStringList({"A", "Ctrl-Shift-F5"}));
+    EXPECT_TRUE(Keys()->isEnabled());
+    EXPECT_TRUE(Keys()->hasFocus());
+    Type(Keys(), {Down(Qt::Key_Escape), Up(Qt::Key_Escape)});
+    DragRow(*Keys(), 0, BelowRows(*Keys()));
+    EXPECT_EQ(Rows(), QStringList({"A", "Ctrl-Shift-F5", "Esc"}));
+    Click(IDOK);
+    EXPECT_EQ(button->m_keyAction.m_adwKeys, (QList<quint32>{0x001E0041, 0x003F0674, 0x0001001B}));
 }
 
 // Each chooser row opens the chooser in its folder; the chosen path keeps its case and shows the stored title
