@@ -71,9 +71,10 @@ constexpr CONTROL_TIP kX10BandTips[] = {
     {CTabPropDeviceBasic::IDC_BAND_CUSTOM, 2118},
 };
 constexpr CONTROL_TIP kAdvancedTips[] = {
-    {CTabPropDeviceAdv::IDC_REPEAT, 2084},
-    {CTabPropDeviceAdv::IDC_ZONE, 2085},
-    {CTabPropDeviceAdv::IDC_UNIT_CODE, 2112},
+    {CTabPropDeviceAdv::IDC_REPEAT, 2084},       {CTabPropDeviceAdv::IDC_ZONE, 2085},
+    {CTabPropDeviceAdv::IDC_UNIT_CODE, 2112},    {CTabPropDeviceAdv::IDC_HIDE_NOT_LEARN, 2059},
+    {CTabPropDeviceAdv::IDC_POWER_BUTTON, 2054}, {CTabPropDeviceAdv::IDC_SET_POWER_BUTTON, 2054},
+    {CTabPropDeviceAdv::IDC_POWER_DELAY, 2053},  {CTabPropDeviceAdv::IDC_SEND_METHOD, 2055},
 };
 constexpr UINT IDS_TIP_ACTIVATORS = 2021; // "...activate this %1"
 constexpr UINT IDS_DEVICE = 2123;

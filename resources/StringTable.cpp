@@ -52,10 +52,14 @@ const RES_STRING g_aStringTable[] = {
     {2050, u"The end-most button in the StateGroup is about to be removed. Continue?"},
     {2051, u"Select to enter band in kHz"},
     {2052, u"Right-Click on a button to set its properties!"},
+    {2053, u"Seconds to wait after the power button before sending to this device"},
+    {2054, u"Choose the state button that switches this device on"},
+    {2055, u"How a signal of several segments is sent"},
     {2056, u"This ButtonGroup was created from the ButtonKit and\nwill lose quick re-sizing features if you unbind "
            u"it.\nDo you want to contine?"},
     {2058, u"The button or ButtonGroup being deleted is referenced\nby other buttons or groups in your "
            u"configuration.\nAre you sure you want to delete it?"},
+    {2059, u"Check to hide this device's tab outside Learn Mode"},
     {2060, u"Select the type of device being controlled (optional)"},
     {2061, u"Enter or edit text for button label"},
     {2062, u"Check to not show text on button"},

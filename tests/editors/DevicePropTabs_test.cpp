@@ -328,6 +328,7 @@ TEST(DevicePropTabs, TheControlsCarryTheirTips)
         QString tip;
     };
     const QString activators = "Select state buttons that activate this Device";
+    const QString power = "Choose the state button that switches this device on";
     std::vector<Tip> tips = {
         {0, CTabPropDeviceBasic::IDC_DELAY_FACTOR, "Set Inter-Button Delay for Buttons on this Device Panel"},
         {0, CTabPropDeviceBasic::IDC_NAME, "Set or modify the tab label"},
@@ -338,6 +339,11 @@ TEST(DevicePropTabs, TheControlsCarryTheirTips)
         {2, CTabPropDeviceAdv::IDC_UNIT_CODE, "Remote unit code to monitor for triggers (Firefly only)"},
         {2, CTabPropDeviceAdv::IDC_ACTIVATORS, activators},
         {2, CTabPropDeviceAdv::IDC_SET_ACTIVATORS, activators},
+        {2, CTabPropDeviceAdv::IDC_HIDE_NOT_LEARN, "Check to hide this device's tab outside Learn Mode"},
+        {2, CTabPropDeviceAdv::IDC_POWER_BUTTON, power},
+        {2, CTabPropDeviceAdv::IDC_SET_POWER_BUTTON, power},
+        {2, CTabPropDeviceAdv::IDC_POWER_DELAY, "Seconds to wait after the power button before sending to this device"},
+        {2, CTabPropDeviceAdv::IDC_SEND_METHOD, "How a signal of several segments is sent"},
     };
     for (int entry = 0; entry < CTabPropDeviceColor::kEntries; ++entry) {
         tips.push_back({1, CTabPropDeviceColor::kSetIds[entry], "Click to make color selection"});
