@@ -11,8 +11,7 @@ class CMainSinkHost : public IClickSinkHost
 {
 public:
     void Beep() override { Prompts().Beep(); }
-    // The button kit follows the registered dialogs of the main window; nothing more to do here until it
-    // asks for the sink itself.
+    // Without a main window there is no button kit.
     void EnableButtonKit(bool) override {}
     void RefreshStatusSoon() override
     {
@@ -31,9 +30,10 @@ CClickSink& MainSink()
 }
 } // namespace
 
+// The main window's own sink also disables its button kit while a dialog waits.
 BOOL SetMainClickSink(CQuilvaneSETDialog* sink)
 {
-    return MainSink().SetClickSink(sink);
+    return g_pMainDlg ? g_pMainDlg->SetClickSink(sink) : MainSink().SetClickSink(sink);
 }
 
 BOOL CancelMainClickSink()

@@ -10,6 +10,7 @@
 #include "panels/ButtonCommands.h"
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonGroupView.h"
+#include "panels/ButtonKit.h"
 #include "panels/DelayButtons.h"
 #include "panels/IRDevice.h"
 #include "panels/IRDevicePanel.h"
@@ -167,6 +168,7 @@ TEST_F(ListsInProgram, EachEditorTakesClickedObjects)
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
             EXPECT_TRUE(h.dlg->GetWindow()->isEnabled());
             EXPECT_EQ(g_pClickSink, static_cast<CQuilvaneSETDialog*>(editor));
+            EXPECT_FALSE(h.dlg->GetButtonKit()->isEnabled()) << "no kit drops while clicks are taken";
             EXPECT_TRUE(WaitFor([this] { return h.dlg->m_strStatus == "Learn Mode / Button Selection"; }));
             for (const QString& label : c.clicks)
                 Click(label);
@@ -177,6 +179,7 @@ TEST_F(ListsInProgram, EachEditorTakesClickedObjects)
         ASSERT_TRUE(played);
         EXPECT_EQ(Beeps() - beeps, c.refused);
         EXPECT_EQ(g_pClickSink, nullptr);
+        EXPECT_TRUE(h.dlg->GetButtonKit()->isEnabled());
         QList<std::pair<QString, int>> saved;
         const CUserButtonArray& list = c.list();
         for (int i = 0; i < list.GetSize(); ++i)
