@@ -60,6 +60,8 @@ constexpr UINT ID_CONFIG_NEW_EMPTY = 32863;
 constexpr UINT ID_CONFIG_NEW_COPY = 32864;
 constexpr UINT ID_CONFIG_CHOOSE = 32865;
 constexpr UINT ID_SHOW_REFERENCES = 32870;
+// The device tab menu's "View key triggers".
+constexpr UINT ID_VIEW_DEVICE_KEY_TRIGGERS = 32875;
 constexpr UINT ID_DEFAULT_HELP = 57671; // the framework's, taken as "&Basic"
 
 constexpr UINT kTrayIconId = 100;

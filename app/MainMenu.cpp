@@ -23,6 +23,8 @@ constexpr std::array kBuiltCommands{ID_DEVICE_DELETE,       ID_DEVICE_INSERT_EMP
                                     ID_CONFIG_CHOOSE,       ID_DONGLE_SETUP,        ID_SET_DEVICE_CODE,
                                     ID_VIEW_EVENT_SCHEDULE, ID_VIEW_TIME_TRIGGERS,  ID_VIEW_KEY_TRIGGERS,
                                     ID_SHOW_REFERENCES,     ID_PROGRAM_OPTIONS,     ID_DEVICE_PROPERTIES};
+// The device tab menu's viewers.
+constexpr std::array kBuiltDeviceViewers{ID_VIEW_DEVICE_KEY_TRIGGERS};
 
 class CMenuBuilder
 {
@@ -169,6 +171,7 @@ QMenu* BuildDeviceTabMenu(QWidget* parent, const MainMenuHandlers& handlers)
     b.Item(menu, QStringLiteral("<- Move"), ID_DEVICE_MOVE_LEFT);
     menu->addSeparator();
     b.Item(menu, QStringLiteral("Device Properties..."), ID_DEVICE_PROPERTIES);
+    b.Item(menu, QStringLiteral("View key triggers"), ID_VIEW_DEVICE_KEY_TRIGGERS);
     b.Item(menu, QStringLiteral("Delete Device"), ID_DEVICE_DELETE);
     return menu;
 }
@@ -187,5 +190,6 @@ UINT CommandId(const QAction* action)
 
 bool IsCommandBuilt(UINT id)
 {
-    return std::find(kBuiltCommands.begin(), kBuiltCommands.end(), id) != kBuiltCommands.end();
+    return std::find(kBuiltCommands.begin(), kBuiltCommands.end(), id) != kBuiltCommands.end() ||
+           std::find(kBuiltDeviceViewers.begin(), kBuiltDeviceViewers.end(), id) != kBuiltDeviceViewers.end();
 }

@@ -130,6 +130,7 @@ BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM lParam)
         RunProgramOptions();
         break;
     case ID_VIEW_KEY_TRIGGERS:
+    case ID_VIEW_DEVICE_KEY_TRIGGERS:
     case ID_VIEW_TIME_TRIGGERS:
     case ID_VIEW_EVENT_SCHEDULE:
     case ID_SHOW_REFERENCES:
@@ -339,6 +340,7 @@ bool CQuilvane2Dlg::IsCommandEnabled(UINT id) const
         return device && selected < m_pWnd->Tabs()->count() - 1;
     case ID_SAVE_TEMPLATE:
     case ID_SAVE_DEVICE_SET:
+    case ID_VIEW_DEVICE_KEY_TRIGGERS:
         return device != nullptr;
     case ID_SAVE_SIGNAL_PAK:
     case ID_LOAD_SIGNAL_PAK:

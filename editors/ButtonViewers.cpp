@@ -1,6 +1,7 @@
 #include "editors/ButtonViewers.h"
 
 #include "app/AppGlobals.h"
+#include "app/ButtonListItem.h"
 #include "app/ConfigurationStore.h"
 #include "app/GlobalHotKey.h"
 #include "app/HotkeyText.h"
@@ -9,19 +10,27 @@
 #include "panels/DelayButtons.h"
 #include "panels/IRDevice.h"
 #include "panels/MainWindowMessages.h"
+#include "panels/PanelGeometry.h"
 #include "panels/PanelHost.h"
 #include "panels/QuilvaneButton.h"
 #include "panels/StateGroup.h"
 #include "panels/UserButton.h"
+#include "panels/UserButtonView.h"
 #include "platform/MessageLayer.h"
+#include "platform/MulDiv.h"
 #include "platform/ResString.h"
 #include "platform/Settings.h"
+#include "platform/WindowMessages.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <X11/keysym.h>
@@ -35,7 +44,136 @@ namespace
 {
 
 constexpr int kRowKeyRole = Qt::UserRole;
-constexpr unsigned int kAltMask = 1 << 3; // Mod1Mask
+constexpr int kShownRole = Qt::UserRole + 1; // the button the row names, drawn as its image
+constexpr unsigned int kAltMask = 1 << 3;    // Mod1Mask
+constexpr int kTabStopCount = 30;
+constexpr int kImagePixels = 16;
+constexpr int kCellPadding = 2;
+constexpr int kImageTextGap = 2;
+
+// The reference panel's width W and height H times units, over 40000 across and 80000 down, to the nearest pixel.
+int ScaledX(int units)
+{
+    return MulDiv(g_nDialogScaleX, units, 40000);
+}
+
+int ScaledY(int units)
+{
+    return MulDiv(g_nDialogScaleY, units, 80000);
+}
+
+QList<int> ToPixels(const QList<int>& units)
+{
+    QList<int> pixels;
+    for (const int each : units)
+        pixels.append(ScaledX(each));
+    return pixels;
+}
+
+QList<int> EvenTabStops()
+{
+    const int step = ScaledX(2500);
+    QList<int> stops;
+    for (int i = 1; i <= kTabStopCount; ++i)
+        stops.append(i * step);
+    return stops;
+}
+
+// They line up the fields of a time trigger's summary: the armed mark, the time, the random and one-week marks,
+// then a day letter at each stop.
+QList<int> SummaryTabStops()
+{
+    QList<int> units{800, 5666, 5666 + 933, 5666 + 2 * 933};
+    for (const int step : {600, 800, 600, 933, 600, 600})
+        units.append(units.last() + step);
+    while (units.size() < kTabStopCount)
+        units.append(units.last() + 933);
+    return ToPixels(units);
+}
+
+// The row's image: an icon button's icon, a bitmap button's picture named by its label; none for the others.
+QIcon RowImage(CQuilvaneButton* button)
+{
+    if (!button)
+        return {};
+    switch (button->GetButtonStyle() & (BS_ICON | BS_BITMAP)) {
+    case BS_ICON:
+        return button->GetIcon(0);
+    case BS_BITMAP:
+        if (const auto* user = dynamic_cast<CUserButton*>(button)) {
+            const QImage picture = LabelBitmap(user->m_strLabel, QSize(kImagePixels, kImagePixels));
+            return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+// The list of a viewer: each row drawn whole by the main window's list-row painter, its texts expanded at the
+// viewer's tab stops.
+class CViewerList : public QTreeWidget
+{
+public:
+    CViewerList(const QList<int>& tabStops, std::function<bool(int)> drawable, QWidget* parent)
+        : QTreeWidget(parent), m_tabStops(tabStops), m_drawable(std::move(drawable))
+    {
+        setItemDelegate(new CellSize(m_tabStops, this));
+        setUniformRowHeights(true);
+    }
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QTreeWidgetItem* entry = topLevelItem(index.row());
+        if (!entry || !m_drawable(index.row()))
+            return;
+        const QHeaderView* head = header();
+        const int top = option.rect.top();
+        const int height = option.rect.height();
+        BUTTON_LIST_ITEM item;
+        item.rcRow = QRect(-head->offset(), top, head->length(), height);
+        for (int column = 0; column < columnCount(); ++column) {
+            item.labels.append(QRect(head->sectionViewportPosition(column) + kCellPadding, top,
+                                     std::max(0, head->sectionSize(column) - kCellPadding), height));
+            item.texts.append(entry->text(column));
+        }
+        const QIcon image = entry->icon(kColumnName);
+        item.imageIndex = image.isNull() ? 0 : 1;
+        item.rcIcon = QRect(item.labels.first().topLeft(), QSize(kImagePixels, kImagePixels));
+        item.object = reinterpret_cast<CQuilvaneButton*>(entry->data(kColumnName, kShownRole).value<quintptr>());
+        item.selected = selectionModel()->isSelected(index);
+        DrawButtonListItem(*painter, palette(), item, m_tabStops, image);
+    }
+
+private:
+    static constexpr int kColumnName = CButtonViewerDialog::kColumnName;
+
+    // A cell as wide as its text with the tabs expanded, and its image in the first column.
+    class CellSize : public QStyledItemDelegate
+    {
+    public:
+        CellSize(const QList<int>& tabStops, QObject* parent) : QStyledItemDelegate(parent), m_tabStops(tabStops) {}
+        QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+        {
+            const QFontMetrics metrics(option.font);
+            QList<int> stops = m_tabStops;
+            stops.append(0); // the end of the stops
+            int width = metrics.size(Qt::TextSingleLine | Qt::TextExpandTabs, index.data().toString(), 0, stops.data())
+                            .width() +
+                        2 * kCellPadding;
+            if (index.column() == kColumnName && !index.data(Qt::DecorationRole).value<QIcon>().isNull())
+                width += kImagePixels + kImageTextGap;
+            return QSize(width, std::max(metrics.height(), kImagePixels) + 2);
+        }
+
+    private:
+        const QList<int>& m_tabStops;
+    };
+
+    const QList<int>& m_tabStops;
+    std::function<bool(int)> m_drawable;
+};
 
 // The window's own numbered messages.
 class CViewMessages : public CMessageTarget
@@ -85,16 +223,25 @@ bool AllowedBy(DWORD option)
 // ---- the base
 
 CButtonViewerDialog::CButtonViewerDialog(UINT helpTopic, Registration registration, QWidget* pParent)
-    : CEditorDialog(IDD, pParent, helpTopic, registration), m_pList(new QTreeWidget(this)),
+    : CEditorDialog(IDD, pParent, helpTopic, registration), m_tabStops(EvenTabStops()),
+      m_pList(new CViewerList(
+          m_tabStops, [this](int row) { return IsRowDrawable(row); }, this)),
       m_btnDelete(new QPushButton(QStringLiteral("Delete Selection"), this)), m_btnAction(new QPushButton(this))
 {
     setWindowTitle(QStringLiteral("Button Viewer"));
+    if (g_pMainDlg && g_pMainDlg->GetWindow())
+        setWindowIcon(g_pMainDlg->GetWindow()->windowIcon());
     setSizeGripEnabled(true);
+    setMinimumSize(ScaledX(10000), ScaledY(10000));
+    setMaximumWidth(ScaledX(42384));
     m_pList->setObjectName(QString::number(IDC_LIST));
     m_pList->setRootIsDecorated(false);
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList->setColumnCount(3);
+    m_pList->setIconSize(QSize(kImagePixels, kImagePixels));
+    m_pList->header()->setStretchLastSection(false); // the window is fitted to the columns instead
     SetColumnTitles(LoadResString(2120), QString());
+    m_pList->setColumnWidth(kColumnName, ScaledX(8000));
     m_btnDelete->setObjectName(QString::number(IDC_DELETE_SELECTION));
     m_btnAction->setObjectName(QString::number(IDC_ACTION));
     m_btnAction->setEnabled(false);
@@ -108,6 +255,9 @@ CButtonViewerDialog::CButtonViewerDialog(UINT helpTopic, Registration registrati
     buttons->addWidget(m_btnAction);
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
+    // The list's margins across are what a fitted width leaves beside the columns and the scroll bar.
+    const QMargins margins = layout->contentsMargins();
+    layout->setContentsMargins(ScaledX(600), margins.top(), ScaledX(1200) - ScaledX(600), margins.bottom());
     layout->addWidget(m_pList);
     layout->addLayout(buttons);
 }
@@ -123,11 +273,16 @@ void CButtonViewerDialog::AddRow(void* key, CQuilvaneButton* shown, const QStrin
     if (shown) {
         item->setText(kColumnName, shown->GetName(0));
         item->setText(kColumnDevice, shown->GetDeviceName());
+        item->setIcon(kColumnName, RowImage(shown));
+        item->setData(kColumnName, kShownRole, QVariant::fromValue(reinterpret_cast<quintptr>(shown)));
     }
     item->setText(kColumnText, text);
     item->setData(kColumnName, kRowKeyRole, QVariant::fromValue(reinterpret_cast<quintptr>(key)));
     m_pList->insertTopLevelItem(m_nRows++, item);
+    // Into view by scrolling down only, as the columns were.
+    const int across = m_pList->horizontalScrollBar()->value();
     m_pList->scrollToItem(item);
+    m_pList->horizontalScrollBar()->setValue(across);
 }
 
 BOOL CButtonViewerDialog::AddItem(CObject* object, const QString& text)
@@ -169,10 +324,35 @@ void CButtonViewerDialog::ResetList()
     m_nRows = 0;
 }
 
-void CButtonViewerDialog::FitColumns()
+void CButtonViewerDialog::SetTabStops(const QList<int>& stops)
+{
+    m_tabStops = stops;
+    m_pList->viewport()->update();
+}
+
+void CButtonViewerDialog::FitColumns(bool bDeviceMinimum)
 {
     for (int column = 0; column < m_pList->columnCount(); ++column)
         m_pList->resizeColumnToContents(column);
+    if (bDeviceMinimum)
+        m_pList->setColumnWidth(kColumnDevice, std::max(m_pList->columnWidth(kColumnDevice), ScaledX(4500)));
+}
+
+void CButtonViewerDialog::FitWidth()
+{
+    int columns = 0;
+    for (int column = 0; column < m_pList->columnCount(); ++column)
+        columns += m_pList->columnWidth(column);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pList);
+    // Until it first shows, the dialog has only its layout's height.
+    const int height = testAttribute(Qt::WA_Resized) ? this->height() : sizeHint().height();
+    resize(columns + 2 * m_pList->frameWidth() + scrollBar + ScaledX(1200), height);
+}
+
+void CButtonViewerDialog::OnOpen()
+{
+    if (g_pMainDlg)
+        g_pMainDlg->PositionViewerDialog(this);
 }
 
 void CButtonViewerDialog::AskForSelection()
@@ -206,6 +386,8 @@ CEventViewDialog::CEventViewDialog(QWidget* pParent)
     setWindowFlag(Qt::Window); // a task-bar entry of its own
     SetColumnTitles(LoadResString(2120), LoadResString(2133));
     List()->header()->moveSection(kColumnText, 0); // Event Time, Button, Device
+    List()->headerItem()->setTextAlignment(kColumnText, Qt::AlignRight | Qt::AlignVCenter);
+    List()->setColumnWidth(kColumnText, ScaledX(10000));
     DeleteButton()->setText(LoadResString(2134));
     ActionButton()->setText(LoadResString(2135));
     // Another program may have the focus: the window comes forward, then closes as its close box would.
@@ -214,6 +396,7 @@ CEventViewDialog::CEventViewDialog(QWidget* pParent)
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
     });
     RefreshList();
+    FitWidth();
 }
 
 bool CEventViewDialog::HotKeyGrabbed() const
@@ -243,7 +426,7 @@ void CEventViewDialog::RefreshList()
                    FormatDue(row.due, row.event != nullptr));
         }
     }
-    FitColumns();
+    FitColumns(true);
     UpdateButtons();
 }
 
@@ -252,20 +435,36 @@ const CEventViewDialog::Row* CEventViewDialog::RowAt(int row) const
     return static_cast<const Row*>(RowKey(row));
 }
 
-BOOL CEventViewDialog::IsStillScheduled(int row)
+bool CEventViewDialog::IsPending(int row) const
 {
     const Row* entry = RowAt(row);
     std::recursive_mutex* lock = ScheduleLock();
-    if (entry && lock) {
-        const std::lock_guard hold(*lock);
-        CScheduler& scheduler = g_pMainDlg->Scheduler();
-        if (entry->trigger && scheduler.TimeTriggers().contains(entry->trigger))
-            return 1;
-        for (int i = 0; entry->event && i < scheduler.GetClickDelayEventCount(); ++i) {
-            if (scheduler.GetClickDelayEvent(i) == entry->event)
-                return 1;
-        }
+    if (!entry || !lock)
+        return false;
+    const std::lock_guard hold(*lock);
+    CScheduler& scheduler = g_pMainDlg->Scheduler();
+    if (entry->trigger)
+        return scheduler.TimeTriggers().contains(entry->trigger);
+    for (int i = 0; i < scheduler.GetClickDelayEventCount(); ++i) {
+        if (scheduler.GetClickDelayEvent(i) == entry->event)
+            return true;
     }
+    return false;
+}
+
+bool CEventViewDialog::IsRowDrawable(int row)
+{
+    if (IsPending(row))
+        return true;
+    // Filled afresh once the painting is over.
+    QMetaObject::invokeMethod(this, &CEventViewDialog::RefreshList, Qt::QueuedConnection);
+    return false;
+}
+
+BOOL CEventViewDialog::IsStillScheduled(int row)
+{
+    if (IsPending(row))
+        return 1;
     Refuse();
     RefreshList();
     return 0;
@@ -343,7 +542,9 @@ CTimeTriggerViewDialog::CTimeTriggerViewDialog(QWidget* pParent)
     List()->header()->moveSection(kColumnText, 0); // Schedule, Button, Device
     DeleteButton()->setText(LoadResString(2292));
     ActionButton()->setText(LoadResString(2310));
+    SetTabStops(SummaryTabStops());
     RefreshList();
+    FitWidth();
 }
 
 void CTimeTriggerViewDialog::RefreshList()
@@ -365,7 +566,7 @@ void CTimeTriggerViewDialog::RefreshList()
             AddItem(button, summary);
         }
     }
-    FitColumns();
+    FitColumns(true);
     UpdateButtons();
 }
 
@@ -439,7 +640,8 @@ CDevLevKeyTrigDialog::CDevLevKeyTrigDialog(CIRDevice* device, QWidget* pParent)
     }
     for (CUserButton* button : buttons)
         AddItem(button, FormatHotkeyText(button->m_dwKeyTrigger));
-    FitColumns();
+    FitColumns(true);
+    FitWidth();
     OnItemChanged();
 }
 
@@ -483,9 +685,19 @@ CButtonReferencesDialog::CButtonReferencesDialog(CObject* target, QWidget* pPare
         });
     }
     FitColumns();
-    auto* name = new QLabel(target && AsClickable(target) ? AsClickable(target)->GetName(0) : QString(), this);
+    FitWidth();
+    CQuilvaneButton* shown = AsClickable(target);
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QString::number(IDC_TARGET_ICON));
+    if (shown && (shown->GetButtonStyle() & BS_ICON))
+        icon->setPixmap(shown->GetIcon(0).pixmap(kImagePixels, kImagePixels));
+    icon->setVisible(!icon->pixmap().isNull());
+    auto* name = new QLabel(shown ? shown->GetName(0) : QString(), this);
     name->setObjectName(QString::number(IDC_TARGET_NAME));
-    static_cast<QVBoxLayout*>(layout())->insertWidget(0, name);
+    auto* targetRow = new QHBoxLayout;
+    targetRow->addWidget(icon);
+    targetRow->addWidget(name, 1);
+    static_cast<QVBoxLayout*>(layout())->insertLayout(0, targetRow);
 }
 
 // ---- "Select Power-On Button"
@@ -507,7 +719,10 @@ CStateButtonViewerDialog::CStateButtonViewerDialog(CIRDevice* device, CObject* c
                 List()->setCurrentItem(List()->topLevelItem(m_nRows - 1));
         }
     }
-    FitColumns();
+    List()->resizeColumnToContents(kColumnName);
+    List()->resizeColumnToContents(kColumnText);
+    const int wanted = List()->columnWidth(kColumnName) + List()->columnWidth(kColumnText) + ScaledX(2200);
+    resize(std::max(wanted, sizeHint().width()), sizeHint().height());
 }
 
 void CStateButtonViewerDialog::OnActionButton()
@@ -530,6 +745,30 @@ void CStateButtonViewerDialog::OnDeleteSelection()
 
 // ---- opening them
 
+namespace
+{
+
+// A summary viewer does not open over the property sheet: the sheet closes and the command comes again once the
+// sheet's loop has ended.
+bool WaitsForPropSheet(UINT command)
+{
+    if (!g_pActivePropSheet || !g_pMainDlg)
+        return false;
+    PanelHost().ClosePropSheet();
+    PostMessage(g_pMainDlg->MessageTarget(), WM_COMMAND, command, 0);
+    return true;
+}
+
+void RunKeyTriggers(UINT command, CIRDevice* device, QWidget* parent)
+{
+    if (WaitsForPropSheet(command))
+        return;
+    CDevLevKeyTrigDialog triggers(device, parent);
+    Prompts().RunModal(triggers);
+}
+
+} // namespace
+
 void RegisterButtonViewers()
 {
     RegisterViewerCommand(ID_VIEW_EVENT_SCHEDULE, [](QWidget* parent) {
@@ -539,13 +778,10 @@ void RegisterButtonViewers()
             open->reject();
             return;
         }
-        {
-            open = new CEventViewDialog; // no owner: a task-bar entry of its own
-            QObject::connect(open, &QDialog::finished, open, &QObject::deleteLater);
-            if (parent)
-                QObject::connect(parent, &QObject::destroyed, open, &QDialog::reject);
-            open->DockBeside();
-        }
+        open = new CEventViewDialog; // no owner: a task-bar entry of its own
+        QObject::connect(open, &QDialog::finished, open, &QObject::deleteLater);
+        if (parent)
+            QObject::connect(parent, &QObject::destroyed, open, &QDialog::reject);
         open->show();
         open->raise();
         open->activateWindow();
@@ -557,11 +793,16 @@ void RegisterButtonViewers()
             Prompts().RunModal(references);
         }
     });
-    RegisterViewerCommand(ID_VIEW_KEY_TRIGGERS, [](QWidget* parent) {
-        CDevLevKeyTrigDialog triggers(nullptr, parent);
-        Prompts().RunModal(triggers);
+    RegisterViewerCommand(ID_VIEW_KEY_TRIGGERS,
+                          [](QWidget* parent) { RunKeyTriggers(ID_VIEW_KEY_TRIGGERS, nullptr, parent); });
+    // The device tab menu's: the current device's only.
+    RegisterViewerCommand(ID_VIEW_DEVICE_KEY_TRIGGERS, [](QWidget* parent) {
+        if (CIRDevice* device = g_pMainDlg ? g_pMainDlg->GetCurrentDevice() : nullptr)
+            RunKeyTriggers(ID_VIEW_DEVICE_KEY_TRIGGERS, device, parent);
     });
     RegisterViewerCommand(ID_VIEW_TIME_TRIGGERS, [](QWidget* parent) {
+        if (WaitsForPropSheet(ID_VIEW_TIME_TRIGGERS))
+            return;
         CTimeTriggerViewDialog summary(parent);
         Prompts().RunModal(summary);
     });

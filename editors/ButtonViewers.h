@@ -1,9 +1,12 @@
 #pragma once
-// Dialogs listing panel objects one per row (the button, a text, its device), on one base: the timer event
-// schedule (the due time triggers and delayed clicks, earliest first; Alt+E closes it from anywhere while it is
-// open) and the time trigger summary (each time trigger's schedule, to enable or disable it). Both read the
-// main window's schedule lists only under its schedule lock, and tell the main window of a change by posting
-// UM_SCHEDULE_CHANGED.
+// Dialogs listing panel objects one per row (the button, a text, its device), on one base: the rows painted by
+// the main window's list-row painter (the button's icon or picture first, the texts expanded at the dialog's tab
+// stops), the window kept within size limits taken from the reference panel size, fitted to its columns and
+// placed over the main window's tab strip as it opens. The viewers: the timer event schedule (the due time
+// triggers and delayed clicks, earliest first; Alt+E closes it from anywhere while it is open), the time trigger
+// summary (each time trigger's schedule, to enable or disable it), the key triggers of one device or of all, the
+// references to an object and the power button chooser. The first two read the main window's schedule lists only
+// under its schedule lock, and tell the main window of a change by posting UM_SCHEDULE_CHANGED.
 #include "editors/EditorDialog.h"
 #include "platform/WinTypes.h"
 
@@ -30,7 +33,7 @@ public:
 
     CButtonViewerDialog(UINT helpTopic, Registration registration, QWidget* pParent);
 
-    // Appends a row for a button or group: its name, the text and its device's name.
+    // Appends a row for a button or group: its image and name, the text and its device's name.
     BOOL AddItem(CObject* object, const QString& text);
     // Deletes the selected row and selects the row now in its place (the one before at the end); 0 when
     // nothing was selected.
@@ -47,7 +50,16 @@ protected:
     void AddRow(void* key, CQuilvaneButton* shown, const QString& text);
     void* RowKey(int row) const;
     void SetColumnTitles(const QString& first, const QString& text);
-    void FitColumns();
+    // Where the row painter expands tabs, in pixels from a column's text start.
+    void SetTabStops(const QList<int>& stops);
+    // Each column as wide as its contents; the device column no narrower than its minimum when asked.
+    void FitColumns(bool bDeviceMinimum = false);
+    // The window as wide as the list's columns with a scroll bar, within the size limits; height kept.
+    void FitWidth();
+    // Whether the row's objects may still be drawn; a row that is not is left blank.
+    virtual bool IsRowDrawable(int) { return true; }
+    // Placed over the main window's tab strip as it first shows.
+    void OnOpen() override;
     // "You must first select an item in the list by clicking on it."
     static void AskForSelection();
 
@@ -58,6 +70,7 @@ protected:
     int m_nRows = 0;
 
 private:
+    QList<int> m_tabStops;
     QTreeWidget* m_pList;
     QPushButton* m_btnDelete;
     QPushButton* m_btnAction;
@@ -101,6 +114,8 @@ public:
 protected:
     void OnDeleteSelection() override; // "Disable Trigger"
     void OnActionButton() override;    // "Cancel Event"
+    // Only a row whose event is still pending: the button of one that went may be gone.
+    bool IsRowDrawable(int row) override;
 
 private:
     struct Row {
@@ -109,6 +124,8 @@ private:
         qint64 due = 0;
     };
     const Row* RowAt(int row) const;
+    // Under the lock: the row's time trigger or delayed click is still in the schedule.
+    bool IsPending(int row) const;
 
     QList<Row> m_rows; // the key of each list row points into it
     CGlobalHotKey* m_pHotKey;
@@ -160,6 +177,7 @@ class CButtonReferencesDialog : public CButtonViewerDialog
 public:
     static constexpr UINT kHelpTopic = 500;
     static constexpr int IDC_TARGET_NAME = 1253;
+    static constexpr int IDC_TARGET_ICON = 1254;
 
     explicit CButtonReferencesDialog(CObject* target, QWidget* pParent = nullptr);
 

@@ -41,6 +41,7 @@ WORD PressCode(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
         code |= 0x10;
     return code;
 }
+} // namespace
 
 // A bitmap button's picture: its label must name one of the program's own pictures; a label is never taken
 // as a path.
@@ -57,6 +58,8 @@ QImage LabelBitmap(const QString& label, QSize size)
     return {};
 }
 
+namespace
+{
 // Each pixel takes the colour's bits, its alpha kept.
 QImage Tinted(const QImage& icon, COLORREF color)
 {

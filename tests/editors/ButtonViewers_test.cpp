@@ -1,28 +1,45 @@
-// The timer event schedule and the time trigger summary in the running program: opened from the View menu,
-// filled from the main window's schedule, their buttons gated by Learn Mode and the timer options, their
-// actions changing the schedule under its lock. Times are shown in UTC with the C locale.
+// The viewers in the running program: opened from the View menu and the device tab menu (after an open property
+// sheet has closed), placed over the tab strip, sized within their limits, their rows painted with the buttons'
+// icons and tab-aligned texts; the timer event schedule and the time trigger summary filled from the main
+// window's schedule, their buttons gated by Learn Mode and the timer options, their actions changing the schedule
+// under its lock. Times are shown in UTC with the C locale.
 #include "MainDlgHarness.h"
 #include "PrivateXServer.h"
 #include "app/AppGlobals.h"
 #include "app/HotkeyText.h"
 #include "app/MainDlgIds.h"
 #include "app/MainMenu.h"
+#include "drivers/ConstantTables.h"
+#include "editors/ButtonPropSheet.h"
 #include "editors/ButtonViewers.h"
 #include "panels/IRDevice.h"
+#include "panels/PanelGeometry.h"
 #include "panels/PanelHost.h"
 #include "panels/StateGroup.h"
 #include "panels/UserButton.h"
+#include "platform/MulDiv.h"
 #include "platform/ResString.h"
 #include "platform/Settings.h"
 #include "platform/WindowMessages.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <clocale>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <thread>
 // Last: Xlib's macros would clash with the headers above.
@@ -54,6 +71,66 @@ QList<CEventViewDialog*> OpenViews()
     }
     return open;
 }
+
+// The reference panel's width W and height H times units, over 40000 across and 80000 down, to the nearest pixel.
+int AcrossPixels(int units)
+{
+    return MulDiv(g_nDialogScaleX, units, 40000);
+}
+
+int DownPixels(int units)
+{
+    return MulDiv(g_nDialogScaleY, units, 80000);
+}
+
+// A list as the user sees it, read cell by cell.
+class CListShot
+{
+public:
+    explicit CListShot(const QTreeWidget* list)
+        : m_list(list), m_image(list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32)),
+          m_background(list->palette().color(QPalette::Base).rgb())
+    {
+    }
+    QRect Cell(int row, int column) const
+    {
+        const QRect line = m_list->visualItemRect(m_list->topLevelItem(row));
+        return QRect(m_list->header()->sectionViewportPosition(column), line.top(),
+                     m_list->header()->sectionSize(column), line.height());
+    }
+    // The leftmost pixel column of the cell that is not background; -1 when the cell is blank.
+    int InkStart(int row, int column) const
+    {
+        const QRect cell = Cell(row, column) & m_image.rect();
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            for (int y = cell.top(); y <= cell.bottom(); ++y) {
+                if (m_image.pixel(x, y) != m_background)
+                    return x;
+            }
+        }
+        return -1;
+    }
+    // Whether the cell shows the picture on the background, its top on the row's top.
+    bool Shows(int row, int column, const QPixmap& picture) const
+    {
+        QImage expected(picture.size(), QImage::Format_RGB32);
+        expected.fill(m_background);
+        QPainter(&expected).drawPixmap(0, 0, picture);
+        const QRect cell = Cell(row, column);
+        for (int x = cell.left(); x + expected.width() <= cell.right() + 1; ++x) {
+            if (m_image.copy(QRect(QPoint(x, cell.top()), expected.size())) == expected)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    const QTreeWidget* m_list;
+    QImage m_image;
+    QRgb m_background;
+};
+
+using ViewerFactory = std::function<std::unique_ptr<CButtonViewerDialog>()>;
 
 class CLockProbePrompts : public IPrompts
 {
@@ -102,11 +179,14 @@ protected:
         fan = AddButton(*device, "Fan");
         g_dwOptions &= ~(OPT_ALLOW_TRIGGER_TOGGLE | OPT_ALLOW_EVENT_CANCEL);
         m_savedOptions = g_dwOptions;
+        m_savedIcons = g_pResIconMap;
     }
     void TearDown() override
     {
         g_bLearnMode = 0;
         g_dwOptions = m_savedOptions;
+        g_pResIconMap = m_savedIcons;
+        g_nResIconCount = int(m_savedIcons.size());
         if (m_hadTz)
             qputenv("TZ", m_savedTz);
         else
@@ -116,6 +196,17 @@ protected:
     }
 
     CScheduler& Scheduler() const { return h.dlg->Scheduler(); }
+    // The program's own pictures are IDI_PLAY and IDI_DOT, and the button shows the first as its icon (the icon
+    // lists are built as a configuration's load builds them).
+    QPixmap ShowIcon(CUserButton* button)
+    {
+        g_pResIconMap = {RES_ICON_ENTRY{"IDI_PLAY", 0}, RES_ICON_ENTRY{"IDI_DOT", 0}};
+        g_nResIconCount = int(g_pResIconMap.size());
+        h.dlg->GetConfigurationStore()->BuildIconLists();
+        button->m_dwStyle |= BS_ICON;
+        button->m_nIcon = 0;
+        return button->GetIcon(0).pixmap(16, 16);
+    }
     // Every day at 08:00 UTC, due at the given time.
     void SetTrigger(CUserButton* button, qint64 due, bool armed = true)
     {
@@ -143,6 +234,7 @@ protected:
 
 private:
     DWORD m_savedOptions = 0;
+    QList<RES_ICON_ENTRY> m_savedIcons;
     QByteArray m_savedTz;
     bool m_hadTz = false;
     std::string m_savedLocale;
@@ -355,6 +447,22 @@ TEST_F(Viewers, AStaleRowBeepsAndTheListRefills)
     EXPECT_EQ(Scheduler().GetClickDelayEventCount(), 1);
 }
 
+// The schedule may change before the view hears of it: a row whose event went is left blank, and the list refills.
+TEST_F(Viewers, AnEventThatWentIsNotDrawnAndTheListRefills)
+{
+    Scheduler().AddClickDelayEvent(kFri, fan, 0, 0);
+    Scheduler().AddClickDelayEvent(kFri + kDay, lamp, 0, 0);
+    CEventViewDialog view;
+    view.show();
+    Scheduler().RemoveClickDelayEventAt(0);
+    const CListShot shot(view.List());
+    for (const int column : {CButtonViewerDialog::kColumnName, CButtonViewerDialog::kColumnText})
+        EXPECT_EQ(shot.InkStart(0, column), -1);
+    EXPECT_GE(shot.InkStart(1, CButtonViewerDialog::kColumnName), 0);
+    EXPECT_TRUE(WaitFor([&] { return view.List()->topLevelItemCount() == 1; }));
+    EXPECT_EQ(Column(view.List(), CButtonViewerDialog::kColumnName), QStringList({"Lamp"}));
+}
+
 TEST_F(Viewers, DisablingATriggerFromTheScheduleTakesItOff)
 {
     g_bLearnMode = 1;
@@ -488,6 +596,228 @@ TEST_F(Viewers, PowerButtonChooserSelectsDisablesOrKeeps)
         EXPECT_EQ(chooser.result(), c.result);
         EXPECT_EQ(chooser.m_pChosen, c.chosen);
         EXPECT_EQ(h.prompts.boxes.size(), c.result ? 0 : 1);
+    }
+}
+
+TEST_F(Viewers, RowsShowTheButtonsIconAndTheirTextsAtTheViewersTabStops)
+{
+    const QPixmap icon = ShowIcon(lamp);
+    ASSERT_FALSE(icon.isNull());
+    CUserButton* dot = AddButton(*device, "IDI_DOT");
+    dot->m_dwStyle |= BS_BITMAP;
+    struct Case {
+        const char* name;
+        ViewerFactory make;
+        int first, second; // the first two tab stops in pixels
+    } cases[] = {
+        {"any viewer",
+         [] { return std::make_unique<CButtonViewerDialog>(0, CEditorDialog::Registration::WithMainWindow, nullptr); },
+         AcrossPixels(2500), 2 * AcrossPixels(2500)},
+        // The summary's stops line up the fields of a trigger's schedule.
+        {"time trigger summary", [] { return std::make_unique<CTimeTriggerViewDialog>(); }, AcrossPixels(800),
+         AcrossPixels(5666)},
+    };
+    const int text = CButtonViewerDialog::kColumnText;
+    const int name = CButtonViewerDialog::kColumnName;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CButtonViewerDialog> viewer = c.make();
+        const int row = viewer->List()->topLevelItemCount();
+        viewer->AddItem(lamp, "X");
+        viewer->AddItem(fan, "\tX");
+        viewer->AddItem(fan, "\t\tX");
+        viewer->AddItem(dot, "X");
+        viewer->List()->setColumnWidth(text, c.second + 100);
+        viewer->resize(AcrossPixels(42384), viewer->height()); // every column in view
+        viewer->show();
+        const CListShot shot(viewer->List());
+        const int start = shot.InkStart(row, text);
+        ASSERT_GE(start, 0);
+        EXPECT_EQ(shot.InkStart(row + 1, text) - start, c.first);
+        EXPECT_EQ(shot.InkStart(row + 2, text) - start, c.second);
+        EXPECT_TRUE(shot.Shows(row, name, icon)) << "the icon button's icon";
+        EXPECT_FALSE(shot.Shows(row + 1, name, icon)) << "a plain button has none";
+        EXPECT_FALSE(viewer->List()->topLevelItem(row + 3)->icon(name).isNull()) << "the bitmap button's picture";
+        EXPECT_TRUE(viewer->List()->topLevelItem(row + 1)->icon(name).isNull());
+    }
+}
+
+TEST_F(Viewers, ViewersKeepTheirSizeLimitsAndFitTheirColumns)
+{
+    lamp->m_dwKeyTrigger = 0x0141;
+    lamp->UpdateKeyTriggerRegistration();
+    SetTrigger(lamp, kFri + kDay);
+    fan->m_macroSteps.Add(lamp, 0);
+    struct Case {
+        const char* name;
+        ViewerFactory make;
+        bool deviceMinimum; // the device column at least its minimum width
+    } cases[] = {
+        {"references", [&] { return std::make_unique<CButtonReferencesDialog>(lamp); }, false},
+        {"key triggers", [&] { return std::make_unique<CDevLevKeyTrigDialog>(device); }, true},
+        {"time trigger summary", [] { return std::make_unique<CTimeTriggerViewDialog>(); }, true},
+        {"timer event schedule", [] { return std::make_unique<CEventViewDialog>(); }, true},
+        {"power button chooser", [&] { return std::make_unique<CStateButtonViewerDialog>(device, nullptr); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CButtonViewerDialog> viewer = c.make();
+        viewer->show();
+        if (c.deviceMinimum)
+            EXPECT_GE(viewer->List()->columnWidth(CButtonViewerDialog::kColumnDevice), AcrossPixels(4500));
+        viewer->resize(1, 1);
+        EXPECT_EQ(viewer->size(), QSize(AcrossPixels(10000), DownPixels(10000)));
+        viewer->resize(5000, 400);
+        EXPECT_EQ(viewer->size(), QSize(AcrossPixels(42384), 400));
+    }
+
+    // The window widens with its name column, up to its limit.
+    const auto opened = [this] {
+        auto viewer = std::make_unique<CDevLevKeyTrigDialog>(device);
+        viewer->show();
+        return viewer;
+    };
+    const auto narrow = opened();
+    lamp->m_strLabel = "Lamp by the window";
+    const auto wide = opened();
+    const int nameColumn = CButtonViewerDialog::kColumnName;
+    EXPECT_GT(wide->List()->columnWidth(nameColumn), narrow->List()->columnWidth(nameColumn));
+    EXPECT_EQ(wide->width() - narrow->width(),
+              wide->List()->columnWidth(nameColumn) - narrow->List()->columnWidth(nameColumn));
+    lamp->m_strLabel = QString(200, 'W');
+    EXPECT_EQ(opened()->width(), AcrossPixels(42384));
+
+    // A fitted list shows every column beside its scroll bar.
+    lamp->m_strLabel = "Lamp";
+    for (int i = 0; i < 40; ++i)
+        Scheduler().AddClickDelayEvent(kFri + i, fan, 0, 0);
+    CEventViewDialog schedule;
+    schedule.show();
+    QTreeWidget* list = schedule.List();
+    ASSERT_TRUE(WaitFor([list] { return list->verticalScrollBar()->isVisible(); }));
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(list->header()->length(), list->viewport()->width());
+}
+
+TEST_F(Viewers, ViewersOpenOverTheMainWindowsTabStrip)
+{
+    lamp->m_dwKeyTrigger = 0x0141;
+    lamp->UpdateKeyTriggerRegistration();
+    QWidget* window = h.dlg->GetWindow();
+    window->move(window->screen()->availableGeometry().topLeft() + QPoint(200, 40));
+    ASSERT_TRUE(WaitFor([&] { return window->pos().x() >= 200; }));
+    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+    const QPoint anchor(origin.x() + h.Tabs()->width() / 2, origin.y() + MulDiv(2000, g_nPanelScaleY, 80000));
+    // Below the anchor, centred on it.
+    const auto placed = [&anchor](const QWidget* viewer) {
+        const QRect frame = viewer->frameGeometry();
+        return frame.topLeft() == QPoint(anchor.x() - frame.width() / 2, anchor.y());
+    };
+    QRect seen;
+    h.prompts.answerDialog = [&](QDialog& dialog) {
+        dialog.show();
+        EXPECT_TRUE(placed(&dialog)) << qPrintable(dialog.windowTitle());
+        seen = dialog.frameGeometry();
+        return int(IDCANCEL);
+    };
+    for (const UINT command : {ID_VIEW_KEY_TRIGGERS, ID_VIEW_TIME_TRIGGERS}) {
+        seen = QRect();
+        h.dlg->OnCommand(command, 0);
+        EXPECT_FALSE(seen.isNull()) << command;
+    }
+    h.dlg->OnCommand(ID_VIEW_EVENT_SCHEDULE, 0);
+    ASSERT_EQ(OpenViews().size(), 1);
+    EXPECT_TRUE(placed(OpenViews().first())) << "the timer event schedule";
+    h.dlg->OnCommand(ID_VIEW_EVENT_SCHEDULE, 0);
+
+    CStateButtonViewerDialog chooser(device, nullptr);
+    chooser.show();
+    EXPECT_TRUE(placed(&chooser)) << "the power button chooser";
+}
+
+// While the property sheet is open, a summary viewer's command closes it first and the viewer opens after it.
+TEST_F(Viewers, SummaryViewersOpenOnceTheOpenPropertySheetHasClosed)
+{
+    RegisterButtonPropSheet();
+    for (const UINT command : {ID_VIEW_KEY_TRIGGERS, ID_VIEW_TIME_TRIGGERS, ID_VIEW_DEVICE_KEY_TRIGGERS}) {
+        SCOPED_TRACE(command);
+        bool ran = false;
+        bool overSheet = false;
+        h.prompts.answerDialog = [&](QDialog& dialog) {
+            if (!qobject_cast<CButtonViewerDialog*>(&dialog))
+                return int(IDCANCEL);
+            ran = true;
+            if (CPropSheetMain* sheet = CPropSheetMain::Active()) {
+                overSheet = true;
+                sheet->CloseSheet();
+            }
+            return int(IDCANCEL);
+        };
+        QAction* item = FindCommand(h.dlg->GetWindow(), command);
+        ASSERT_TRUE(item);
+        QTimer::singleShot(0, item, &QAction::trigger);
+        PanelHost().OpenPropSheet(lamp); // runs until the sheet closes
+        EXPECT_TRUE(WaitFor([&] { return ran; }));
+        EXPECT_FALSE(overSheet);
+        EXPECT_EQ(CPropSheetMain::Active(), nullptr);
+    }
+}
+
+TEST_F(Viewers, TheDeviceTabMenuShowsTheKeyTriggersOfItsDeviceOnly)
+{
+    lamp->m_dwKeyTrigger = 0x0141;
+    lamp->UpdateKeyTriggerRegistration();
+    h.dlg->OnCommand(ID_DEVICE_INSERT_EMPTY, 0);
+    CIRDevice* other = h.dlg->GetCurrentDevice();
+    ASSERT_NE(other, device);
+    CUserButton* tv = AddButton(*other, "TV");
+    tv->m_dwKeyTrigger = 0x0142;
+    tv->UpdateKeyTriggerRegistration();
+    QStringList listed;
+    h.prompts.answerDialog = [&](QDialog& dialog) {
+        if (auto* viewer = qobject_cast<CDevLevKeyTrigDialog*>(&dialog))
+            listed = Column(viewer->List(), CButtonViewerDialog::kColumnName);
+        return int(IDCANCEL);
+    };
+
+    // In Learn Mode a right click on the current tab opens the device tab menu.
+    h.dlg->SetLearnMode(true);
+    ASSERT_TRUE(g_bLearnMode);
+    QTabBar* bar = h.Tabs()->tabBar();
+    QTest::mouseClick(bar, Qt::RightButton, {}, bar->tabRect(bar->currentIndex()).center());
+    auto* menu = h.dlg->GetWindow()->findChild<QMenu*>(QString::number(IDR_DEVICE_TAB_MENU));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(WaitFor([menu] { return menu->isVisible(); }));
+    QAction* item = FindCommand(menu, ID_VIEW_DEVICE_KEY_TRIGGERS);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(), "View key triggers");
+    EXPECT_TRUE(item->isEnabled());
+    menu->hide();
+    item->trigger();
+    EXPECT_EQ(listed, QStringList({"TV"}));
+
+    listed.clear();
+    h.dlg->OnCommand(ID_VIEW_KEY_TRIGGERS, 0); // the View menu's: every device
+    EXPECT_EQ(listed, QStringList({"Lamp", "TV"}));
+}
+
+TEST_F(Viewers, ReferencesShowTheTargetsIconBesideItsName)
+{
+    ASSERT_FALSE(ShowIcon(lamp).isNull());
+    struct Case {
+        CUserButton* target;
+        bool icon;
+    } cases[] = {{lamp, true}, {fan, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.target->GetName(0)));
+        CButtonReferencesDialog references(c.target);
+        auto* icon = references.findChild<QLabel*>(QString::number(CButtonReferencesDialog::IDC_TARGET_ICON));
+        auto* name = references.findChild<QLabel*>(QString::number(CButtonReferencesDialog::IDC_TARGET_NAME));
+        ASSERT_TRUE(icon && name);
+        EXPECT_EQ(name->text(), c.target->GetName(0));
+        EXPECT_EQ(icon->isVisibleTo(&references), c.icon);
+        if (c.icon)
+            EXPECT_EQ(icon->pixmap().toImage(), c.target->GetIcon(0).pixmap(16, 16).toImage());
     }
 }
 
