@@ -23,6 +23,7 @@ constexpr std::array kBuiltCommands{ID_DEVICE_DELETE,       ID_DEVICE_INSERT_EMP
                                     ID_CONFIG_CHOOSE,       ID_DONGLE_SETUP,        ID_SET_DEVICE_CODE,
                                     ID_VIEW_EVENT_SCHEDULE, ID_VIEW_TIME_TRIGGERS,  ID_VIEW_KEY_TRIGGERS,
                                     ID_SHOW_REFERENCES,     ID_PROGRAM_OPTIONS,     ID_DEVICE_PROPERTIES};
+constexpr std::array kBuiltPrintCommands{ID_PRINT_REFERENCE_CARD, ID_PRINT_TIME_TRIGGERS};
 
 class CMenuBuilder
 {
@@ -187,5 +188,6 @@ UINT CommandId(const QAction* action)
 
 bool IsCommandBuilt(UINT id)
 {
-    return std::find(kBuiltCommands.begin(), kBuiltCommands.end(), id) != kBuiltCommands.end();
+    return std::find(kBuiltCommands.begin(), kBuiltCommands.end(), id) != kBuiltCommands.end() ||
+           std::find(kBuiltPrintCommands.begin(), kBuiltPrintCommands.end(), id) != kBuiltPrintCommands.end();
 }
