@@ -139,6 +139,10 @@ TEST_F(PrintInProgram, TheReferenceCardListsEachDevicesTriggerButtonsInOrder)
     AddButton(*tv, QStringLiteral("Mute"))->m_dwKeyTrigger = kKey;
     SetReceiveTrigger(AddButton(*tv, QStringLiteral("Input")), QString());
     AddButton(*tv, QStringLiteral("Untriggered"));
+    CUserButton* guide = AddButton(*tv, QStringLiteral("Guide"));
+    guide->m_dwStyle |= BS_ICON;
+    guide->m_nIcon = 0;
+    guide->m_dwKeyTrigger = kKey;
     AddGroup(*amp, new CButtonGroup, QStringLiteral("Volume"), RECT{10, 10, 200, 200}, {"Down", "Up"});
     auto* group = dynamic_cast<CButtonGroup*>(amp->GetItemAt(0));
     ASSERT_TRUE(group);
@@ -174,7 +178,10 @@ TEST_F(PrintInProgram, TheReferenceCardListsEachDevicesTriggerButtonsInOrder)
     ASSERT_EQ(power.size(), 1);
     EXPECT_LT(input[0], mute[0]);
     EXPECT_LT(mute[0], power[0]);
-    EXPECT_LT(power[0], blocks[1]);
+    const QList<int> guideLine = LinesOf(text, QStringLiteral("Guide"));
+    ASSERT_EQ(guideLine.size(), 1);
+    EXPECT_LT(power[0], guideLine[0]) << "an icon button after the plain ones";
+    EXPECT_LT(guideLine[0], blocks[1]);
     const QStringList lines = text.split(QLatin1Char('\n'));
     EXPECT_TRUE(lines[input[0]].contains(QStringLiteral("<Defined>")));
     EXPECT_TRUE(lines[power[0]].contains(QStringLiteral("TV Remote Power")));
@@ -321,4 +328,66 @@ TEST(PrintTriggers, ALongBlockRunsOverPagesInOrder)
         EXPECT_EQ(page.count(QStringLiteral("Device: Big")), columns.size()) << "the heading in each column";
     }
     EXPECT_EQ(expected, count);
+}
+
+// Plain buttons first, then icon and bitmap buttons; each part by label, capitals before small letters, a new
+// button after those of the same label.
+TEST(PrintTriggers, ButtonsAreListedPlainFirstThenByLabel)
+{
+    struct Entry {
+        const char* label;
+        DWORD style;
+    };
+    const Entry inserted[] = {{"Mute", BS_ICON},  {"power", 0},       {"Power", 0},
+                              {"Aux", BS_BITMAP}, {"Zoom", 0},        {"Power", BS_MULTILINE},
+                              {"Aux", 0},         {"Mute", BS_BITMAP}};
+    const QStringList expected{"Aux/0", "Power/0", "Power/8192", "Zoom/0", "power/0", "Aux/128", "Mute/64", "Mute/128"};
+    std::vector<std::unique_ptr<CUserButton>> buttons;
+    QList<CUserButton*> list;
+    for (const Entry& e : inserted) {
+        buttons.push_back(std::make_unique<CUserButton>());
+        buttons.back()->m_strLabel = QString::fromLatin1(e.label);
+        buttons.back()->m_dwStyle = e.style;
+        CQuilvane2Dlg::InsertButtonSorted(list, buttons.back().get());
+    }
+    QStringList order;
+    for (CUserButton* button : list)
+        order.append(QStringLiteral("%1/%2").arg(button->m_strLabel).arg(button->m_dwStyle));
+    EXPECT_EQ(order, expected);
+}
+
+// What each document lists: the card buttons with a key or received-signal trigger, the report buttons with a
+// time trigger, from groups and the groups inside them too; other objects nothing.
+TEST(PrintTriggers, EachDocumentCollectsItsTriggerButtonsFromGroupsToo)
+{
+    // The groups own what they hold.
+    auto outer = std::make_unique<CButtonGroup>();
+    auto* keyed = new CUserButton;
+    keyed->m_strLabel = QStringLiteral("Keyed");
+    keyed->m_dwKeyTrigger = HOTKEY_CTRL | (0x3B << 16);
+    auto* timed = new CUserButton;
+    timed->m_strLabel = QStringLiteral("Timed");
+    timed->m_timeTrigger.m_dwFlags = 0x40;
+    auto* plain = new CUserButton;
+    auto* inner = new CButtonGroup;
+    outer->AddChild(keyed);
+    outer->AddChild(inner);
+    inner->AddChild(timed);
+    outer->AddChild(plain);
+
+    struct Case {
+        int mode;
+        CObject* object;
+        QList<CUserButton*> listed;
+    };
+    const Case cases[] = {
+        {0, keyed, {keyed}},       {1, keyed, {}},      {0, timed, {}},
+        {1, timed, {timed}},       {0, plain, {}},      {0, outer.get(), {keyed}},
+        {1, outer.get(), {timed}}, {1, inner, {timed}}, {0, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        QList<CUserButton*> list;
+        EXPECT_EQ(CQuilvane2Dlg::CollectTriggerButtons(c.mode, list, c.object), c.listed.size());
+        EXPECT_EQ(list, c.listed);
+    }
 }
