@@ -13,6 +13,7 @@
 #include "platform/WindowMessages.h"
 
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -154,6 +155,7 @@ TEST_F(PrintInProgram, TheReferenceCardListsEachDevicesTriggerButtonsInOrder)
     Print(ID_PRINT_REFERENCE_CARD);
     ASSERT_EQ(titles.size(), 1) << "the printer prompt was asked once";
     EXPECT_TRUE(h.prompts.boxes.isEmpty());
+    EXPECT_EQ(h.Control(IDC_STATUS_LINE)->text(), QStringLiteral("...")) << "the end of printing, briefly";
 
     const QString text = PdfText(PdfPath());
     ASSERT_FALSE(text.isEmpty());
@@ -234,6 +236,7 @@ TEST_F(PrintInProgram, ACancelledPromptPrintsNothingAndSaysNothing)
     Print(ID_PRINT_REFERENCE_CARD);
     EXPECT_FALSE(QFile::exists(PdfPath()));
     EXPECT_TRUE(h.prompts.boxes.isEmpty());
+    EXPECT_NE(h.Control(IDC_STATUS_LINE)->text(), QStringLiteral("..."));
 }
 
 TEST_F(PrintInProgram, APrinterThatCannotBeOpenedIsReported)

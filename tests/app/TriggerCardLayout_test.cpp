@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QLine>
 #include <QStringList>
 #include <ctime>
 
@@ -42,7 +43,7 @@ public:
         return pageFails != pages;
     }
     BOOL EndPage() override { return true; }
-    void DrawLine(QPoint from, QPoint to) override { lines.append({pages, from, QString::number(to.x())}); }
+    void DrawLine(QPoint from, QPoint to) override { lines.append({pages, QLine(from, to)}); }
     void DrawText(QPoint at, const QString& text) override { texts.append({pages, at, text}); }
     void DrawClippedText(const QRect& cell, const QString& text) override { cells.append({pages, cell, text}); }
     void DrawImage(const QRect& box, const TriggerCardLine& line) override { images.append({pages, box, line.label}); }
@@ -61,7 +62,7 @@ public:
     QHash<QChar, int> widths;
     int pages = 0;
     int pageFails = 0; // the page number whose start fails; 0 none
-    QList<DrawnText> lines;
+    QList<QPair<int, QLine>> lines;
     QList<DrawnText> texts;
     QList<DrawnCell> cells;
     QList<DrawnCell> images;
@@ -153,6 +154,13 @@ TEST(TriggerCardLayout, ALongBlockRunsOnOverColumnsAndPagesWithItsHeadingInEach)
         headingColumns.append({heading.page, ColumnAt(heading.at.x())});
     EXPECT_EQ(headingColumns, lineColumns) << "the heading repeated in each column the block reaches";
     EXPECT_GE(surface.pages, 2);
+    // Each column ruled left and right from below the page title to the bottom, also one begun low on the page.
+    for (const auto& [page, column] : lineColumns) {
+        for (const int x : {2 + column * kColumnWidth, 2 + (column + 1) * kColumnWidth}) {
+            const QPair<int, QLine> rule{page, QLine(x, 10, x, kPage.nVertRes)};
+            EXPECT_TRUE(surface.lines.contains(rule)) << "page " << page << " x " << x;
+        }
+    }
     EXPECT_EQ(surface.TextsStartingWith(QStringLiteral("Device: Big")).first().at.y(), 76 + 2) << "in place";
     EXPECT_EQ(surface.TextsStartingWith(QStringLiteral("Quilvane2 - Trigger Reference Card")).size(), surface.pages)
         << "each page has the title";
