@@ -1,7 +1,6 @@
 #include "app/FileModalDialog.h"
 
-#include "app/Prompts.h"
-#include "app/Quilvane2Dlg.h"
+#include "app/RegisteredDialog.h"
 #include "platform/MessageLayer.h"
 #include "platform/WindowMessages.h"
 
@@ -48,11 +47,7 @@ CFileModalDialog::CFileModalDialog(BOOL bOpen, const QString& defaultExtension, 
 
 int CFileModalDialog::DoModal()
 {
-    if (g_pMainDlg)
-        g_pMainDlg->RegisterModalDialog(this, true);
-    const int result = Prompts().RunModal(*this);
-    if (g_pMainDlg)
-        g_pMainDlg->RegisterModalDialog(this, false);
+    const int result = RunRegisteredModal(*this);
     return (result == IDOK && !selectedFiles().isEmpty()) ? IDOK : IDCANCEL;
 }
 

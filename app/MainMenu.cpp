@@ -11,20 +11,45 @@ namespace
 {
 
 // The commands whose work exists; the others wait for their dialogs and files.
-constexpr std::array kBuiltCommands{ID_DEVICE_DELETE,       ID_DEVICE_INSERT_EMPTY, ID_DEVICE_MOVE_RIGHT,
-                                    ID_DEVICE_MOVE_LEFT,    ID_DEVICE_INSERT_COPY,  ID_APP_EXIT,
-                                    ID_APP_ABOUT,           ID_HELP_BASIC,          ID_HELP_ADVANCED,
-                                    ID_VISIT_WEB_SITE,      ID_USER_GUIDANCE,       ID_SAVE_TEMPLATE,
-                                    ID_SAVE_SIGNAL_PAK,     ID_SAVE_DEVICE_SET,     ID_MAKE_BACKUP,
-                                    ID_RESTORE_BACKUP,      ID_INSERT_TV,           ID_INSERT_VCR,
-                                    ID_INSERT_DVD,          ID_INSERT_SAT,          ID_INSERT_DVR,
-                                    ID_INSERT_BROWSE,       ID_ADD_DEVICE_SET,      ID_LOAD_SIGNAL_PAK,
-                                    ID_CONFIG_DEFAULT,      ID_CONFIG_NEW_EMPTY,    ID_CONFIG_NEW_COPY,
-                                    ID_CONFIG_CHOOSE,       ID_DONGLE_SETUP,        ID_SET_DEVICE_CODE,
-                                    ID_VIEW_EVENT_SCHEDULE, ID_VIEW_TIME_TRIGGERS,  ID_VIEW_KEY_TRIGGERS,
-                                    ID_SHOW_REFERENCES,     ID_PROGRAM_OPTIONS,     ID_DEVICE_PROPERTIES};
-// The device tab menu's viewers.
-constexpr std::array kBuiltDeviceViewers{ID_VIEW_DEVICE_KEY_TRIGGERS};
+constexpr std::array kBuiltCommands{ID_DEVICE_DELETE,
+                                    ID_DEVICE_INSERT_EMPTY,
+                                    ID_DEVICE_MOVE_RIGHT,
+                                    ID_DEVICE_MOVE_LEFT,
+                                    ID_DEVICE_INSERT_COPY,
+                                    ID_APP_EXIT,
+                                    ID_APP_ABOUT,
+                                    ID_HELP_BASIC,
+                                    ID_HELP_ADVANCED,
+                                    ID_VISIT_WEB_SITE,
+                                    ID_USER_GUIDANCE,
+                                    ID_SAVE_TEMPLATE,
+                                    ID_SAVE_SIGNAL_PAK,
+                                    ID_SAVE_DEVICE_SET,
+                                    ID_MAKE_BACKUP,
+                                    ID_RESTORE_BACKUP,
+                                    ID_INSERT_TV,
+                                    ID_INSERT_VCR,
+                                    ID_INSERT_DVD,
+                                    ID_INSERT_SAT,
+                                    ID_INSERT_DVR,
+                                    ID_INSERT_BROWSE,
+                                    ID_ADD_DEVICE_SET,
+                                    ID_LOAD_SIGNAL_PAK,
+                                    ID_CONFIG_DEFAULT,
+                                    ID_CONFIG_NEW_EMPTY,
+                                    ID_CONFIG_NEW_COPY,
+                                    ID_CONFIG_CHOOSE,
+                                    ID_DONGLE_SETUP,
+                                    ID_SET_DEVICE_CODE,
+                                    ID_VIEW_EVENT_SCHEDULE,
+                                    ID_VIEW_TIME_TRIGGERS,
+                                    ID_VIEW_KEY_TRIGGERS,
+                                    ID_SHOW_REFERENCES,
+                                    ID_PROGRAM_OPTIONS,
+                                    ID_DEVICE_PROPERTIES,
+                                    ID_VIEW_DEVICE_KEY_TRIGGERS,
+                                    ID_PRINT_REFERENCE_CARD,
+                                    ID_PRINT_TIME_TRIGGERS};
 
 class CMenuBuilder
 {
@@ -190,6 +215,5 @@ UINT CommandId(const QAction* action)
 
 bool IsCommandBuilt(UINT id)
 {
-    return std::find(kBuiltCommands.begin(), kBuiltCommands.end(), id) != kBuiltCommands.end() ||
-           std::find(kBuiltDeviceViewers.begin(), kBuiltDeviceViewers.end(), id) != kBuiltDeviceViewers.end();
+    return std::find(kBuiltCommands.begin(), kBuiltCommands.end(), id) != kBuiltCommands.end();
 }

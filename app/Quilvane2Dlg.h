@@ -44,6 +44,7 @@ class ISatelliteSender;
 class IWebInterface;
 class CStatusReportDialog;
 class CQuilvaneButton;
+class CUserButton;
 class QDialog;
 class QEventLoop;
 class QFile;
@@ -157,6 +158,13 @@ public:
     void SetTopmost(BOOL bOn);
     // "Program Options...": the options dialog, then the restart it asks for.
     void RunProgramOptions();
+    // "Print": mode 0 the reference card, 1 the time trigger report, every device in tab order.
+    void PrintTriggers(int nMode);
+    // The buttons under object that the document lists (mode 0: a received-signal or key trigger; mode 1: a
+    // time trigger), added to list in its order (InsertButtonSorted); returns how many were added.
+    static int CollectTriggerButtons(int nMode, QList<CUserButton*>& list, CObject* object);
+    // Icon and bitmap buttons after all others; each part by label, case counting, a new one after equal labels.
+    static void InsertButtonSorted(QList<CUserButton*>& list, CUserButton* button);
     // Sizes the panel to cx by cy dialog units (0, 0: measures only) and grows the window to fit.
     void SetPanelSize(int cx, int cy);
     // Removes or restores the menu bar, the window's height following; returns the previous state.

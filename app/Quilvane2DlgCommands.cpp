@@ -129,6 +129,10 @@ BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_PROGRAM_OPTIONS:
         RunProgramOptions();
         break;
+    case ID_PRINT_REFERENCE_CARD:
+    case ID_PRINT_TIME_TRIGGERS:
+        PrintTriggers(wParam == ID_PRINT_REFERENCE_CARD ? 0 : 1);
+        break;
     case ID_VIEW_KEY_TRIGGERS:
     case ID_VIEW_DEVICE_KEY_TRIGGERS:
     case ID_VIEW_TIME_TRIGGERS:

@@ -1,5 +1,6 @@
 #include "app/RegisteredDialog.h"
 
+#include "app/Prompts.h"
 #include "app/Quilvane2Dlg.h"
 
 CRegisteredDialog::~CRegisteredDialog()
@@ -27,4 +28,14 @@ void CRegisteredDialog::Unregister()
     if (m_bRegistered && g_pMainDlg)
         g_pMainDlg->RegisterModalDialog(this, false);
     m_bRegistered = false;
+}
+
+int RunRegisteredModal(QDialog& dialog)
+{
+    if (g_pMainDlg)
+        g_pMainDlg->RegisterModalDialog(&dialog, true);
+    const int result = Prompts().RunModal(dialog);
+    if (g_pMainDlg)
+        g_pMainDlg->RegisterModalDialog(&dialog, false);
+    return result;
 }

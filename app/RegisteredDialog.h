@@ -20,3 +20,7 @@ private:
 
     bool m_bRegistered = false;
 };
+
+// Runs a framework dialog (a file or printer prompt) modally through the installed prompts, registered with the
+// main window meanwhile; returns what the prompts return.
+int RunRegisteredModal(QDialog& dialog);

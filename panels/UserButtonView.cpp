@@ -43,6 +43,8 @@ WORD PressCode(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
 }
 } // namespace
 
+} // namespace
+
 // A bitmap button's picture: its label must name one of the program's own pictures; a label is never taken
 // as a path.
 QImage LabelBitmap(const QString& label, QSize size)
@@ -72,7 +74,6 @@ QImage Tinted(const QImage& icon, COLORREF color)
     }
     return image;
 }
-} // namespace
 
 QColor ColorOf(COLORREF color)
 {

@@ -14,6 +14,12 @@
 class CObject;
 class CUserButton;
 
+// A bitmap button's picture at that size: its label names one of the program's own pictures; null otherwise.
+QImage LabelBitmap(const QString& label, QSize size);
+// The icon with the colour's bits OR-ed into every pixel, its alpha kept (the one-colour icon of a button with
+// a text colour).
+QImage Tinted(const QImage& icon, COLORREF color);
+
 class CUserButtonView : public QWidget, public IPanelDragTarget
 {
     Q_OBJECT

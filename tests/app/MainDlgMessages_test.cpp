@@ -212,7 +212,7 @@ TEST(MainDlgMenus, EscapeIsSwallowedAndUnknownCommandsAreNotHandled)
     ASSERT_TRUE(h.Start());
     EXPECT_TRUE(h.dlg->OnCommand(IDCANCEL, 0));
     EXPECT_FALSE(h.dlg->IsEnded());
-    EXPECT_FALSE(h.dlg->OnCommand(ID_PRINT_REFERENCE_CARD, 0)) << "its dialog is not there yet";
+    EXPECT_FALSE(h.dlg->OnCommand(ID_PRINT_REFERENCE_CARD - 1, 0)) << "no command has that id";
     EXPECT_FALSE(h.dlg->OnCommand(0x10000 | ID_APP_EXIT, 0)) << "the whole parameter is the id";
     EXPECT_FALSE(h.dlg->IsEnded());
     BarItem(h, ID_APP_EXIT)->trigger();
@@ -229,6 +229,7 @@ TEST(MainDlgMenus, OnlyCommandsThatWorkAreOffered)
         ID_INSERT_DVD,      ID_INSERT_SAT,          ID_INSERT_DVR,         ID_INSERT_BROWSE,     ID_ADD_DEVICE_SET,
         ID_LOAD_SIGNAL_PAK, ID_CONFIG_DEFAULT,      ID_CONFIG_NEW_EMPTY,   ID_CONFIG_NEW_COPY,   ID_CONFIG_CHOOSE,
         ID_DONGLE_SETUP,    ID_VIEW_EVENT_SCHEDULE, ID_VIEW_TIME_TRIGGERS, ID_VIEW_KEY_TRIGGERS, ID_PROGRAM_OPTIONS};
+    const UINT printing[] = {ID_PRINT_REFERENCE_CARD, ID_PRINT_TIME_TRIGGERS};
     CMainDlgHarness h;
     ASSERT_TRUE(h.StartWith({"A", "B"}));
     h.dlg->SetLearnMode(true);
@@ -240,7 +241,8 @@ TEST(MainDlgMenus, OnlyCommandsThatWorkAreOffered)
         if (!isCommand)
             continue;
         ++commands;
-        EXPECT_EQ(item->isEnabled(), std::find(std::begin(working), std::end(working), id) != std::end(working))
+        EXPECT_EQ(item->isEnabled(), std::find(std::begin(working), std::end(working), id) != std::end(working) ||
+                                         std::find(std::begin(printing), std::end(printing), id) != std::end(printing))
             << item->text().toStdString();
     }
     EXPECT_EQ(commands, 35) << "every item of the menu bar is there";
