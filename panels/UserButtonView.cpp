@@ -43,8 +43,6 @@ WORD PressCode(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
 }
 } // namespace
 
-} // namespace
-
 // A bitmap button's picture: its label must name one of the program's own pictures; a label is never taken
 // as a path.
 QImage LabelBitmap(const QString& label, QSize size)
@@ -60,8 +58,6 @@ QImage LabelBitmap(const QString& label, QSize size)
     return {};
 }
 
-namespace
-{
 // Each pixel takes the colour's bits, its alpha kept.
 QImage Tinted(const QImage& icon, COLORREF color)
 {

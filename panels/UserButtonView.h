@@ -97,6 +97,3 @@ QWidget* ItemWindowOf(CObject* item);
 // COLORREF (0x00BBGGRR) as a Qt colour.
 QColor ColorOf(COLORREF color);
 
-// The picture of a bitmap button whose label names one of the program's own pictures, at that size; null when
-// the label names none.
-QImage LabelBitmap(const QString& label, QSize size);
