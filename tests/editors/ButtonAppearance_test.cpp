@@ -331,6 +331,12 @@ TEST_F(AppearanceInProgram, TheIconPageFollowsTheIconAndItsSize)
             EXPECT_EQ(button->m_nIconSize, s.icon == -1 ? button->m_nIconSize : s.iconSize);
             const QList<QListWidgetItem*> selected = list->selectedItems();
             EXPECT_EQ(selected.isEmpty() ? -1 : list->row(selected.first()), s.selectedItem);
+            // The selected icon, and only it, is framed in black.
+            const QImage drawn = list->viewport()->grab().toImage();
+            for (int item = 0; item < list->count(); ++item) {
+                const QPoint corner = list->visualItemRect(list->item(item)).topLeft();
+                EXPECT_EQ(drawn.pixelColor(corner) == Qt::black, item == s.selectedItem) << "item " << item;
+            }
             for (const UINT id : {CTabPropButtonLabelIcon::IDC_NO_ICON, CTabPropButtonLabelIcon::IDC_BEST_FIT,
                                   CTabPropButtonLabelIcon::IDC_CUSTOM})
                 EXPECT_EQ(Control<QWidget>(page, id)->isEnabled(), s.sizeControls) << id;
