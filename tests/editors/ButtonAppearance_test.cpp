@@ -253,6 +253,54 @@ TEST_F(AppearanceInProgram, CancelPutsBackEverythingThePagesChanged)
     EXPECT_EQ(Look(button), before);
 }
 
+// The Color page: Set takes the chooser's colour onto the button and shows the swatch, a chooser closed without a
+// choice changes nothing, Clear goes back to the inherited colour and hides the swatch.
+TEST_F(AppearanceInProgram, TheColorPageSetsAndClearsTheButtonsColours)
+{
+    struct Step {
+        const char* name;
+        UINT control;
+        bool choose; // the chooser's answer
+        const char* look;
+        bool fillSwatch;
+        bool textSwatch;
+    };
+    const Step steps[] = {
+        {"set fill", CTabPropButtonLabelColor::kSetIds[0], true, "colour 1 332211|colour 2 -", true, false},
+        {"chooser closed", CTabPropButtonLabelColor::kSetIds[1], false, "colour 1 332211|colour 2 -", true, false},
+        {"set text", CTabPropButtonLabelColor::kSetIds[1], true, "colour 1 332211|colour 2 332211", true, true},
+        {"clear fill", CTabPropButtonLabelColor::kClearIds[0], true, "colour 1 -|colour 2 332211", false, true},
+    };
+    bool choose = true;
+    h.prompts.answerDialog = [&](QDialog& dialog) {
+        if (!choose)
+            return IDCANCEL;
+        if (AnswerChooser(dialog))
+            return IDOK;
+        auto* sheet = dynamic_cast<CTabbedPropSheet*>(&dialog);
+        EXPECT_NE(sheet, nullptr);
+        if (!sheet)
+            return IDCANCEL;
+        sheet->show();
+        sheet->findChild<QTabBar*>(QString::number(CTabbedPropSheet::IDC_TAB))->setCurrentIndex(2);
+        QWidget& page = *sheet->GetCurrentPage();
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.name);
+            choose = s.choose;
+            Click(Control<QWidget>(page, s.control));
+            choose = true;
+            EXPECT_EQ(Look(button).mid(6).join('|'), s.look);
+            EXPECT_EQ(Control<QWidget>(page, CTabPropButtonLabelColor::kSwatchIds[0])->isVisible(), s.fillSwatch);
+            EXPECT_EQ(Control<QWidget>(page, CTabPropButtonLabelColor::kSwatchIds[1])->isVisible(), s.textSwatch);
+            EXPECT_EQ(Control<QWidget>(page, CTabPropButtonLabelColor::kClearIds[0])->isEnabled(), s.fillSwatch);
+        }
+        sheet->OnCommand(IDOK, 0);
+        return sheet->result();
+    };
+    button->DoCommand(ID_EDIT_APPEARANCE, 0);
+    EXPECT_EQ(Look(button).mid(6).join('|'), "colour 1 -|colour 2 332211") << "OK keeps them";
+}
+
 // A key function chosen from the list brings its label and icon in place of the old function's; the label
 // edit and the icon list show them.
 TEST_F(AppearanceInProgram, ChoosingAFunctionTakesItsLabelAndIcon)
