@@ -150,12 +150,12 @@ protected:
     }
 
     // The button's appearance command with play as the user on the sheet shown at that tab, then OK or Cancel;
-    // the colour chooser answers kChosen.
+    // the colour chooser answers kChosen while chooserAnswers, else it is closed without a choice.
     void Edit(int tab, const std::function<void(CTabbedPropSheet&, QWidget& page)>& play, UINT end = IDOK)
     {
         h.prompts.answerDialog = [&](QDialog& dialog) {
-            if (AnswerChooser(dialog))
-                return IDOK;
+            if (dynamic_cast<QColorDialog*>(&dialog))
+                return chooserAnswers && AnswerChooser(dialog) ? IDOK : IDCANCEL;
             auto* sheet = dynamic_cast<CTabbedPropSheet*>(&dialog);
             EXPECT_NE(sheet, nullptr);
             if (!sheet)
@@ -176,6 +176,7 @@ protected:
     CIRDevice* device = nullptr;
     CUserButton* button = nullptr;
     CButtonGroup* group = nullptr;
+    bool chooserAnswers = true;
 };
 
 } // namespace
@@ -271,33 +272,17 @@ TEST_F(AppearanceInProgram, TheColorPageSetsAndClearsTheButtonsColours)
         {"set text", CTabPropButtonLabelColor::kSetIds[1], true, "colour 1 332211|colour 2 332211", true, true},
         {"clear fill", CTabPropButtonLabelColor::kClearIds[0], true, "colour 1 -|colour 2 332211", false, true},
     };
-    bool choose = true;
-    h.prompts.answerDialog = [&](QDialog& dialog) {
-        if (!choose)
-            return IDCANCEL;
-        if (AnswerChooser(dialog))
-            return IDOK;
-        auto* sheet = dynamic_cast<CTabbedPropSheet*>(&dialog);
-        EXPECT_NE(sheet, nullptr);
-        if (!sheet)
-            return IDCANCEL;
-        sheet->show();
-        sheet->findChild<QTabBar*>(QString::number(CTabbedPropSheet::IDC_TAB))->setCurrentIndex(2);
-        QWidget& page = *sheet->GetCurrentPage();
+    Edit(2, [&](CTabbedPropSheet&, QWidget& page) {
         for (const Step& s : steps) {
             SCOPED_TRACE(s.name);
-            choose = s.choose;
+            chooserAnswers = s.choose;
             Click(Control<QWidget>(page, s.control));
-            choose = true;
             EXPECT_EQ(Look(button).mid(6).join('|'), s.look);
             EXPECT_EQ(Control<QWidget>(page, CTabPropButtonLabelColor::kSwatchIds[0])->isVisible(), s.fillSwatch);
             EXPECT_EQ(Control<QWidget>(page, CTabPropButtonLabelColor::kSwatchIds[1])->isVisible(), s.textSwatch);
             EXPECT_EQ(Control<QWidget>(page, CTabPropButtonLabelColor::kClearIds[0])->isEnabled(), s.fillSwatch);
         }
-        sheet->OnCommand(IDOK, 0);
-        return sheet->result();
-    };
-    button->DoCommand(ID_EDIT_APPEARANCE, 0);
+    });
     EXPECT_EQ(Look(button).mid(6).join('|'), "colour 1 -|colour 2 332211") << "OK keeps them";
 }
 
