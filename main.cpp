@@ -4,6 +4,7 @@
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
 #include "editors/ButtonActionEditors.h"
+#include "editors/ButtonAppearance.h"
 #include "editors/ButtonListEditor.h"
 #include "editors/ButtonPropSheet.h"
 #include "editors/ButtonViewers.h"
@@ -11,9 +12,9 @@
 #include "editors/DevicePropTabs.h"
 #include "editors/DongleSetupDialogs.h"
 #include "editors/ProgramOptionsDialog.h"
-#include "editors/WindowShapeDialog.h"
 #include "editors/SignalSetupDialog.h"
 #include "editors/UeiCodeDialogs.h"
+#include "editors/WindowShapeDialog.h"
 #include "editors/X10SetupDialog.h"
 #include "platform/Settings.h"
 #include "remote/AutomationServer.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv)
     RegisterButtonListEditors();
     RegisterButtonViewers();
     RegisterButtonPropSheet();
+    RegisterAppearanceEditors();
     theApp.InitInstance(commandLine);
     return theApp.m_nExitCode;
 }

@@ -4,17 +4,26 @@
 #include "app/Quilvane2App.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <algorithm>
 
 namespace
 {
 
-bool Refuse(QLineEdit* edit, const QString& message)
+template <typename Edit> bool Refuse(Edit* edit, const QString& message)
 {
     Prompts().MessageBox(message, theApp.m_strTitle, MB_OK | MB_ICONEXCLAMATION);
     edit->setFocus();
     edit->selectAll();
     return false;
+}
+
+template <typename Edit> bool TakeTextOf(Edit* edit, const QString& text, int maxChars, QString* value)
+{
+    if (text.size() > maxChars)
+        return Refuse(edit, QStringLiteral("Please enter no more than %1 characters.").arg(maxChars));
+    *value = text;
+    return true;
 }
 
 } // namespace
@@ -37,8 +46,10 @@ bool TakeInt(QLineEdit* edit, int min, int max, int* value)
 
 bool TakeText(QLineEdit* edit, int maxChars, QString* value)
 {
-    if (edit->text().size() > maxChars)
-        return Refuse(edit, QStringLiteral("Please enter no more than %1 characters.").arg(maxChars));
-    *value = edit->text();
-    return true;
+    return TakeTextOf(edit, edit->text(), maxChars, value);
+}
+
+bool TakeText(QPlainTextEdit* edit, int maxChars, QString* value)
+{
+    return TakeTextOf(edit, edit->toPlainText(), maxChars, value);
 }

@@ -5,8 +5,10 @@
 #include <QString>
 
 class QLineEdit;
+class QPlainTextEdit;
 
 // A whole number from min to max; an empty or non-numeric text is refused as well.
 bool TakeInt(QLineEdit* edit, int min, int max, int* value);
 // A text of at most maxChars characters.
 bool TakeText(QLineEdit* edit, int maxChars, QString* value);
+bool TakeText(QPlainTextEdit* edit, int maxChars, QString* value);

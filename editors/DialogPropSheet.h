@@ -5,6 +5,7 @@
 //
 // A page holds the values it edits in members of its own: UpdatePage(TRUE) moves the controls' values into
 // them and checks them, UpdatePage(FALSE) shows them. The model is written by the sheet's caller after OK.
+#include "platform/ResString.h"
 #include "platform/WinTypes.h"
 
 #include <QDialog>
@@ -47,6 +48,14 @@ public:
 protected:
     // Runs once each time the page is placed in a new host: shows the members (UpdatePage(FALSE)).
     virtual void OnInitDialog();
+    // A control of the page named by its id, with the tip of that string id (0: none).
+    template <typename T> static T* Named(T* control, UINT id, UINT tipId = 0)
+    {
+        control->setObjectName(QString::number(id));
+        if (tipId)
+            control->setToolTip(LoadResString(tipId));
+        return control;
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;

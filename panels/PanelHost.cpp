@@ -13,6 +13,7 @@ BUTTON_ACTION_EDITORS g_actionEditors;
 Class2SignalEditor g_class2SignalEditor;
 ButtonListEditor g_buttonListEditor;
 PROPERTY_SHEET_EDITORS g_sheetEditors;
+APPEARANCE_EDITORS g_appearanceEditors;
 } // namespace
 
 QImage CPanelHost::GetIconImage(int, int) const
@@ -43,6 +44,16 @@ BOOL CPanelHost::RunDeviceProperties(CIRDevice*)
 BOOL CPanelHost::RunKeyTriggerCapture(CQuilvaneButton* button, DWORD& key)
 {
     return g_actionEditors.keyTrigger ? g_actionEditors.keyTrigger(button, key) : 0;
+}
+
+BOOL CPanelHost::RunButtonAppearance(CQuilvaneButton* button)
+{
+    return g_appearanceEditors.button ? g_appearanceEditors.button(button) : 0;
+}
+
+BOOL CPanelHost::RunGroupAppearance(CButtonGroup* group)
+{
+    return g_appearanceEditors.group ? g_appearanceEditors.group(group) : 0;
 }
 
 BOOL CPanelHost::RunRunAction(CUserButton* button)
@@ -140,4 +151,9 @@ void RegisterButtonListEditor(ButtonListEditor editor)
 void SetPropertySheetEditors(PROPERTY_SHEET_EDITORS editors)
 {
     g_sheetEditors = std::move(editors);
+}
+
+void SetAppearanceEditors(APPEARANCE_EDITORS editors)
+{
+    g_appearanceEditors = std::move(editors);
 }

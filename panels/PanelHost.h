@@ -50,14 +50,14 @@ public:
     // it runs (TRUE for OK); the time schedule (TRUE for OK).
     virtual void RunMacroEditor(CQuilvaneButton* button);
     virtual BOOL RunKeyTriggerCapture(CQuilvaneButton* button, DWORD& key);
-    virtual BOOL RunButtonAppearance(CQuilvaneButton*) { return 0; }
+    virtual BOOL RunButtonAppearance(CQuilvaneButton* button);
     virtual BOOL RunTimeSchedule(CQuilvaneButton* button);
     // The run-program and keyboard action editors on the button's action data (TRUE for OK).
     virtual BOOL RunRunAction(CUserButton* button);
     virtual BOOL RunKeyboardAction(CUserButton* button);
     // Runs the "ButtonGroup Appearance" dialog on the group, which changes it while it runs; TRUE when it
-    // ended with OK. Without a main window nothing runs and nothing changes.
-    virtual BOOL RunGroupAppearance(CButtonGroup*) { return 0; }
+    // ended with OK. With none registered nothing runs and nothing changes.
+    virtual BOOL RunGroupAppearance(CButtonGroup* group);
     // Runs the list editor of that kind on the owner's list (the registered one; none: nothing changes) and
     // returns IDOK, IDCANCEL, or 3 when another dialog already waits for a clicked object.
     virtual int EditButtonList(ButtonListEdit kind, CObject* owner, CUserButtonArray* list);
@@ -125,3 +125,10 @@ struct PROPERTY_SHEET_EDITORS {
     std::function<BOOL(CQuilvaneButton*)> timeSchedule;
 };
 void SetPropertySheetEditors(PROPERTY_SHEET_EDITORS editors);
+// The appearance editors of buttons and groups live above the panels too; the host's RunButtonAppearance and
+// RunGroupAppearance run these unless it runs its own (none registered: nothing runs, 0).
+struct APPEARANCE_EDITORS {
+    std::function<BOOL(CQuilvaneButton*)> button;
+    std::function<BOOL(CButtonGroup*)> group;
+};
+void SetAppearanceEditors(APPEARANCE_EDITORS editors);

@@ -127,6 +127,8 @@ void CUserButton::EditAppearance()
         return;
     }
     TakeIcon(icon, iconSize);
+    // Taking no icon leaves the size setting as it is, and the sheet may have changed it.
+    m_nIconSize = iconSize;
     TakeLabel(label, textSize);
     m_wFlags = flags;
     m_nFunctionKey = function;

@@ -5,8 +5,12 @@
 #include "app/AppGlobals.h"
 #include "app/ClickSink.h"
 #include "app/HotkeyText.h"
+#include "editors/ButtonAppearance.h"
 #include "editors/ButtonListEditor.h"
 #include "editors/ButtonPropSheet.h"
+#include "editors/GroupLabelDialog.h"
+#include "editors/LabelTextPage.h"
+#include "editors/TabbedPropSheet.h"
 #include "editors/TimeSchedDialog.h"
 #include "panels/ButtonCommands.h"
 #include "panels/ButtonGroup.h"
@@ -28,8 +32,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -452,6 +458,48 @@ TEST_F(SheetInProgram, TimePageSetRunsTheScheduleDialog)
                     Sheet()->CloseSheet();
                 });
     EXPECT_TRUE(script.Play([&] { Properties(power); }));
+}
+
+// The Appearance page's Set runs the object's appearance editor over the sheet: the "Button Appearance" sheet
+// for a button, "ButtonGroup Appearance" for a group; a label typed there and kept by OK shows on the page.
+TEST_F(SheetInProgram, AppearancePageSetRunsTheAppearanceEditors)
+{
+    RegisterAppearanceEditors();
+    const struct {
+        const char* name;
+        CObject* object;
+        QString caption;
+    } cases[] = {{"button", power, "Button Appearance"}, {"group", vol, "ButtonGroup Appearance"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString typed = QStringLiteral("New ") + c.name;
+        QStringList captions;
+        h.prompts.answerDialog = [&](QDialog& dialog) {
+            dialog.show();
+            captions << dialog.windowTitle();
+            if (auto* sheet = dynamic_cast<CTabbedPropSheet*>(&dialog)) {
+                sheet->GetCurrentPage()
+                    ->findChild<QPlainTextEdit*>(QString::number(CTabPropButtonLabelText::IDC_LABEL))
+                    ->setPlainText(typed);
+                sheet->OnCommand(IDOK, 0);
+            } else {
+                dialog.findChild<QLineEdit*>(QString::number(CTabLabel::IDC_LABEL))->setText(typed);
+                dialog.accept();
+            }
+            return dialog.result();
+        };
+        CScript script;
+        script.Then([&] { return SheetOn(c.object); },
+                    [&] { Click(PageOf(Sheet(), PropPage::Label)->findChild<QPushButton*>(QStringLiteral("1125"))); });
+        script.Then([&] { return captions.size() == 1 && Sheet() && Sheet()->isEnabled(); },
+                    [&] {
+                        EXPECT_EQ(PageOf(Sheet(), PropPage::Label)->m_strStatus, typed);
+                        Sheet()->CloseSheet();
+                    });
+        EXPECT_TRUE(script.Play([&] { Properties(c.object); }));
+        EXPECT_EQ(captions, QStringList({c.caption}));
+    }
+    SetAppearanceEditors({});
 }
 
 // The flag word from the dialog's choices.
