@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QMessageBox>
 
 namespace
@@ -38,6 +39,18 @@ public:
         return IDOK;
     }
     int RunModal(QDialog& dialog) override { return IsProgramEnding() ? IDCANCEL : dialog.exec(); }
+    // A dialog's exec() blocks input to every other window, which no window's enabling undoes.
+    int RunOwnerModal(QDialog& dialog) override
+    {
+        if (IsProgramEnding())
+            return IDCANCEL;
+        QEventLoop loop;
+        QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+        dialog.setWindowModality(Qt::NonModal);
+        dialog.show();
+        loop.exec();
+        return dialog.result();
+    }
     void Beep() override { QApplication::beep(); }
     void Help(DWORD context) override { theApp.WinHelp(context, HELP_CONTEXT); }
 

@@ -26,6 +26,9 @@ public:
     virtual int MessageBox(const QString& text, const QString& caption, UINT type) = 0;
     // Runs the dialog modally and returns its result (IDOK, IDCANCEL or what the dialog ended with).
     virtual int RunModal(QDialog& dialog) = 0;
+    // Runs the dialog until it ends without blocking other windows: its caller disables what must wait, and
+    // may enable a window again meanwhile (the panel while a list editor of the dialog takes clicks).
+    virtual int RunOwnerModal(QDialog& dialog) { return RunModal(dialog); }
     // The exclamation beep with which an input is refused.
     virtual void Beep() = 0;
     // The help page at a help context (HELP_CONTEXT of CQuilvane2App::WinHelp).

@@ -94,7 +94,8 @@ BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM lParam)
         InsertDevice(wParam == ID_DEVICE_INSERT_COPY);
         break;
     case ID_DEVICE_DELETE:
-        DeleteCurrentDevice();
+        if (IsCommandEnabled(ID_DEVICE_DELETE))
+            DeleteCurrentDevice();
         break;
     case ID_DEVICE_PROPERTIES:
         // The device puts its colours back on Cancel; the tab label shows the edited name.
@@ -335,7 +336,8 @@ bool CQuilvane2Dlg::IsCommandEnabled(UINT id) const
     const int selected = GetSelectedTab();
     switch (id) {
     case ID_DEVICE_DELETE:
-        return device && GetDeviceCount() >= 2 && device->m_dwEditLock == 0;
+        // Not while an editor works on an object of a device (a list editor leaves the panel usable).
+        return device && GetDeviceCount() >= 2 && device->m_dwEditLock == 0 && !g_bModalEditActive;
     case ID_DEVICE_MOVE_LEFT:
         return device && selected > 0;
     case ID_DEVICE_PROPERTIES:

@@ -96,7 +96,7 @@ int CTabbedPropSheet::RunModal()
     const QPointer<QWidget> mainWindow = g_pMainDlg ? g_pMainDlg->GetWindow() : nullptr;
     if (mainWindow)
         mainWindow->setEnabled(false);
-    const int result = Prompts().RunModal(*this);
+    const int result = Prompts().RunOwnerModal(*this);
     if (mainWindow)
         mainWindow->setEnabled(true);
     ReleasePages();

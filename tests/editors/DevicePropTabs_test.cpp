@@ -4,8 +4,10 @@
 #include "app/Quilvane2App.h"
 #include "drivers/Base_IO.h"
 #include "drivers/DongleTypes.h"
+#include "editors/ButtonListEditor.h"
 #include "editors/ButtonViewers.h"
 #include "editors/DevicePropTabs.h"
+#include "editors/DragList.h"
 #include "editors/TabbedPropSheet.h"
 #include "panels/ButtonGroup.h"
 #include "panels/IRDevice.h"
@@ -14,10 +16,12 @@
 #include "panels/StateGroup.h"
 #include "panels/UserButton.h"
 #include "panels/UserButtonArray.h"
+#include "panels/UserButtonView.h"
 #include "platform/WindowMessages.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QGroupBox>
@@ -28,6 +32,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <vector>
 
 namespace
@@ -392,4 +397,79 @@ TEST(DevicePropTabs, TheControlsCarryTheirTips)
     };
     ASSERT_TRUE(RunDeviceProperties(h));
     RegisterDevicePropertiesDialog(nullptr);
+}
+
+// With the desktop's own prompts the sheet leaves the panel usable while its activator editor waits: a click on
+// a panel button, delivered as the window system delivers it, reaches the editor; "Delete Device" waits meanwhile.
+TEST(DevicePropTabs, TheActivatorEditorTakesPanelClicksWhileTheSheetRuns)
+{
+    CScopedDongleSlots dongles;
+    CMainDlgHarness h;
+    h.realStore = true; // clicks reach the click sink through the configuration
+    ASSERT_TRUE(h.Start());
+    h.dlg->GetWindow()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.dlg->GetWindow()));
+    CIRDevice* tv = h.dlg->GetCurrentDevice();
+    h.dlg->OnCommand(ID_DEVICE_INSERT_EMPTY, 0);
+    CIRDevice* amp = h.dlg->GetCurrentDevice();
+    ASSERT_NE(amp, tv);
+    // A device's activators are buttons of other devices.
+    CButtonGroup* power = AddGroup(*amp, new CStateGroup, "Power", RECT{10, 10, 110, 110}, {"Off", "On"});
+    auto* on = dynamic_cast<CUserButton*>(AsClickable(power->GetItemAt(1)));
+    ASSERT_TRUE(on);
+    h.dlg->SelectTabOf(tv);
+    RegisterDeviceProperties();
+    RegisterButtonListEditors();
+    SetPrompts(nullptr);
+
+    int devicesAfterDelete = -1;
+    int rows = -1;
+    const auto topLevel = [](const char* className) -> QWidget* {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->inherits(className))
+                return window;
+        }
+        return nullptr;
+    };
+    QTimer driver;
+    int step = 0;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (step == 0) {
+            auto* sheet = static_cast<CTabbedPropSheet*>(topLevel("CTabbedPropSheet"));
+            if (!sheet)
+                return;
+            ++step;
+            sheet->findChild<QTabBar*>(QString::number(CTabbedPropSheet::IDC_TAB))->setCurrentIndex(2);
+            // Queued: the editor's own loop must not run inside this timer's call.
+            QMetaObject::invokeMethod(
+                Control<QPushButton>(*sheet->GetCurrentPage(), CTabPropDeviceAdv::IDC_SET_ACTIVATORS), "click",
+                Qt::QueuedConnection);
+        } else if (step == 1) {
+            QWidget* editor = topLevel("CButtonEditorDialog");
+            if (!editor)
+                return;
+            ++step;
+            h.dlg->OnCommand(ID_DEVICE_DELETE, 0);
+            devicesAfterDelete = h.dlg->GetDeviceCount();
+            h.dlg->SelectTabOf(amp);
+            QWidget* view = ItemWindowOf(on);
+            ASSERT_TRUE(view);
+            QWidget* main = view->window();
+            QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {}, view->mapTo(main, view->rect().center()));
+            rows = static_cast<CButtonEditorDialog*>(editor)->List()->RowCount();
+            editor->findChild<QPushButton*>(QString::number(IDOK))->click();
+        } else if (auto* sheet = static_cast<CTabbedPropSheet*>(topLevel("CTabbedPropSheet"))) {
+            driver.stop();
+            sheet->OnCommand(IDOK, 0);
+        }
+    });
+    driver.start(20);
+    ASSERT_TRUE(RunDeviceProperties(h));
+    driver.stop();
+    SetPrompts(&h.prompts);
+
+    EXPECT_EQ(rows, 1) << "the panel click reached the editor";
+    EXPECT_EQ(devicesAfterDelete, 2) << "the edited device stays";
+    EXPECT_EQ(tv->m_aActivators.GetSize(), 1);
+    RegisterButtonListEditor(nullptr);
 }
