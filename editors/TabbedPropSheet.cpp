@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace
 {
@@ -94,8 +95,12 @@ int CTabbedPropSheet::RunModal()
 {
     g_bModalEditActive = 1;
     const QPointer<QWidget> mainWindow = g_pMainDlg ? g_pMainDlg->GetWindow() : nullptr;
-    if (mainWindow)
+    if (mainWindow) {
         mainWindow->setEnabled(false);
+        // Kept above the window it holds back, which a click could otherwise raise over it.
+        winId();
+        windowHandle()->setTransientParent(mainWindow->windowHandle());
+    }
     const int result = Prompts().RunOwnerModal(*this);
     if (mainWindow)
         mainWindow->setEnabled(true);

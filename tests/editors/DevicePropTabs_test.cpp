@@ -33,6 +33,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <vector>
 
 namespace
@@ -423,6 +424,7 @@ TEST(DevicePropTabs, TheActivatorEditorTakesPanelClicksWhileTheSheetRuns)
     SetPrompts(nullptr);
 
     int devicesAfterDelete = -1;
+    bool bAboveMain = false;
     int rows = -1;
     const auto topLevel = [](const char* className) -> QWidget* {
         for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -439,6 +441,7 @@ TEST(DevicePropTabs, TheActivatorEditorTakesPanelClicksWhileTheSheetRuns)
             if (!sheet)
                 return;
             ++step;
+            bAboveMain = sheet->windowHandle()->transientParent() == h.dlg->GetWindow()->windowHandle();
             sheet->findChild<QTabBar*>(QString::number(CTabbedPropSheet::IDC_TAB))->setCurrentIndex(2);
             // Queued: the editor's own loop must not run inside this timer's call.
             QMetaObject::invokeMethod(
@@ -468,6 +471,7 @@ TEST(DevicePropTabs, TheActivatorEditorTakesPanelClicksWhileTheSheetRuns)
     driver.stop();
     SetPrompts(&h.prompts);
 
+    EXPECT_TRUE(bAboveMain) << "the sheet stays above the main window it holds back";
     EXPECT_EQ(rows, 1) << "the panel click reached the editor";
     EXPECT_EQ(devicesAfterDelete, 2) << "the edited device stays";
     EXPECT_EQ(tv->m_aActivators.GetSize(), 1);
