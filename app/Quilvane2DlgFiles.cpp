@@ -297,7 +297,7 @@ void CQuilvane2Dlg::InsertStockDevice(UINT command)
         return;
     const QString path = JoinPath(g_strDataFolder, StockTemplatePath(command));
     if (!QFileInfo::exists(path)) {
-        QDir().mkpath(QFileInfo(path).path());
+        DataSubfolder(kTemplatesFolder);
         if (QString error; !WriteFileDurably(path, BuildStockTemplate(*config, command), &error)) {
             ShowBox(NamingFile(LoadResString(IDS_SAVE_FAILED), path, error), IDS_INSERT_DEVICE, MB_OK | MB_ICONSTOP);
             return;

@@ -16,6 +16,39 @@ constexpr UINT IDS_TIP_FILL_SWATCH = 2076;
 constexpr UINT IDS_TIP_TEXT_SWATCH = 2077;
 } // namespace
 
+COLOR_ROW AddColorRow(QWidget* owner, QGridLayout* grid, int row, const COLOR_ENTRY_IDS& ids, const QString& unsetText,
+                      const std::function<void()>& onSet, const std::function<void()>& onClear)
+{
+    const bool text = (ids.selector & 0xF) == CLRSEL_TEXT;
+    COLOR_ROW controls;
+    grid->addWidget(new QLabel(text ? QStringLiteral("Text") : QStringLiteral("Fill"), owner), row, 0);
+    // The swatch hides while unset, uncovering the text behind it.
+    grid->addWidget(new QLabel(unsetText, owner), row, 1);
+    controls.swatch = new CColorSelectBox(owner);
+    controls.swatch->setObjectName(QString::number(ids.swatch));
+    controls.swatch->setToolTip(LoadResString(text ? IDS_TIP_TEXT_SWATCH : IDS_TIP_FILL_SWATCH));
+    grid->addWidget(controls.swatch, row, 1);
+    controls.set = new QPushButton(QStringLiteral("Set"), owner);
+    controls.set->setObjectName(QString::number(ids.set));
+    controls.set->setToolTip(LoadResString(IDS_TIP_SET_COLOR));
+    controls.clear = new QPushButton(QStringLiteral("Clear"), owner);
+    controls.clear->setObjectName(QString::number(ids.clear));
+    controls.clear->setToolTip(LoadResString(IDS_TIP_CLEAR_COLOR));
+    grid->addWidget(controls.set, row, 2);
+    grid->addWidget(controls.clear, row, 3);
+    QObject::connect(controls.set, &QPushButton::clicked, owner, onSet);
+    QObject::connect(controls.swatch, &CColorSelectBox::clicked, owner, onSet);
+    QObject::connect(controls.clear, &QPushButton::clicked, owner, onClear);
+    return controls;
+}
+
+void ShowColorRow(const COLOR_ROW& controls, bool bSet, COLORREF color)
+{
+    controls.clear->setEnabled(bSet);
+    controls.swatch->SetColor(color);
+    controls.swatch->setVisible(bSet);
+}
+
 CColorEntries::CColorEntries(QWidget* owner, BOOL bRelayout) : QObject(owner), m_pOwner(owner), m_bRelayout(bRelayout)
 {
 }
@@ -23,27 +56,11 @@ CColorEntries::CColorEntries(QWidget* owner, BOOL bRelayout) : QObject(owner), m
 void CColorEntries::AddRow(QGridLayout* grid, int row, const COLOR_ENTRY_IDS& ids, const QString& unsetText)
 {
     const int entry = int(m_entries.size());
-    const bool text = (ids.selector & 0xF) == CLRSEL_TEXT;
     ENTRY e{ids};
-    grid->addWidget(new QLabel(text ? QStringLiteral("Text") : QStringLiteral("Fill"), m_pOwner), row, 0);
-    grid->addWidget(new QLabel(unsetText, m_pOwner), row, 1);
-    e.swatch = new CColorSelectBox(m_pOwner);
-    e.swatch->setObjectName(QString::number(ids.swatch));
-    e.swatch->setToolTip(LoadResString(text ? IDS_TIP_TEXT_SWATCH : IDS_TIP_FILL_SWATCH));
-    grid->addWidget(e.swatch, row, 1);
-    auto* set = new QPushButton(QStringLiteral("Set"), m_pOwner);
-    set->setObjectName(QString::number(ids.set));
-    set->setToolTip(LoadResString(IDS_TIP_SET_COLOR));
-    set->setAutoDefault(false);
-    e.clear = new QPushButton(QStringLiteral("Clear"), m_pOwner);
-    e.clear->setObjectName(QString::number(ids.clear));
-    e.clear->setToolTip(LoadResString(IDS_TIP_CLEAR_COLOR));
-    e.clear->setAutoDefault(false);
-    grid->addWidget(set, row, 2);
-    grid->addWidget(e.clear, row, 3);
-    connect(set, &QPushButton::clicked, this, [this, entry] { OnSet(entry); });
-    connect(e.swatch, &CColorSelectBox::clicked, this, [this, entry] { OnSet(entry); });
-    connect(e.clear, &QPushButton::clicked, this, [this, entry] { OnClear(entry); });
+    e.controls = AddColorRow(
+        m_pOwner, grid, row, ids, unsetText, [this, entry] { OnSet(entry); }, [this, entry] { OnClear(entry); });
+    e.controls.set->setAutoDefault(false);
+    e.controls.clear->setAutoDefault(false);
     m_entries.append(e);
 }
 
@@ -56,11 +73,8 @@ void CColorEntries::Load(CQuilvaneButton* object)
 
 void CColorEntries::Refresh()
 {
-    for (ENTRY& e : m_entries) {
-        e.clear->setEnabled(e.set);
-        e.swatch->SetColor(e.color);
-        e.swatch->setVisible(e.set);
-    }
+    for (const ENTRY& e : m_entries)
+        ShowColorRow(e.controls, e.set, e.color);
 }
 
 void CColorEntries::Apply(int entry)
@@ -75,10 +89,10 @@ void CColorEntries::Apply(int entry)
 void CColorEntries::OnSet(int entry)
 {
     ENTRY& e = m_entries[entry];
-    e.swatch->SetColor(e.color);
-    if (!m_pObject || !e.swatch->SelectColor())
+    e.controls.swatch->SetColor(e.color);
+    if (!m_pObject || !e.controls.swatch->SelectColor())
         return;
-    e.color = e.swatch->m_crColor;
+    e.color = e.controls.swatch->m_crColor;
     e.set = true;
     Apply(entry);
 }

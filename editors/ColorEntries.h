@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class CColorSelectBox;
 class CQuilvaneButton;
@@ -20,6 +21,20 @@ struct COLOR_ENTRY_IDS {
     UINT clear;
     DWORD selector; // the object's colour selector
 };
+
+// The controls of one colour row.
+struct COLOR_ROW {
+    CColorSelectBox* swatch = nullptr;
+    QPushButton* set = nullptr;
+    QPushButton* clear = nullptr;
+};
+
+// Makes a colour row in owner at row of grid: its kind's name ("Fill", "Text" by the selector), the unset text
+// under the swatch, Set and Clear, each with its tip; Set and a click on the swatch run onSet, Clear onClear.
+COLOR_ROW AddColorRow(QWidget* owner, QGridLayout* grid, int row, const COLOR_ENTRY_IDS& ids, const QString& unsetText,
+                      const std::function<void()>& onSet, const std::function<void()>& onClear);
+// The swatch in the colour and Clear enabled while it is set; the swatch hidden otherwise.
+void ShowColorRow(const COLOR_ROW& controls, bool bSet, COLORREF color);
 
 class CColorEntries : public QObject
 {
@@ -46,8 +61,7 @@ private:
 
     struct ENTRY {
         COLOR_ENTRY_IDS ids;
-        CColorSelectBox* swatch = nullptr;
-        QPushButton* clear = nullptr;
+        COLOR_ROW controls;
         COLORREF color = 0;
         bool set = false;
     };

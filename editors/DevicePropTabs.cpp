@@ -79,10 +79,6 @@ constexpr CONTROL_TIP kAdvancedTips[] = {
 constexpr UINT IDS_TIP_ACTIVATORS = 2021; // "...activate this %1"
 constexpr UINT IDS_DEVICE = 2123;
 constexpr int kMaxTipChars = 79;
-constexpr UINT IDS_TIP_SET_COLOR = 2074;
-constexpr UINT IDS_TIP_CLEAR_COLOR = 2075;
-constexpr UINT IDS_TIP_FILL_SWATCH = 2076;
-constexpr UINT IDS_TIP_TEXT_SWATCH = 2077;
 
 void SetTips(QWidget* page, std::span<const CONTROL_TIP> tips)
 {
@@ -182,13 +178,7 @@ DongleTicks CTabPropDeviceBasic::TickedRows() const
 void CTabPropDeviceBasic::OnInitDialog()
 {
     m_bFilling = true;
-    m_cbType->clear();
-    m_cbType->addItem(QStringLiteral("--- NOT DEFINED ---"), -1);
-    for (int row = 0; row < g_pTypeCodeTable.size(); ++row) {
-        if (g_pTypeCodeTable[row].nFlags & 1)
-            m_cbType->addItem(g_pTypeCodeTable[row].szLabel, row);
-    }
-    m_cbType->model()->sort(0);
+    FillTypeCodeList(m_cbType, TCF_DEVICE_TYPE);
     m_lbDongles->clear();
     const DongleSlotTypes types = SlotTypes();
     for (int i = 0; i < kDongleSlotCount; ++i) {
@@ -344,27 +334,11 @@ CTabPropDeviceColor::CTabPropDeviceColor(QWidget* parent) : CDialogPropSheet(IDD
         auto* grid = new QGridLayout(frame);
         for (int kind = 1; kind >= 0; --kind) {
             const int entry = 2 * f.group + kind;
-            const int row = 1 - kind;
-            grid->addWidget(new QLabel(kind ? QStringLiteral("Text") : QStringLiteral("Fill")), row, 0);
-            // The swatch hides while unset, uncovering the text behind it.
-            grid->addWidget(new QLabel(QString::fromLatin1(f.unset)), row, 1);
-            m_swatches[entry] = Named(new CColorSelectBox(this), kSwatchIds[entry]);
-            grid->addWidget(m_swatches[entry], row, 1);
-            auto* set = Named(new QPushButton(QStringLiteral("Set"), this), kSetIds[entry]);
-            m_clears[entry] = Named(new QPushButton(QStringLiteral("Clear"), this), kClearIds[entry]);
-            grid->addWidget(set, row, 2);
-            grid->addWidget(m_clears[entry], row, 3);
-            connect(set, &QPushButton::clicked, this, [this, entry] { OnSet(entry); });
-            connect(m_swatches[entry], &CColorSelectBox::clicked, this, [this, entry] { OnSet(entry); });
-            connect(m_clears[entry], &QPushButton::clicked, this, [this, entry] { OnClear(entry); });
+            m_rows[entry] = AddColorRow(
+                this, grid, 1 - kind, {kSwatchIds[entry], kSetIds[entry], kClearIds[entry], Selector(entry)},
+                QString::fromLatin1(f.unset), [this, entry] { OnSet(entry); }, [this, entry] { OnClear(entry); });
         }
         layout->addWidget(frame);
-    }
-    for (int entry = 0; entry < kEntries; ++entry) {
-        const CONTROL_TIP tips[] = {{kSetIds[entry], IDS_TIP_SET_COLOR},
-                                    {kClearIds[entry], IDS_TIP_CLEAR_COLOR},
-                                    {kSwatchIds[entry], entry % 2 ? IDS_TIP_TEXT_SWATCH : IDS_TIP_FILL_SWATCH}};
-        SetTips(this, tips);
     }
 }
 
@@ -389,11 +363,8 @@ BOOL CTabPropDeviceColor::UpdatePage(BOOL bSave)
 
 void CTabPropDeviceColor::Refresh()
 {
-    for (int entry = 0; entry < kEntries; ++entry) {
-        m_clears[entry]->setEnabled(m_abColorSet[entry]);
-        m_swatches[entry]->SetColor(m_acrColor[entry]);
-        m_swatches[entry]->setVisible(m_abColorSet[entry]);
-    }
+    for (int entry = 0; entry < kEntries; ++entry)
+        ShowColorRow(m_rows[entry], m_abColorSet[entry], m_acrColor[entry]);
 }
 
 void CTabPropDeviceColor::Apply(int entry)
@@ -407,10 +378,10 @@ void CTabPropDeviceColor::OnSet(int entry)
     const int groupDefault = 4 + entry % 2;
     const bool bCarry = entry < 2 && (!m_abColorSet[groupDefault] ||
                                       (m_abColorSet[entry] && m_acrColor[groupDefault] == m_acrColor[entry]));
-    m_swatches[entry]->SetColor(m_acrColor[entry]);
-    if (!m_swatches[entry]->SelectColor())
+    m_rows[entry].swatch->SetColor(m_acrColor[entry]);
+    if (!m_rows[entry].swatch->SelectColor())
         return;
-    m_acrColor[entry] = m_swatches[entry]->m_crColor;
+    m_acrColor[entry] = m_rows[entry].swatch->m_crColor;
     m_abColorSet[entry] = true;
     Apply(entry);
     if (bCarry) {

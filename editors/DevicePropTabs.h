@@ -2,6 +2,7 @@
 // The device's property tabs in the "Properties" sheet, run by the device tab menu's "Device Properties...":
 // "Basic" edits the type, name, delay factor, band and the dongles the device sends through. The page edits
 // copies; the command writes them back after OK.
+#include "editors/ColorEntries.h"
 #include "editors/DeviceTabRules.h"
 #include "editors/DialogPropSheet.h"
 
@@ -127,8 +128,7 @@ private:
     void Apply(int entry);
     void Refresh();
 
-    std::array<CColorSelectBox*, kEntries> m_swatches{};
-    std::array<QPushButton*, kEntries> m_clears{};
+    std::array<COLOR_ROW, kEntries> m_rows{};
 };
 
 class QCheckBox;

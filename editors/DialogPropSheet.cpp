@@ -1,10 +1,12 @@
 #include "editors/DialogPropSheet.h"
 
+#include "drivers/ConstantTables.h"
 #include "editors/DialogRules.h"
 #include "platform/MessageLayer.h"
 #include "platform/WindowMessages.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -107,4 +109,15 @@ void CDialogPropSheet::hideEvent(QHideEvent* event)
 {
     qApp->removeEventFilter(this);
     QDialog::hideEvent(event);
+}
+
+void FillTypeCodeList(QComboBox* list, BYTE flags)
+{
+    list->clear();
+    list->addItem(QStringLiteral("--- NOT DEFINED ---"), -1);
+    for (int row = 0; row < g_pTypeCodeTable.size(); ++row) {
+        if (g_pTypeCodeTable[row].nFlags & flags)
+            list->addItem(g_pTypeCodeTable[row].szLabel, row);
+    }
+    list->model()->sort(0);
 }

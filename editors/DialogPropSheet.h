@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QPointer>
 
+class QComboBox;
+
 class CDialogPropSheet : public QDialog
 {
     Q_OBJECT
@@ -65,3 +67,7 @@ private:
     UINT m_nTemplateId;
     QPointer<QWidget> m_pOwner;
 };
+
+// A page's list of type-code rows: "--- NOT DEFINED ---" (data -1), then the rows with any of flags, sorted by
+// text, each with its row as data.
+void FillTypeCodeList(QComboBox* list, BYTE flags);

@@ -18,7 +18,6 @@
 
 namespace
 {
-constexpr BYTE kKeyFunctionFlag = 2; // type-code rows that name a key function
 } // namespace
 
 CTabPropButtonLabelText::CTabPropButtonLabelText(QWidget* parent)
@@ -71,13 +70,7 @@ void CTabPropButtonLabelText::OnInitDialog()
     // The other pages may have changed the label since the sheet loaded this one.
     LoadFromButton(m_pButton);
     m_bFilling = true;
-    m_cbFunction->clear();
-    m_cbFunction->addItem(QStringLiteral("--- NOT DEFINED ---"), -1);
-    for (int row = 0; row < g_pTypeCodeTable.size(); ++row) {
-        if (g_pTypeCodeTable[row].nFlags & kKeyFunctionFlag)
-            m_cbFunction->addItem(g_pTypeCodeTable[row].szLabel, row);
-    }
-    m_cbFunction->model()->sort(0);
+    FillTypeCodeList(m_cbFunction, TCF_KEY_FUNCTION);
     m_slSize->setRange(0, m_nTextSizeMax);
     m_bFilling = false;
     CDialogPropSheet::OnInitDialog();
