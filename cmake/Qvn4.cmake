@@ -25,7 +25,12 @@ function(qvn4_add_test_folder folder)
     endif()
     add_executable(tests_${folder} ${sources})
     target_link_libraries(tests_${folder} PRIVATE qvn4_test_support ${ARG_DEPS})
+    set(environment "QT_QPA_PLATFORM=offscreen;QVN4_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(tests_${folder}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QVN4_SOURCE_DIR=${PROJECT_SOURCE_DIR}" TIMEOUT 120)
+        PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 120)
+    # Every test once more, all in one process in a random order: state one test leaves behind for another
+    # shows up here.
+    add_test(NAME tests_${folder}.AllInOneProcessShuffled COMMAND tests_${folder} --gtest_shuffle)
+    set_tests_properties(tests_${folder}.AllInOneProcessShuffled PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 900)
 endfunction()

@@ -779,7 +779,12 @@ void RegisterButtonViewers()
             return;
         }
         open = new CEventViewDialog; // no owner: a task-bar entry of its own
-        QObject::connect(open, &QDialog::finished, open, &QObject::deleteLater);
+        // Closed is gone for the command at once, though the window is deleted only later.
+        QObject::connect(open, &QDialog::finished, open, [view = open.data()] {
+            view->deleteLater();
+            if (open == view)
+                open = nullptr;
+        });
         if (parent)
             QObject::connect(parent, &QObject::destroyed, open, &QDialog::reject);
         open->show();

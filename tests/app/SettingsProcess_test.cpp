@@ -1,11 +1,11 @@
 // The program itself started on a settings file written by hand, without the store's types.
+#include "support/FreePort.h"
 #include "support/PtyPeer.h"
 #include "support/QtPrinters.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -38,10 +38,8 @@ TEST(SettingsProcess, AHandWrittenFileStartsTheWebServerAndOpensTheSlot)
     QTemporaryDir dir;
     CPtyPeer adapter;
     ASSERT_TRUE(adapter.IsOpen());
-    QTcpServer probe; // a loopback port nobody listens on now
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = FreePortBelowEphemeralRange();
+    ASSERT_NE(port, 0);
     {
         QFile file(dir.filePath("registry.ini"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

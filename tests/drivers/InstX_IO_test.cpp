@@ -301,27 +301,65 @@ TEST(Insteon2414U, X10ArrivingDuringASendIsKept)
     }
 }
 
-// Ten addresses and a function heard at once are more than one upload holds: they go in two, and the
-// selection carries over to the function.
-TEST(Insteon2414U, ABurstIsSplitIntoUploads)
+namespace
 {
-    const BYTE units[] = {0x66, 0x6e, 0x62, 0x6a, 0x61, 0x69, 0x65, 0x6d, 0x67, 0x6f};
-    QByteArray burst;
-    std::string expected;
-    for (const BYTE unit : units) {
-        burst += X10(0, unit);
-        expected += HexText(QByteArray(1, '\x04') + char(unit)) + " ";
+
+const BYTE kUnits[] = {0x66, 0x6e, 0x62, 0x6a, 0x61, 0x69, 0x65, 0x6d, 0x67, 0x6f};
+
+// The messages of the first n units' addresses, and the X10 entries they give.
+std::pair<QByteArray, std::string> Addresses(int n)
+{
+    QByteArray messages;
+    std::string x10;
+    for (int i = 0; i < n; ++i) {
+        messages += X10(0, kUnits[i]);
+        x10 += HexText(QByteArray(1, '\x04') + char(kUnits[i])) + " ";
     }
-    burst += X10(1, 0x62);
-    expected += "06 62";
+    return {messages, x10};
+}
+
+// Heard during a send, the whole burst is at hand when the driver collects it.
+std::vector<std::string> ReceivedAfterBurst(const QByteArray& burst)
+{
     Rig r;
     r.driver.OpenSlot();
-    // Heard during a send, the whole burst is at hand when the driver collects it.
     SCRIPT script = ByteSteps("ff2b6e", "80f7");
     script[0].answer = burst + script[0].answer;
     r.driver.Play(script);
     r.driver.Send("04 6e");
-    EXPECT_EQ(r.driver.Received(1), std::vector<std::string>{expected});
+    return r.driver.Received(1);
+}
+
+} // namespace
+
+// Ten addresses and a function heard at once are more than one upload holds: they go in two, and the
+// selection carries over to the function.
+TEST(Insteon2414U, ABurstIsSplitIntoUploads)
+{
+    const auto [burst, x10] = Addresses(10);
+    EXPECT_EQ(ReceivedAfterBurst(burst + X10(1, 0x62)), std::vector<std::string>{x10 + "06 62"});
+}
+
+// A function whose level or extended bytes would not fit behind the addresses already collected starts the
+// next upload whole: nothing is cut, written past the upload or lost.
+TEST(Insteon2414U, AFunctionThatDoesNotFitStartsTheNextUpload)
+{
+    struct Case {
+        const char* what;
+        int nAddresses;
+        QByteArray function;
+        std::string x10;
+    };
+    const Case cases[] = {
+        {"a Dim after seven addresses", 7, X10(1, 0x64), "0e 64"},
+        {"an extended code after five addresses", 5, X10(1, 0x67) + X10(0, 0x31) + X10(0, 0x32) + X10(0, 0x33),
+         "07 67 31 32 33"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [burst, x10] = Addresses(c.nAddresses);
+        EXPECT_EQ(ReceivedAfterBurst(burst + c.function), std::vector<std::string>{x10 + c.x10});
+    }
 }
 
 // The modem's removal closes its link and its arrival at the same path opens it again; other devices and

@@ -262,11 +262,12 @@ TEST_F(MyBlasterDriver, BadLengthBytesAreHarmless)
         const char* name;
         int nLengthByte;
         QByteArray data;
+        bool bNoSignal; // it announces no data, so nothing may be decoded from it
     };
     const Case cases[] = {
-        {"length 0", 0, QByteArray()},
-        {"length 1", 1, QByteArray()},
-        {"more than a frame holds", 255, QByteArray(254, '\x11')},
+        {"length 0", 0, QByteArray(), true},
+        {"length 1", 1, QByteArray(), true},
+        {"more than a frame holds", 255, QByteArray(254, '\x11'), false},
     };
     const QByteArray good = Record(206, {300, 600}, 1, Hex("00"));
     Listen();
@@ -279,12 +280,15 @@ TEST_F(MyBlasterDriver, BadLengthBytesAreHarmless)
         const int nPolls = driver.Polls();
         ASSERT_TRUE(PumpUntil([&] { return driver.Polls() >= nPolls + 2; }));
         device.Receive(good);
-        std::unique_ptr<CIRSignal> last;
+        std::vector<std::unique_ptr<CIRSignal>> received;
         ASSERT_TRUE(PumpUntil([&] {
             while (std::unique_ptr<CIRSignal> next{driver.GetReceivedSignal()})
-                last = std::move(next);
-            return last && TimingOf(*last) == Decoded(good);
+                received.push_back(std::move(next));
+            return !received.empty() && TimingOf(*received.back()) == Decoded(good);
         })) << "the next frame comes whole";
+        if (c.bNoSignal) {
+            EXPECT_EQ(received.size(), 1u) << "the bad frame brought no signal of its own";
+        }
     }
 }
 

@@ -275,6 +275,19 @@ TEST_F(Viewers, ScheduleOpensOnceFromItsMenuCommandAndListsEventsByDueTime)
     EXPECT_TRUE(WaitFor([&] { return Deleted(gone); }));
 }
 
+// A closed view is forgotten by the command at once, before its window is deleted: the next command opens it
+// again rather than closing it a second time.
+TEST_F(Viewers, TheScheduleOpensAgainRightAfterItWasClosed)
+{
+    h.dlg->OnCommand(ID_VIEW_EVENT_SCHEDULE, 0);
+    ASSERT_EQ(OpenViews().size(), 1);
+    h.dlg->OnCommand(ID_VIEW_EVENT_SCHEDULE, 0);
+    EXPECT_TRUE(OpenViews().isEmpty());
+    h.dlg->OnCommand(ID_VIEW_EVENT_SCHEDULE, 0);
+    EXPECT_EQ(OpenViews().size(), 1);
+    h.dlg->OnCommand(ID_VIEW_EVENT_SCHEDULE, 0);
+}
+
 TEST_F(Viewers, ScheduleButtonsFollowLearnModeAndTheTimerOptions)
 {
     SetTrigger(lamp, kFri + kDay);

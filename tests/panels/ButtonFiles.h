@@ -126,7 +126,8 @@ private:
 };
 
 // Version, panel scale (the default 200 x 160 panel at 1.5 pixels per dialog unit) and small icon and
-// key-function tables, restored afterwards.
+// key-function tables without the icon pack's icons (which an earlier start in the process may have bound),
+// restored afterwards.
 class ButtonFileEnvironment
 {
 public:
@@ -146,13 +147,21 @@ public:
         ParseTypeCodeTable("<ol id=\"TypeCodeTable\"><li>Label, Flgs, UEI Code</li>"
                            "<li>TV, 0x11, 1</li><li>Timer, 0x01, 0</li><li>Play, 0x12, 20</li>"
                            "<li>Clock, 0x02, 0</li></ol>");
+        g_pPackIconMap.clear();
+        g_nPackIconCount = 0;
     }
     ~ButtonFileEnvironment()
     {
+        g_pPackIconMap = m_savedPackIconMap;
+        g_nPackIconCount = m_nSavedPackIconCount;
         g_nConfigVersion = kCurrentConfigVersion;
         ParseIconMap(&g_pResIconMap, &g_nResIconCount, {});
         ParseTypeCodeTable({});
     }
+
+private:
+    const QList<RES_ICON_ENTRY> m_savedPackIconMap = g_pPackIconMap;
+    const int m_nSavedPackIconCount = g_nPackIconCount;
 };
 
 // The object with its class, as a configuration stores it.

@@ -20,9 +20,11 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -339,6 +341,47 @@ TEST_F(ExportStream, AFullDeviceReportsFailure)
         EXPECT_TRUE(error.startsWith("/dev/full: ")) << error.toStdString();
         ::close(fd);
     }
+}
+
+// Files of this process may grow to a few bytes while it lives; a write past that fails (EFBIG) instead of
+// raising SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t nBytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = nBytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = nullptr;
+};
+
+// A stream cut off midway by a failing write is taken away: no partial file is left to be sent.
+TEST_F(ExportStream, AWriteThatFailsMidwayLeavesNoFile)
+{
+    CIRDevice* device = AddDevice("TV");
+    for (int i = 0; i < 200; ++i)
+        AddPlainButton(*device, "A");
+    CExportSnapshot snapshot = TakeExportSnapshot(Model());
+    ASSERT_GT(snapshot.stream.Buffer().size(), 4096);
+    QString error;
+    {
+        const FileSizeLimit limit(1024);
+        EXPECT_FALSE(WriteExportFile(snapshot, nullptr, path, &error));
+    }
+    EXPECT_TRUE(error.startsWith(path + ": ")) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 // The fixed name is never followed to another file, and the stream is the user's alone.
