@@ -360,6 +360,7 @@ TEST(DevicePropTabs, TheSwatchOffersTheProgramsCustomColors)
     COLORREF* custom = h.dlg->GetCustomColors();
     ASSERT_NE(custom, nullptr);
     custom[0] = 0x123456;
+    QColorDialog::setCustomColor(0, Qt::white); // what an earlier chooser may have left
     QWidget owner;
     CColorSelectBox swatch(&owner);
     QColor offered;
