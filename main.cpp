@@ -12,6 +12,7 @@
 #include "editors/DevicePropTabs.h"
 #include "editors/DongleSetupDialogs.h"
 #include "editors/ProgramOptionsDialog.h"
+#include "editors/ScopeDialog.h"
 #include "editors/SignalSetupDialog.h"
 #include "editors/UeiCodeDialogs.h"
 #include "editors/WindowShapeDialog.h"
@@ -37,6 +38,12 @@ int main(int argc, char** argv)
             std::fputs(qUtf8Printable(text), stdout);
             return 0;
         }
+    }
+    if (IsServiceFileSwitch(commandLine.value(1))) {
+        QCoreApplication core(argc, argv);
+        commandLine[0] = QCoreApplication::applicationFilePath();
+        theApp.InitInstance(commandLine);
+        return theApp.m_nExitCode;
     }
     if (const QString reason = MissingDisplayReason(commandLine); !reason.isEmpty()) {
         std::fprintf(stderr,
@@ -78,6 +85,7 @@ int main(int argc, char** argv)
     RegisterDeviceProperties();
     RegisterButtonListEditors();
     RegisterButtonViewers();
+    RegisterReceivedSignalScopeDialog();
     RegisterButtonPropSheet();
     RegisterAppearanceEditors();
     theApp.InitInstance(commandLine);

@@ -11,4 +11,5 @@ int g_bLearnMode = 0;
 CQuilvaneSETDialog* g_pClickSink = nullptr;
 QWidget* g_pActivePropSheet = nullptr;
 int g_bModalEditActive = 0;
+BOOL g_bScopeOpen = 0;
 BOOL g_bAutomationStart = 0;

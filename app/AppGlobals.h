@@ -21,4 +21,5 @@ extern int g_bLearnMode;                 // 1 while Learn Mode is on
 extern CQuilvaneSETDialog* g_pClickSink; // the one dialog waiting for a clicked object, null when none
 extern QWidget* g_pActivePropSheet;      // the open property sheet, null when none
 extern int g_bModalEditActive;           // a property sheet runs its modal editing
+extern BOOL g_bScopeOpen;                // the scope of a received signal shows: received signals are dropped
 extern BOOL g_bAutomationStart;          // the bus started the program for a client: the window starts hidden

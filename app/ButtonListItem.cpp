@@ -1,6 +1,7 @@
 #include "app/ButtonListItem.h"
 
 #include "panels/QuilvaneButton.h"
+#include "panels/UserButton.h"
 #include "panels/UserButtonView.h"
 
 #include <QPainter>
@@ -12,6 +13,7 @@ namespace
 constexpr int kMaxColumnText = 40;
 constexpr int kInsertionMarkLength = 20;
 constexpr int kTextGap = 2;
+constexpr int kRowImagePixels = 16;
 
 void DrawColumnText(QPainter& painter, const QRect& rect, const QString& text, const QList<int>& tabStops)
 {
@@ -51,6 +53,24 @@ void DrawObject(QPainter& painter, const BUTTON_LIST_ITEM& item, const QIcon& li
     painter.drawPixmap(rect, item.object->GetColor(CLRSEL_TEXT, &color) ? Tinted(image, ColorOf(color)) : image);
 }
 } // namespace
+
+QIcon ButtonRowImage(CQuilvaneButton* button)
+{
+    if (!button)
+        return {};
+    switch (button->GetButtonStyle() & (BS_ICON | BS_BITMAP)) {
+    case BS_ICON:
+        return button->GetIcon(0);
+    case BS_BITMAP:
+        if (const auto* user = dynamic_cast<CUserButton*>(button)) {
+            const QImage picture = LabelBitmap(user->m_strLabel, QSize(kRowImagePixels, kRowImagePixels));
+            return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
+        }
+        return {};
+    default:
+        return {};
+    }
+}
 
 void DrawButtonListItem(QPainter& painter, const QPalette& palette, const BUTTON_LIST_ITEM& item,
                         const QList<int>& tabStops, const QIcon& listIcon)

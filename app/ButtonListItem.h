@@ -21,6 +21,10 @@ struct BUTTON_LIST_ITEM {
     bool dropTarget = false;
 };
 
+// The image a button's row shows (16 pixels): an icon button's icon, a bitmap button's picture named by its
+// label; none for the others.
+QIcon ButtonRowImage(CQuilvaneButton* button);
+
 // listIcon: the image the list holds for the row, drawn in the button's text colour when it has one.
 void DrawButtonListItem(QPainter& painter, const QPalette& palette, const BUTTON_LIST_ITEM& item,
                         const QList<int>& tabStops, const QIcon& listIcon);

@@ -33,7 +33,18 @@ const QString kHelp = QStringLiteral(
     "\n"
     "Ctrl+C (SIGINT), SIGTERM and SIGHUP close any open box, save and end the program in order.\n"
     "Exit status: 0 after an ordinary end, 1 when the start failed (no display, settings that cannot be\n"
-    "read or written, a damaged configuration file).\n");
+    "read or written, a damaged configuration file) or the service file could not be written or removed.\n");
+
+} // namespace
+
+bool IsServiceFileSwitch(const QString& argument)
+{
+    const QString switchName = argument.toLower();
+    return switchName == QLatin1String("/regserver") || switchName == QLatin1String("/unregserver");
+}
+
+namespace
+{
 
 // The platform names of a list such as "wayland;xcb" or "xcb:option=1".
 QStringList PlatformNames(const QString& list)

@@ -9,6 +9,10 @@
 // The text that "--help" ("-h") or "--version" prints, wherever it stands; empty for any other argument.
 QString InfoSwitchText(const QString& argument);
 
+// Whether the first argument is "/regserver" or "/unregserver" (in any case), which only write or remove a
+// file and need no display.
+bool IsServiceFileSwitch(const QString& argument);
+
 // The environment as the probe reads it: a variable's value, empty when it is not set.
 using EnvironmentLookup = std::function<QString(const char* name)>;
 // Whether an X display of that name accepts a connection.

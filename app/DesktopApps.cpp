@@ -357,6 +357,29 @@ QString CommonApplicationsFolder()
     return QStringLiteral("/usr/share/applications");
 }
 
+BOOL GetSpecialFolderPath(QWidget*, QString& path, int folderId, BOOL)
+{
+    path.clear();
+    QString folder;
+    switch (folderId) {
+    case CSIDL_PROGRAMS:
+        folder = UserApplicationsFolder();
+        break;
+    case CSIDL_COMMON_PROGRAMS:
+        folder = CommonApplicationsFolder();
+        break;
+    case CSIDL_PERSONAL:
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        break;
+    default:
+        return false;
+    }
+    if (!QFileInfo(folder).isDir())
+        return false;
+    path = folder;
+    return true;
+}
+
 DWORD ResolveDesktopLink(QString& path)
 {
     const QFileInfo info(path);

@@ -2,12 +2,14 @@
 // The desktop's file associations as the freedesktop specifications keep them: the MIME type of a file name
 // from the shared-mime-info glob lists, the application for a type from the mimeapps.list files and the
 // installed .desktop files, a desktop entry's Exec line as an argument list (never a shell command line), and
-// links (symbolic links and .desktop files) resolved to what they point at. Every lookup reads the XDG
+// links (symbolic links and .desktop files) resolved to what they point at, and the special folders. Every lookup reads the XDG
 // folders from the environment at the time of the call.
 #include "platform/WinTypes.h"
 
 #include <QString>
 #include <QStringList>
+
+class QWidget;
 
 // The MIME type registered for the file name's extension (the part after the last dot, compared without
 // case); empty when none is.
@@ -39,6 +41,14 @@ QString ExecutableOfArguments(const QStringList& arguments);
 // (/usr/share/applications when none does).
 QString UserApplicationsFolder();
 QString CommonApplicationsFolder();
+
+// The shell's folder ids that the program asks for.
+constexpr int CSIDL_PROGRAMS = 0x02;        // the user's start menu programs: the user's launcher folder
+constexpr int CSIDL_PERSONAL = 0x05;        // the user's documents (XDG_DOCUMENTS_DIR)
+constexpr int CSIDL_COMMON_PROGRAMS = 0x17; // all users' start menu programs: the shared launcher folder
+// The folder of that id into path, which is emptied first; FALSE for an id it does not know or a folder that
+// does not exist. owner and the last flag are not used.
+BOOL GetSpecialFolderPath(QWidget* owner, QString& path, int folderId, BOOL bCreate);
 
 // Replaces a symbolic link by its final target, a .desktop link by the local file of its URL and a .desktop
 // application by its program. 0 on success, else an error code (ERROR_...), the path unchanged.

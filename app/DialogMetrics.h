@@ -3,6 +3,7 @@
 #include "platform/WinTypes.h"
 
 #include <QSize>
+#include <functional>
 
 class IDialogMetrics
 {
@@ -12,4 +13,17 @@ public:
     virtual QSize TemplateSize(UINT templateId, int pointSize) = 0;
     // Size of the desktop's work area in pixels.
     virtual QSize WorkArea() = 0;
+};
+
+// The program's measures: the main window laid out around its panel template at a point size, with its
+// caption, on the work area of the primary screen (or the one workArea gives).
+class CScreenDialogMetrics : public IDialogMetrics
+{
+public:
+    explicit CScreenDialogMetrics(std::function<QSize()> workArea = {});
+    QSize TemplateSize(UINT templateId, int pointSize) override;
+    QSize WorkArea() override;
+
+private:
+    std::function<QSize()> m_workArea;
 };

@@ -100,11 +100,26 @@ void CMainDialogWindow::SendSysCommand(unsigned command)
     m_owner.OnMessage(WM_SYSCOMMAND, command, 0);
 }
 
+void CMainDialogWindow::ChangeStateQuietly(const std::function<void()>& change)
+{
+    m_bOwnStateChange = true;
+    change();
+    m_bOwnStateChange = false;
+}
+
 void CMainDialogWindow::DefaultMinimize()
 {
-    m_bDefaultMinimize = true;
-    showMinimized();
-    m_bDefaultMinimize = false;
+    ChangeStateQuietly([this] { showMinimized(); });
+}
+
+void CMainDialogWindow::DefaultRestore()
+{
+    ChangeStateQuietly([this] { showNormal(); });
+}
+
+void CMainDialogWindow::ForgetMinimized()
+{
+    ChangeStateQuietly([this] { setWindowState(windowState() & ~Qt::WindowMinimized); });
 }
 
 void CMainDialogWindow::closeEvent(QCloseEvent* event)
@@ -113,8 +128,8 @@ void CMainDialogWindow::closeEvent(QCloseEvent* event)
     SendSysCommand(SC_CLOSE);
 }
 
-// The window system minimises first and tells afterwards; the owner then decides, and with the tray icon
-// it hides the window instead.
+// The window system minimises and restores first and tells afterwards (the task bar, the window manager's
+// own buttons); the owner then decides, and with the tray icon it hides the window instead of minimising.
 void CMainDialogWindow::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
@@ -127,11 +142,11 @@ void CMainDialogWindow::changeEvent(QEvent* event)
         else if (!QApplication::activeWindow())
             m_owner.OnGuidanceEvent(GUIDE_WINDOW, 3);
     }
-    if (event->type() != QEvent::WindowStateChange || m_bDefaultMinimize)
+    if (event->type() != QEvent::WindowStateChange || m_bOwnStateChange)
         return;
-    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-    if (isMinimized() && !(change->oldState() & Qt::WindowMinimized))
-        SendSysCommand(SC_MINIMIZE);
+    const bool bWasMinimized = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
+    if (isMinimized() != bWasMinimized)
+        SendSysCommand(bWasMinimized ? SC_RESTORE : SC_MINIMIZE);
 }
 
 void CMainDialogWindow::contextMenuEvent(QContextMenuEvent* event)

@@ -4,6 +4,7 @@
 // the device tab menu (501). What the user does to the window itself (close box, minimising, the menus,
 // help, Escape) and the numbered messages of other threads go to the CQuilvane2Dlg that owns it.
 #include <QDialog>
+#include <functional>
 
 class CMessageTarget;
 class CQuilvane2Dlg;
@@ -30,8 +31,11 @@ public:
     QMenu* SystemMenu() const { return m_pSystemMenu; }
     QAction* LearnModeItem() const { return m_pLearnModeItem; }
 
-    // Minimises as the system would, without handing the change to the owner again.
+    // Minimise, restore, and forget a minimised state as the system would, without handing the change to the
+    // owner again.
     void DefaultMinimize();
+    void DefaultRestore();
+    void ForgetMinimized();
     // Escape never closes the main window.
     void reject() override {}
 
@@ -45,6 +49,7 @@ private:
     void BuildSystemMenu();
     void BuildMenus();
     void SendSysCommand(unsigned command);
+    void ChangeStateQuietly(const std::function<void()>& change);
 
     CQuilvane2Dlg& m_owner;
     CMessageTarget* m_pTarget;
@@ -56,5 +61,5 @@ private:
     QAction* m_pLearnModeItem = nullptr;
     QMenuBar* m_pMainMenu = nullptr;
     QMenu* m_pDeviceTabMenu = nullptr;
-    bool m_bDefaultMinimize = false;
+    bool m_bOwnStateChange = false;
 };

@@ -31,9 +31,15 @@ constexpr int kFitLargestSize = 33;
 
 CQuilvane2App::CQuilvane2App()
     : m_eventLogFactory([] { return std::make_unique<CEventLog>(); }),
-      m_waitBoxFactory([] { return std::make_unique<CInitWaitDialog>(); }), m_pShell(std::make_unique<CDesktopShell>()),
-      m_driverFactory(CreateDongleDriver)
+      m_waitBoxFactory([] { return std::make_unique<CInitWaitDialog>(); }),
+      m_pScreenMetrics(std::make_unique<CScreenDialogMetrics>()), m_pDialogMetrics(m_pScreenMetrics.get()),
+      m_pShell(std::make_unique<CDesktopShell>()), m_driverFactory(CreateDongleDriver)
 {
+}
+
+void CQuilvane2App::SetDialogMetrics(IDialogMetrics* pMetrics)
+{
+    m_pDialogMetrics = pMetrics ? pMetrics : m_pScreenMetrics.get();
 }
 
 CQuilvane2App::~CQuilvane2App()

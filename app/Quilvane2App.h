@@ -111,7 +111,8 @@ public:
     // Seams: where the event source, the wait box's window and the dialog measures come from.
     void SetEventLogFactory(std::function<std::unique_ptr<CEventLog>()> factory);
     void SetWaitBoxFactory(std::function<std::unique_ptr<IWaitBoxView>()> factory);
-    void SetDialogMetrics(IDialogMetrics* pMetrics) { m_pDialogMetrics = pMetrics; }
+    // Null: the program's own measures of the screen.
+    void SetDialogMetrics(IDialogMetrics* pMetrics);
     // ... the desktop's message boxes, file prompt, beep and processes; the main window; the keystroke engine.
     void SetShell(std::unique_ptr<IAppShell> shell) { m_pShell = std::move(shell); }
     void SetMainWindowFactory(std::function<std::unique_ptr<IMainWindow>()> factory);
@@ -153,7 +154,8 @@ private:
     std::unique_ptr<CEventLog> m_hEventSource; // set while registered
     std::function<std::unique_ptr<CEventLog>()> m_eventLogFactory;
     std::function<std::unique_ptr<IWaitBoxView>()> m_waitBoxFactory;
-    IDialogMetrics* m_pDialogMetrics = nullptr;
+    std::unique_ptr<IDialogMetrics> m_pScreenMetrics;
+    IDialogMetrics* m_pDialogMetrics;
     std::unique_ptr<CDynamicLibrary> m_iconPack;
     std::unique_ptr<IAppShell> m_pShell;
     std::function<std::unique_ptr<IMainWindow>()> m_mainWindowFactory;

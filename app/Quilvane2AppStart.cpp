@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdio>
 
 namespace
 {
@@ -67,12 +68,14 @@ void CQuilvane2App::GetDefaultConfigName()
 BOOL CQuilvane2App::InitInstance(const QStringList& commandLine)
 {
     const QString argument = commandLine.value(1).toLower();
-    if (argument == kRegServer) {
-        RegisterAutomationService(commandLine.value(0));
-        return false;
-    }
-    if (argument == kUnregServer) {
-        UnregisterAutomationService();
+    if (argument == kRegServer || argument == kUnregServer) {
+        const bool bDone = argument == kRegServer ? RegisterAutomationService(commandLine.value(0))
+                                                  : UnregisterAutomationService();
+        if (!bDone) {
+            std::fprintf(stderr, "Quilvane2: %s: %s\n", qUtf8Printable(AutomationServiceFile()),
+                         argument == kRegServer ? "cannot be written" : "cannot be removed");
+            m_nExitCode = 1;
+        }
         return false;
     }
     // Windows come and go before the main window and hide in the tray later; none of that ends the program.

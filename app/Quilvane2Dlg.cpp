@@ -15,6 +15,7 @@
 #include "app/Quilvane2App.h"
 #include "app/QuilvaneSETDialog.h"
 #include "app/SatelliteSender.h"
+#include "app/SleepInhibitor.h"
 #include "app/SystemTrayIcon.h"
 #include "app/TabCtrlDyn.h"
 #include "app/WebInterface.h"
@@ -26,6 +27,7 @@
 #include "panels/IRDevice.h"
 #include "panels/PanelHost.h"
 #include "panels/QuilvaneButton.h"
+#include "panels/TipText.h"
 #include "platform/Archive.h"
 #include "platform/Folders.h"
 #include "platform/MessageLayer.h"
@@ -123,6 +125,7 @@ BOOL CQuilvane2Dlg::Create()
         EndSession();
     });
     InstallAccelerators();
+    WrapWidgetTips(m_pWnd.get());
     WatchPowerAndClock();
     // The desktop's session manager asks before a log-out; Learn Mode refuses it when the manager lets us.
     QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, m_pWnd.get(), [this](QSessionManager& manager) {

@@ -38,6 +38,7 @@ class CMainDialogWindow;
 class CMessageTarget;
 class CObject;
 class CSessionEndWatcher;
+class CSleepInhibitor;
 class IConfigurationStore;
 class ITrayIcon;
 class ISatelliteSender;
@@ -76,6 +77,8 @@ public:
     IAutomationServer* AutomationServer() const { return m_pAutomation.get(); }
     // The wall clock of the scheduler, seconds since 1970 UTC; the system's by default.
     void SetWallClock(std::function<qint64()> now);
+    // The bus that logind's sleep lock is asked on while a slot listens; empty (the default) for the system bus.
+    void SetSystemBusAddress(const QString& address) { m_strSystemBus = address; }
     // The built-in web server, made at the start when OPT_WEB_SERVER is set; without a factory there is none.
     void SetWebInterfaceFactory(std::function<std::unique_ptr<IWebInterface>(CQuilvane2Dlg&)> factory);
     IWebInterface* WebInterface() const { return m_pWebInterface.get(); }
@@ -236,6 +239,9 @@ public:
     // Into the configuration's custom colours; FALSE for black, white, a colour already there, a full table,
     // or without the configuration file's store.
     BOOL AddCustomColor(COLORREF color);
+    // The configuration's sixteen custom colours, which the colour choosers offer and keep for the run; null
+    // without the configuration file's store.
+    COLORREF* GetCustomColors();
     // Passed to the application's help.
     void WinHelp(DWORD data, UINT command);
 
@@ -257,6 +263,8 @@ private:
     void Redraw() override;
     void WatchPowerAndClock();
     void StopListening();
+    // logind's sleep lock held exactly while a slot listens.
+    void KeepAwakeWhileListening();
     LRESULT OnPowerBroadcast(WPARAM event);
     void OnScheduleChanged();
     // The schedule views open: told to refill after every change of the schedule.
@@ -369,6 +377,8 @@ private:
     std::unique_ptr<ITrayIcon> m_pTray;
     std::unique_ptr<CSessionEndWatcher> m_pSessionEnd;
     std::unique_ptr<CPowerEvents> m_pPowerEvents;
+    QString m_strSystemBus;
+    std::unique_ptr<CSleepInhibitor> m_pSleepInhibitor; // made when the listening is first decided
     std::function<qint64()> m_wallClock;
     TRAY_RECORD m_nidTray;
     QIcon m_hIcon;

@@ -1,5 +1,6 @@
 // The main window's geometry: the device panel template measured in dialog units of its font, and the
 // window laid out around a panel of that size.
+#include "app/DialogMetrics.h"
 #include "app/MainDialogWindow.h"
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
@@ -9,6 +10,7 @@
 #include "platform/MulDiv.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -30,12 +32,21 @@ constexpr int kLampSize = 8;
 constexpr int kLampGap = 3;
 
 // A tab strip whose pages hold a panel of that size, however many tabs it has.
-QSize TabStripSize(const QTabWidget* tabs, QSize panelPixels)
+QSize TabStripSize(const QStyle* style, const QFontMetrics& metrics, QSize panelPixels)
 {
-    const QStyle* style = tabs->style();
-    const int frame = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tabs);
-    const int bar = tabs->fontMetrics().height() + style->pixelMetric(QStyle::PM_TabBarTabVSpace, nullptr, tabs);
+    const int frame = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const int bar = metrics.height() + style->pixelMetric(QStyle::PM_TabBarTabVSpace);
     return panelPixels + QSize(frame, frame + bar);
+}
+
+// The window's size below the menu bar around a tab strip of that size.
+QSize WindowAroundStrip(QSize strip, const QFont& font)
+{
+    const auto pixels = [&font](int dluX, int dluY) { return DialogUnitsToPixels(QSize(dluX, dluY), font); };
+    const QSize margin = pixels(kMargin, kMargin);
+    return {strip.width() + 2 * margin.width(),
+            margin.height() + strip.height() + pixels(0, kRowGap).height() + pixels(0, kStatusHeight).height() +
+                margin.height()};
 }
 
 } // namespace
@@ -100,7 +111,8 @@ void CQuilvane2Dlg::LayOut()
     QMenuBar* menu = m_pWnd->MenuBar();
     const int menuHeight = menu->isHidden() ? 0 : menu->sizeHint().height();
     QTabWidget* tabs = m_pWnd->Tabs();
-    tabs->setGeometry(QRect(QPoint(margin.width(), menuHeight + margin.height()), TabStripSize(tabs, m_szPanelPixels)));
+    tabs->setGeometry(QRect(QPoint(margin.width(), menuHeight + margin.height()),
+                            TabStripSize(tabs->style(), tabs->fontMetrics(), m_szPanelPixels)));
     const int rowTop = tabs->geometry().bottom() + 1 + pixels(0, kRowGap).height();
     const QSize lamp = pixels(kLampSize, kLampSize);
     const int statusHeight = pixels(0, kStatusHeight).height();
@@ -111,9 +123,9 @@ void CQuilvane2Dlg::LayOut()
     m_pWnd->SendLamp()->setGeometry(receiveLeft - gap - lamp.width(), lampTop, lamp.width(), lamp.height());
     m_pWnd->StatusLine()->setGeometry(margin.width(), rowTop, receiveLeft - 2 * gap - lamp.width() - margin.width(),
                                       statusHeight);
-    const int width = tabs->geometry().right() + 1 + margin.width();
-    menu->setGeometry(0, 0, width, menuHeight);
-    m_pWnd->setFixedSize(width, rowTop + statusHeight + margin.height());
+    const QSize window = WindowAroundStrip(tabs->size(), font) + QSize(0, menuHeight);
+    menu->setGeometry(0, 0, window.width(), menuHeight);
+    m_pWnd->setFixedSize(window);
 }
 
 namespace
@@ -165,4 +177,27 @@ void CQuilvane2Dlg::PositionViewerDialog(QWidget* pDlg)
     const RECT anchor{origin.x(), origin.y(), origin.x() + m_pWnd->Tabs()->width() / 2,
                       origin.y() + MulDiv(2000, g_nPanelScaleY, 80000)};
     PositionDialogAt(pDlg, anchor);
+}
+
+CScreenDialogMetrics::CScreenDialogMetrics(std::function<QSize()> workArea) : m_workArea(std::move(workArea)) {}
+
+// The main window as LayOut makes it around the panel template, with a menu bar of one line and its caption.
+QSize CScreenDialogMetrics::TemplateSize(UINT, int pointSize)
+{
+    QFont font = QApplication::font();
+    font.setPointSize(pointSize);
+    const QFontMetrics metrics(font);
+    const QStyle* style = QApplication::style();
+    const QSize strip = TabStripSize(style, metrics, DialogUnitsToPixels(kPanelTemplateSize, font));
+    const int menuBar = metrics.height() + 2 * (style->pixelMetric(QStyle::PM_MenuBarVMargin) +
+                                                style->pixelMetric(QStyle::PM_MenuBarPanelWidth));
+    return WindowAroundStrip(strip, font) + QSize(0, menuBar + style->pixelMetric(QStyle::PM_TitleBarHeight));
+}
+
+QSize CScreenDialogMetrics::WorkArea()
+{
+    if (m_workArea)
+        return m_workArea();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() : QSize();
 }

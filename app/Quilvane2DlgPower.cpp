@@ -3,6 +3,7 @@
 #include "app/MainDialogWindow.h"
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
+#include "app/SleepInhibitor.h"
 #include "platform/ClockChangeWatcher.h"
 #include "platform/HotplugMonitor.h"
 #include "platform/WindowMessages.h"
@@ -10,6 +11,7 @@
 BOOL CQuilvane2Dlg::UpdateListenState()
 {
     m_bListening = CReceivedSignals::UpdateListenState(theApp.m_aDongleSlots, MessageTarget());
+    KeepAwakeWhileListening();
     return true;
 }
 
@@ -17,6 +19,18 @@ void CQuilvane2Dlg::StopListening()
 {
     CReceivedSignals::UpdateListenState(theApp.m_aDongleSlots, nullptr);
     m_bListening = false;
+    KeepAwakeWhileListening();
+}
+
+void CQuilvane2Dlg::KeepAwakeWhileListening()
+{
+    if (!m_pSleepInhibitor) {
+        const QDBusConnection bus = m_strSystemBus.isEmpty()
+                                        ? QDBusConnection::systemBus()
+                                        : QDBusConnection::connectToBus(m_strSystemBus, QStringLiteral("sleep lock ") + m_strSystemBus);
+        m_pSleepInhibitor = std::make_unique<CSleepInhibitor>(bus);
+    }
+    m_pSleepInhibitor->Hold(m_bListening);
 }
 
 // Without a system bus (or without logind on it) stand-by is simply not seen.

@@ -228,6 +228,12 @@ BOOL CQuilvane2Dlg::AddCustomColor(COLORREF color)
     return config ? config->AddCustomColor(color) : false;
 }
 
+COLORREF* CQuilvane2Dlg::GetCustomColors()
+{
+    auto* config = dynamic_cast<CConfiguration*>(m_pStore.get());
+    return config ? config->m_acrCustomColors.data() : nullptr;
+}
+
 void CQuilvane2Dlg::WinHelp(DWORD data, UINT command)
 {
     theApp.WinHelp(data, command);

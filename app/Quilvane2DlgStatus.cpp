@@ -218,7 +218,7 @@ void CQuilvane2Dlg::OnSysCommand(UINT command)
         if ((g_dwOptions & OPT_TRAY_ICON) && IsInTray() && !m_pWnd->isMinimized())
             ShowFromTray();
         else
-            m_pWnd->showNormal();
+            m_pWnd->DefaultRestore();
         break;
     default:
         break;
@@ -239,18 +239,20 @@ void CQuilvane2Dlg::HideToTray()
     m_ptHome = m_pWnd->pos();
     if (!m_pWnd->isVisible() || m_pWnd->isMinimized()) {
         m_pWnd->hide();
-        m_pWnd->setWindowState(Qt::WindowNoState);
+        m_pWnd->ForgetMinimized();
         return;
     }
     Slide(m_ptHome, m_ptHome + SlideOffset(), [this] { m_pWnd->hide(); });
 }
 
+// The tab is selected again, which makes its panel afresh.
 void CQuilvane2Dlg::ShowFromTray()
 {
     if (m_pWnd->isVisible())
         return;
     m_pWnd->move(m_ptHome + SlideOffset());
     m_pWnd->show();
+    SelectTab(GetSelectedTab());
     Slide(m_ptHome + SlideOffset(), m_ptHome, [] {});
 }
 

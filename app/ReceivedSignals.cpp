@@ -2,9 +2,13 @@
 
 #include "app/AppGlobals.h"
 #include "drivers/Base_IO.h"
+#include "panels/AsyncKeyState.h"
 #include "panels/IRDevice.h"
 #include "panels/StateButton.h"
 #include "panels/UserButton.h"
+#include "platform/Settings.h"
+
+#include <QThread>
 
 namespace
 {
@@ -50,6 +54,11 @@ void KeepListed(QList<T*>& list, QSet<T*>& set, T* object, bool wanted, bool fir
     }
     ++revision;
 }
+ReceivedSignalScope& Scope()
+{
+    static ReceivedSignalScope scope;
+    return scope;
+}
 } // namespace
 
 bool HasIrTrigger(CUserButton* button)
@@ -76,10 +85,22 @@ void CReceivedSignals::UpdateStateTracker(CQuilvaneButton* object)
                m_nRevision);
 }
 
+void RegisterReceivedSignalScope(ReceivedSignalScope run)
+{
+    Scope() = std::move(run);
+}
+
 void CReceivedSignals::Dispatch(std::unique_ptr<CIRSignal> received)
 {
-    if (!received || g_bModalEditActive)
+    if (!received)
         return;
+    if (g_bScopeOpen) {
+        QThread::msleep(g_nMinSleep);
+        return;
+    }
+    if (g_bModalEditActive)
+        return;
+    ShowScopeWhenAsked(*received);
     RunTriggers(*received);
     MoveTrackers(*received);
 }
@@ -101,6 +122,17 @@ bool CReceivedSignals::UpdateListenState(std::array<DONGLE_SLOT, kDongleSlotCoun
         listening = listening || listens;
     }
     return listening;
+}
+
+// The first query forgets a press since an earlier one; only a key held now counts.
+void CReceivedSignals::ShowScopeWhenAsked(CIRSignal& received)
+{
+    AsyncKeyState().GetAsyncKeyState(VK_RSHIFT);
+    if (!Scope() || !(AsyncKeyState().GetAsyncKeyState(VK_RSHIFT) & 0x8000))
+        return;
+    g_bScopeOpen = 1;
+    Scope()(received, QStringLiteral("RX Trigger Signal: [") + received.GetName() + u']');
+    g_bScopeOpen = 0;
 }
 
 void CReceivedSignals::RunTriggers(const CIRSignal& received)

@@ -6,7 +6,9 @@
 
 #include <QList>
 #include <QSet>
+#include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 
 class CMessageTarget;
@@ -20,6 +22,11 @@ bool HasIrTrigger(CUserButton* button);
 // The received code matches the button's trigger by the rules of its device's family and unit code.
 bool MatchIrTrigger(CUserButton* button, const CIRSignal& received);
 
+// What shows a received signal's scope: it runs modally on the signal (which it may change) under that caption.
+// None registered: right Shift does nothing.
+using ReceivedSignalScope = std::function<void(CIRSignal& signal, const QString& caption)>;
+void RegisterReceivedSignalScope(ReceivedSignalScope run);
+
 class CReceivedSignals
 {
 public:
@@ -31,7 +38,8 @@ public:
     const QList<CUserButton*>& SignalTriggers() const { return m_pSignalTriggers; }
     const QList<CQuilvaneButton*>& StateTrackers() const { return m_pStateTrackers; }
 
-    // Acts on a received code; dropped while a properties dialog runs.
+    // Acts on a received code; dropped while a properties dialog runs or a received signal's scope shows.
+    // With right Shift held the scope shows the code first.
     void Dispatch(std::unique_ptr<CIRSignal> received);
     // UM_SIGNAL_RECEIVED from the slot: takes one code from its driver and acts on it.
     void Receive(DONGLE_SLOT* slot);
@@ -40,6 +48,7 @@ public:
     static bool UpdateListenState(std::array<DONGLE_SLOT, kDongleSlotCount>& dongleSlots, CMessageTarget* window);
 
 private:
+    static void ShowScopeWhenAsked(CIRSignal& received);
     void RunTriggers(const CIRSignal& received);
     void MoveTrackers(const CIRSignal& received);
 

@@ -1,9 +1,11 @@
 #include "editors/ButtonListEditor.h"
 
 #include "app/AppGlobals.h"
+#include "app/ButtonListItem.h"
 #include "app/ClickSink.h"
 #include "app/Quilvane2Dlg.h"
 #include "editors/DataCheck.h"
+#include "editors/DialogRules.h"
 #include "editors/DragList.h"
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonHost.h"
@@ -46,7 +48,6 @@ constexpr UINT IDS_MODIFIER = 2374;
 constexpr UINT kHelpActivators = 752;
 constexpr UINT kHelpMacro = 753;
 constexpr UINT kHelpCluster = 754;
-constexpr DWORD kStyleImageMask = 0xC0;
 constexpr DWORD kStyleIcon = 0x40;
 constexpr int kMinListWidth = 240;
 constexpr int kMaxListWidth = 720;
@@ -198,11 +199,8 @@ void CButtonEditorDialog::ShowOwner()
 
 BOOL CButtonEditorDialog::OfferButton(CQuilvaneButton* object, WORD code, BOOL)
 {
-    QIcon icon;
-    if ((object->GetButtonStyle() & kStyleImageMask) == kStyleIcon)
-        icon = object->GetIcon(0);
     const int row = m_pListCtrl->AddRow({object->GetName(0), object->GetDeviceName(), CodeText(object, code)},
-                                        RowData(object, code), icon);
+                                        RowData(object, code), ButtonRowImage(object));
     m_pListCtrl->scrollToItem(m_pListCtrl->topLevelItem(row));
     ++m_nRows;
     return 1;
@@ -440,7 +438,8 @@ void CGetClickDialog::done(int result)
 }
 
 CClickDelayTimeDialog::CClickDelayTimeDialog(qint64 seconds, int mode, QWidget* pParent)
-    : CEditorDialog(IDD, pParent), m_fields(SplitDelay(seconds)), m_nMode(mode)
+    : CEditorDialog(IDD, pParent, kHelpTopicDelayTimePrompt, Registration::None), m_fields(SplitDelay(seconds)),
+      m_nMode(mode)
 {
     setWindowTitle(QStringLiteral("Set Delay Time"));
     const struct {

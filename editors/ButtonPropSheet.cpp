@@ -22,6 +22,7 @@
 #include "platform/ResString.h"
 #include "platform/WindowMessages.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -337,6 +338,11 @@ UINT CPropSheetPage::GetTemplateId() const
     return TemplateOf(m_page).templateId;
 }
 
+UINT CPropSheetPage::HelpTopic() const
+{
+    return m_page == PropPage::ShiftDelay ? kHelpTopicStateShiftDelayPage : GetTemplateId();
+}
+
 void CPropSheetPage::RefreshPage()
 {
     const PAGE_STATUS status = PageStatus(m_page, m_pObject, m_nDirection);
@@ -478,12 +484,19 @@ CPropSheetMain::CPropSheetMain(QWidget* pParent) : QDialog(pParent)
     setObjectName(QString::number(IDD));
     setModal(false);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] {
-        const UINT topic = dynamic_cast<CStateGroup*>(m_pObject)    ? kHelpTopicPropSheetStateGroup
-                           : dynamic_cast<CButtonGroup*>(m_pObject) ? kHelpTopicPropSheetButtonGroup
-                                                                    : kHelpTopicPropSheetUserButton;
-        Prompts().Help(DialogHelpContext(topic));
-    });
+    connect(help, &QShortcut::activated, this, [this] { Prompts().Help(DialogHelpContext(HelpTopic())); });
+}
+
+// The innermost page that holds the focus answers; outside the pages, the sheet's topic for its object.
+UINT CPropSheetMain::HelpTopic() const
+{
+    for (const QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget()) {
+        if (const auto* page = qobject_cast<const CPropSheetPage*>(w))
+            return page->HelpTopic();
+    }
+    return dynamic_cast<CStateGroup*>(m_pObject)    ? kHelpTopicPropSheetStateGroup
+           : dynamic_cast<CButtonGroup*>(m_pObject) ? kHelpTopicPropSheetButtonGroup
+                                                    : kHelpTopicPropSheetUserButton;
 }
 
 CPropSheetMain::~CPropSheetMain()

@@ -75,6 +75,8 @@ public:
 
     PropPage Page() const { return m_page; }
     UINT GetTemplateId() const;
+    // What the help key opens while the focus is in the page: its template id, the state shift delay's 122.
+    UINT HelpTopic() const;
     // Reads the object again and shows the status (UM_REFRESH_PROPERTIES on the time page).
     virtual void RefreshPage();
     // The Set button: SetEditing around the page's editor, then the status again.
@@ -150,6 +152,8 @@ public:
 
     // The sheet that runs now; null when none.
     static CPropSheetMain* Active();
+    // What the help key opens: the topic of the page holding the focus, else the sheet's for its object.
+    UINT HelpTopic() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -91,25 +91,6 @@ QList<int> SummaryTabStops()
     return ToPixels(units);
 }
 
-// The row's image: an icon button's icon, a bitmap button's picture named by its label; none for the others.
-QIcon RowImage(CQuilvaneButton* button)
-{
-    if (!button)
-        return {};
-    switch (button->GetButtonStyle() & (BS_ICON | BS_BITMAP)) {
-    case BS_ICON:
-        return button->GetIcon(0);
-    case BS_BITMAP:
-        if (const auto* user = dynamic_cast<CUserButton*>(button)) {
-            const QImage picture = LabelBitmap(user->m_strLabel, QSize(kImagePixels, kImagePixels));
-            return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
-        }
-        return {};
-    default:
-        return {};
-    }
-}
-
 // The list of a viewer: each row drawn whole by the main window's list-row painter, its texts expanded at the
 // viewer's tab stops.
 class CViewerList : public QTreeWidget
@@ -273,7 +254,7 @@ void CButtonViewerDialog::AddRow(void* key, CQuilvaneButton* shown, const QStrin
     if (shown) {
         item->setText(kColumnName, shown->GetName(0));
         item->setText(kColumnDevice, shown->GetDeviceName());
-        item->setIcon(kColumnName, RowImage(shown));
+        item->setIcon(kColumnName, ButtonRowImage(shown));
         item->setData(kColumnName, kShownRole, QVariant::fromValue(reinterpret_cast<quintptr>(shown)));
     }
     item->setText(kColumnText, text);

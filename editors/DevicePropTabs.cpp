@@ -1,5 +1,6 @@
 #include "editors/DevicePropTabs.h"
 
+#include "app/Configuration.h"
 #include "app/Prompts.h"
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
@@ -7,6 +8,7 @@
 #include "drivers/DongleTypes.h"
 #include "editors/ButtonViewers.h"
 #include "editors/DataCheck.h"
+#include "editors/DialogRules.h"
 #include "editors/TabbedPropSheet.h"
 #include "panels/IRDevice.h"
 #include "panels/PanelHost.h"
@@ -26,6 +28,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -290,6 +293,7 @@ CColorSelectBox::CColorSelectBox(QWidget* owner) : QLabel(owner), m_pOwner(owner
 {
     setAutoFillBackground(true);
     setMinimumSize(40, 20);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void CColorSelectBox::SetColor(COLORREF color)
@@ -300,13 +304,42 @@ void CColorSelectBox::SetColor(COLORREF color)
     setPalette(palette);
 }
 
+namespace
+{
+COLORREF ColorRefOf(const QColor& color)
+{
+    return COLORREF(color.red() | color.green() << 8 | color.blue() << 16);
+}
+} // namespace
+
 BOOL CColorSelectBox::SelectColor()
 {
+    COLORREF* custom = g_pMainDlg ? g_pMainDlg->GetCustomColors() : nullptr;
+    for (int i = 0; custom && i < kCustomColorCount; ++i)
+        QColorDialog::setCustomColor(i, ColorOf(custom[i]));
     QColorDialog chooser(ColorOf(m_crColor), m_pOwner);
-    if (Prompts().RunModal(chooser) != IDOK || !chooser.selectedColor().isValid())
+    const bool bChosen = Prompts().RunModal(chooser) == IDOK && chooser.selectedColor().isValid();
+    for (int i = 0; custom && i < kCustomColorCount; ++i)
+        custom[i] = ColorRefOf(QColorDialog::customColor(i));
+    if (!bChosen)
         return false;
-    const QColor chosen = chooser.selectedColor();
-    SetColor(COLORREF(chosen.red() | chosen.green() << 8 | chosen.blue() << 16));
+    SetColor(ColorRefOf(chooser.selectedColor()));
+    return true;
+}
+
+bool CColorSelectBox::event(QEvent* event)
+{
+    const bool bKey = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    const int key = bKey ? static_cast<QKeyEvent*>(event)->key() : 0;
+    if (key != Qt::Key_F1 && key != Qt::Key_Space)
+        return QLabel::event(event);
+    event->accept();
+    if (event->type() == QEvent::KeyPress) {
+        if (key == Qt::Key_F1)
+            Prompts().Help(DialogHelpContext(kHelpTopicColorSwatch));
+        else
+            emit clicked();
+    }
     return true;
 }
 
@@ -474,7 +507,7 @@ void CTabPropDeviceAdv::OnSetActivators()
     sheet->setEnabled(false);
     if (mainWindow)
         mainWindow->setEnabled(true);
-    PanelHost().EditButtonList(ButtonListEdit::Activators, m_pDevice, &m_pDevice->m_aActivators);
+    PanelHost().EditButtonList(ButtonListEdit::Activators, m_pDevice, &m_activators);
     if (mainWindow)
         mainWindow->setEnabled(bMainEnabled);
     sheet->setEnabled(true);
@@ -494,6 +527,7 @@ void CTabPropDeviceAdv::LoadFromDevice(CIRDevice* device)
     m_nRepeat = device->m_nRepeat;
     m_nZone = device->GetZone();
     m_nUnitCode = device->m_nUnitCode;
+    m_activators.Copy(device->m_aActivators);
 }
 
 void CTabPropDeviceAdv::StoreToDevice()
@@ -505,6 +539,7 @@ void CTabPropDeviceAdv::StoreToDevice()
     m_pDevice->m_nRepeat = m_nRepeat;
     m_pDevice->SetZone(m_nZone);
     m_pDevice->m_nUnitCode = m_nUnitCode;
+    m_pDevice->m_aActivators.Copy(m_activators);
 }
 
 void CTabPropDeviceAdv::showEvent(QShowEvent* event)
@@ -528,8 +563,7 @@ BOOL CTabPropDeviceAdv::UpdatePage(BOOL bSave)
     }
     m_stPowerButton->setText(m_pPowerButton ? m_pPowerButton->GetName(1) : QStringLiteral("NOT DEFINED"));
     m_edPowerDelay->setEnabled(m_pPowerButton != nullptr);
-    m_stActivators->setText(m_pDevice && m_pDevice->m_aActivators.GetSize() > 0 ? QStringLiteral("DEFINED")
-                                                                                : QStringLiteral("NOT DEFINED"));
+    m_stActivators->setText(m_activators.GetSize() > 0 ? QStringLiteral("DEFINED") : QStringLiteral("NOT DEFINED"));
     const DongleTicks ticked = m_pBasicPage ? m_pBasicPage->m_abDongles : DongleTicks{};
     const ZoneList zones = ZonesForTickedSlots(theApp.m_aDongleSlots, ticked);
     m_cbZone->clear();

@@ -5,6 +5,7 @@
 #include "editors/ColorEntries.h"
 #include "editors/DeviceTabRules.h"
 #include "editors/DialogPropSheet.h"
+#include "panels/UserButtonArray.h"
 
 #include <QLabel>
 #include <functional>
@@ -79,20 +80,23 @@ private:
 // Makes the device tab menu's "Device Properties..." run the device tabs.
 void RegisterDeviceProperties();
 
-// A colour swatch: a box painted in its colour; SelectColor runs the colour chooser from it.
+// A colour swatch: a box painted in its colour; SelectColor runs the colour chooser from it. It takes the
+// focus by Tab; Space then chooses, and the help key opens the swatch's own topic.
 class CColorSelectBox : public QLabel
 {
     Q_OBJECT
 public:
     explicit CColorSelectBox(QWidget* owner);
     void SetColor(COLORREF color);
-    // TRUE with m_crColor the user's choice; a chooser closed without one changes nothing.
+    // TRUE with m_crColor the user's choice; a chooser closed without one changes nothing. The chooser offers
+    // the main window's sixteen custom colours and gives back what the user made of them.
     BOOL SelectColor();
 
     COLORREF m_crColor = 0;
     QWidget* m_pOwner;
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 signals:
@@ -167,6 +171,8 @@ public:
     int m_nRepeat = 0;
     int m_nZone = 0;
     int m_nUnitCode = 0;
+    // The activator editor works on this copy; OK puts it into the device, Cancel leaves the device's list.
+    CUserButtonArray m_activators;
 
 protected:
     // The zones follow the Basic tab, which may have changed since this tab last showed.

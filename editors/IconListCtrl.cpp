@@ -2,6 +2,7 @@
 
 #include "panels/ButtonHost.h"
 #include "panels/PanelHost.h"
+#include "panels/TipText.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -121,6 +122,6 @@ void CIconListCtrl::ShowTip(const QPoint& globalPos, int item)
         QToolTip::hideText();
         return;
     }
-    QToolTip::showText(globalPos + QPoint(kTipOffset, kTipOffset), text, viewport());
+    ShowWrappedTip(globalPos + QPoint(kTipOffset, kTipOffset), text, viewport());
     m_bTipShown = true;
 }

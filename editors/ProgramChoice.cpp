@@ -9,13 +9,11 @@
 
 #include <QDir>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace
@@ -24,19 +22,14 @@ constexpr int kIconPixels = 32;
 constexpr UINT kChooserHelpTopic = 804;
 } // namespace
 
+// A folder that is missing gives the home folder.
 QString ProgramFolderPath(ProgramFolder folder)
 {
-    switch (folder) {
-    case ProgramFolder::StartMenu:
-        return UserApplicationsFolder();
-    case ProgramFolder::StartMenuAllUsers:
-        return CommonApplicationsFolder();
-    case ProgramFolder::Documents:
-    default: {
-        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        return QFileInfo(documents).isDir() ? documents : QDir::homePath();
-    }
-    }
+    const int id = folder == ProgramFolder::StartMenu           ? CSIDL_PROGRAMS
+                   : folder == ProgramFolder::StartMenuAllUsers ? CSIDL_COMMON_PROGRAMS
+                                                                : CSIDL_PERSONAL;
+    QString path;
+    return GetSpecialFolderPath(nullptr, path, id, false) ? path : QDir::homePath();
 }
 
 QString ChooseProgramFile(QWidget* owner, ProgramFolder where, UINT titleId, DWORD& helpContext)

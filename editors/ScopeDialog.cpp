@@ -1,5 +1,7 @@
 #include "editors/ScopeDialog.h"
 
+#include "app/Quilvane2Dlg.h"
+#include "app/ReceivedSignals.h"
 #include "drivers/IRSignal.h"
 #include "drivers/IRTiming.h"
 #include "editors/SigEntry.h"
@@ -232,4 +234,14 @@ void CScopeDialog::OnManualEdit()
     Encode();
     m_nResult = IDOK;
     Refresh();
+}
+
+void RegisterReceivedSignalScopeDialog()
+{
+    RegisterReceivedSignalScope([](CIRSignal& signal, const QString& caption) {
+        CScopeDialog scope(g_pMainDlg ? g_pMainDlg->GetWindow() : nullptr);
+        scope.m_pSignal = &signal;
+        scope.m_strName = caption;
+        Prompts().RunModal(scope);
+    });
 }

@@ -89,3 +89,6 @@ private:
     QPushButton* m_trimLeft;
     QPushButton* m_trimRight;
 };
+
+// Makes the main window show a received signal's scope (right Shift held as it arrives) in this dialog.
+void RegisterReceivedSignalScopeDialog();

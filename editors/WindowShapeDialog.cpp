@@ -1,6 +1,7 @@
 #include "editors/WindowShapeDialog.h"
 
 #include "app/Quilvane2Dlg.h"
+#include "editors/DialogRules.h"
 #include "panels/PanelGeometry.h"
 #include "platform/ResString.h"
 #include "platform/WindowMessages.h"
@@ -27,7 +28,7 @@ constexpr std::array kShapeValues{CSetAspectDialog::kDefaultAspect, 50, 200};
 } // namespace
 
 CSetAspectDialog::CSetAspectDialog(int nAspect, SatelliteMatcher matcher, QWidget* pParent)
-    : CEditorDialog(IDD, pParent, 0, Registration::None), m_nAspect(nAspect), m_matcher(std::move(matcher)),
+    : CEditorDialog(IDD, pParent, kHelpTopicWindowShapePrompt, Registration::None), m_nAspect(nAspect), m_matcher(std::move(matcher)),
       m_shapes(new QComboBox(this)), m_slider(new QSlider(Qt::Horizontal, this)), m_value(new QLineEdit(this)),
       m_status(new QLabel(this))
 {

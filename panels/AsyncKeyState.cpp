@@ -30,7 +30,17 @@ public:
     }
 
 private:
-    static KeySym SymOf(int virtualKey) { return virtualKey == VK_ESCAPE ? XK_Escape : NoSymbol; }
+    static KeySym SymOf(int virtualKey)
+    {
+        switch (virtualKey) {
+        case VK_ESCAPE:
+            return XK_Escape;
+        case VK_RSHIFT:
+            return XK_Shift_R;
+        default:
+            return NoSymbol;
+        }
+    }
 
     bool Connect()
     {

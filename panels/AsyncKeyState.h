@@ -5,6 +5,7 @@
 #include "platform/WinTypes.h"
 
 constexpr int VK_ESCAPE = 0x1B;
+constexpr int VK_RSHIFT = 0xA1;
 
 class IAsyncKeyState
 {

@@ -12,6 +12,7 @@
 #include "panels/PanelHost.h"
 #include "panels/StateButton.h"
 #include "panels/StateGroup.h"
+#include "panels/TipText.h"
 #include "panels/UserButton.h"
 
 #include <QMenu>
@@ -421,7 +422,7 @@ bool CUserButtonView::event(QEvent* event)
         if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, this);
+            ShowWrappedTip(static_cast<QHelpEvent*>(event)->globalPos(), tip, this);
         return true;
     }
     return QWidget::event(event);

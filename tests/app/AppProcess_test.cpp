@@ -298,6 +298,16 @@ TEST_F(AppProcess, ProgramWithoutADisplay)
         << start.err.toStdString();
     EXPECT_EQ(RunKeepingOutput(kProgram, {"-platform", "offscreen", "--version"}).status, 0);
     EXPECT_FALSE(QFile::exists(Path("registry.ini"))) << "nothing started";
+
+    // The bus's service file is only written or removed.
+    const QString service = Path("home/dbus-1/services/Quilvane2.App.service");
+    const Output registered = RunKeepingOutput(kProgram, {"/regserver"});
+    EXPECT_EQ(registered.status, 0) << registered.err.toStdString();
+    EXPECT_TRUE(QFile::exists(service));
+    const Output unregistered = RunKeepingOutput(kProgram, {"/UnRegServer"});
+    EXPECT_EQ(unregistered.status, 0) << unregistered.err.toStdString();
+    EXPECT_FALSE(QFile::exists(service));
+    EXPECT_FALSE(QFile::exists(Path("registry.ini")));
 }
 
 enum class Cfg { Untouched, Saved, None };

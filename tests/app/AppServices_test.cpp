@@ -182,6 +182,19 @@ TEST(FontScale, FixedScalesAndTheFitScale)
     EXPECT_EQ(app.m_nFittedFontSize, 20);
 }
 
+// Given no measures, the program measures its own main window on the screen.
+TEST(FontScale, TheProgramMeasuresItsOwnMainWindow)
+{
+    CQuilvane2App app;
+    app.m_nFontScale = 4;
+    EXPECT_GE(app.ScaleDialogFont(IDD_QUILVANE2_DIALOG), 14);
+    CPinnedMetrics pinned(QSize(1200, 2000));
+    app.SetDialogMetrics(&pinned);
+    app.SetDialogMetrics(nullptr);
+    EXPECT_GE(app.ScaleDialogFont(IDD_QUILVANE2_DIALOG), 14);
+    EXPECT_TRUE(pinned.measured.isEmpty());
+}
+
 TEST(FontScale, FitStaysWithinFourteenToThirtyThree)
 {
     CQuilvane2App app;

@@ -1,5 +1,6 @@
 #include "MainDlgHarness.h"
 
+#include "app/DialogMetrics.h"
 #include "app/MainDlgIds.h"
 #include "app/Quilvane2App.h"
 #include "panels/PanelGeometry.h"
@@ -59,6 +60,44 @@ const ScaleCase kScales[] = {
 };
 
 } // namespace
+
+// "Maximize" (font scale 4) fits the main window to the work area: on a large one a larger font and window than
+// scale 3 gives (14 points), on one where even 15 points do not fit the 14 points of scale 3.
+TEST(MainDlgGeometry, TheFitScaleTakesTheLargestFontTheWorkAreaHolds)
+{
+    const struct {
+        const char* what;
+        QSize workArea;
+        bool larger;
+    } cases[] = {
+        {"a large screen", {3840, 2160}, true},
+        {"a small screen", {640, 480}, false},
+    };
+    QSize scale3;
+    {
+        const PinnedStart fixed(3);
+        ASSERT_TRUE(fixed.started);
+        ASSERT_EQ(fixed.h.dlg->GetWindow()->font().pointSize(), 14);
+        scale3 = fixed.h.dlg->GetWindow()->size();
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScreenDialogMetrics metrics([&c] { return c.workArea; });
+        theApp.SetDialogMetrics(&metrics);
+        const PinnedStart fit(4);
+        theApp.SetDialogMetrics(nullptr);
+        ASSERT_TRUE(fit.started);
+        const QDialog* window = fit.h.dlg->GetWindow();
+        if (c.larger) {
+            EXPECT_GT(window->font().pointSize(), 14);
+            EXPECT_GT(window->width(), scale3.width());
+            EXPECT_GT(window->height(), scale3.height());
+        } else {
+            EXPECT_EQ(window->font().pointSize(), 14);
+            EXPECT_EQ(window->size(), scale3);
+        }
+    }
+}
 
 // The panel template's dialog units at each font scale; dialogs keep the measures of the resource font.
 TEST(MainDlgGeometry, PanelTemplateMeasuresAtEachFontScale)

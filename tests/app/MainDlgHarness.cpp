@@ -185,6 +185,7 @@ CQuilvane2Dlg& CMainDlgHarness::NewWindow()
     }
     dlg->SetTrayIconFactory([this] { return std::make_unique<CFakeTrayIcon>(&journal, trayAccepts, &tray); });
     dlg->SetRemoteUsersQuery([this] { return remoteUsers; });
+    dlg->SetSystemBusAddress(systemBus);
     return *dlg;
 }
 

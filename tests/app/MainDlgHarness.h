@@ -136,6 +136,7 @@ public:
     CFakeTrayIcon* tray = nullptr;            // the icon while shown
     bool trayAccepts = true;
     bool remoteUsers = false;
+    QString systemBus; // the address the window asks logind's sleep lock on; empty: the system bus
 
 private:
     QTemporaryDir m_dir;

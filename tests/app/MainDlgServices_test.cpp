@@ -12,6 +12,7 @@
 #include "app/Quilvane2Dlg.h"
 #include "panels/ButtonHost.h"
 #include "panels/IRDevice.h"
+#include "panels/PanelGeometry.h"
 #include "panels/PanelHost.h"
 #include "panels/UserButton.h"
 #include "platform/LastError.h"
@@ -20,15 +21,19 @@
 
 #include "support/QtPrinters.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace
@@ -290,6 +295,32 @@ TEST_F(FakeDesktop, ProgramForFileFollowsTheAssociationsAndKeepsThePathsCase)
     }
 }
 
+// The special folders are the desktop's XDG folders; an unknown id or a missing folder gives FALSE and an empty
+// path.
+TEST_F(FakeDesktop, SpecialFoldersAreTheDesktopsFolders)
+{
+    Write("config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + Path("Docs") + "\"\n");
+    ASSERT_TRUE(QDir().mkpath(Path("Docs")));
+    const struct {
+        int id;
+        QString folder; // empty: none
+    } cases[] = {
+        {CSIDL_PROGRAMS, Path("data/applications")},
+        {CSIDL_COMMON_PROGRAMS, Path("sys/applications")},
+        {CSIDL_PERSONAL, Path("Docs")},
+        {0x7F, {}},
+    };
+    for (const auto& c : cases) {
+        QString path = QStringLiteral("untouched");
+        EXPECT_EQ(GetSpecialFolderPath(nullptr, path, c.id, false), !c.folder.isEmpty()) << c.id;
+        EXPECT_EQ(path, c.folder) << c.id;
+    }
+    ASSERT_TRUE(QDir(Path("data/applications")).removeRecursively());
+    QString path = QStringLiteral("untouched");
+    EXPECT_FALSE(GetSpecialFolderPath(nullptr, path, CSIDL_PROGRAMS, false));
+    EXPECT_EQ(path, "");
+}
+
 TEST_F(FakeDesktop, RemovedAssociationsAndTheDesktopsOwnListCount)
 {
     Write("config/mimeapps.list", "[Removed Associations]\ntext/plain=viewer.desktop;\n");
@@ -315,3 +346,25 @@ TEST_F(FakeDesktop, ButtonsAskTheConfigurationForTheProgram)
 }
 
 } // namespace
+
+// Tips of the program's widgets are held to the program-wide tip width that the start measured.
+TEST(MainDlgServices, TipsWrapAtTheTipWidth)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    const QString text = QStringLiteral("Select the dongles to use with this device, press F1 for more information "
+                                        "about them and about the bands they send on");
+    QWidget widget;
+    widget.setToolTip(text);
+    widget.show();
+    QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), widget.mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(&widget, &event);
+    ASSERT_TRUE(WaitFor([] { return QToolTip::isVisible(); }));
+    const QStringList lines = QToolTip::text().split(u'\n');
+    EXPECT_GT(lines.size(), 1);
+    const QFontMetrics metrics(QToolTip::font());
+    for (const QString& line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), g_nDlu100X) << line.toStdString();
+    EXPECT_EQ(lines.join(u' '), text);
+    QToolTip::hideText();
+}

@@ -3,6 +3,8 @@
 #include "app/AppGlobals.h"
 #include "app/MainDlgIds.h"
 #include "app/QuilvaneSETDialog.h"
+#include "panels/IRDevice.h"
+#include "panels/IRDevicePanel.h"
 #include "platform/Settings.h"
 #include "platform/WindowMessages.h"
 
@@ -11,6 +13,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPalette>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace
@@ -207,6 +210,51 @@ TEST(MainDlgStatus, TrayFlow)
     h.dlg->ExitProgram(false);
     EXPECT_EQ(h.tray, nullptr);
     EXPECT_FALSE(h.dlg->IsInTray());
+}
+
+// Minimising and restoring through the window system (the task bar, the window manager's buttons), with the
+// tray icon and without: afterwards "Learn Mode" is offered again and Alt+L switches it. Back from the tray
+// the device's panel is made afresh.
+TEST(MainDlgStatus, WindowSystemMinimiseAndRestore)
+{
+    const struct {
+        const char* what;
+        DWORD options;
+        bool trayAccepts;
+    } cases[] = {
+        {"no tray option", 0, true},
+        {"a desktop without a tray", OPT_TRAY_ICON, false},
+        {"in the tray", OPT_TRAY_ICON, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMainDlgHarness h;
+        g_dwOptions = c.options;
+        h.trayAccepts = c.trayAccepts;
+        ASSERT_TRUE(h.StartWith({"TV"}));
+        QDialog* window = h.dlg->GetWindow();
+        QAction* learnItem = window->findChild<QAction*>(QString::number(IDM_LEARN_MODE));
+        const QPointer<QWidget> panel = h.Device(0)->GetPanel();
+        ASSERT_TRUE(panel);
+
+        window->showMinimized();
+        EXPECT_FALSE(learnItem->isEnabled());
+        if (h.tray) {
+            EXPECT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+            h.tray->Click(WM_LBUTTONUP);
+            EXPECT_TRUE(WaitFor([&] { return window->isVisible(); }));
+            EXPECT_NE(h.Device(0)->GetPanel(), panel.data()) << "the tab selected again";
+        } else {
+            EXPECT_TRUE(window->isMinimized());
+            window->showNormal();
+        }
+        EXPECT_FALSE(window->isMinimized());
+        EXPECT_TRUE(learnItem->isEnabled());
+        h.dlg->TranslateAccelerator(IDM_LEARN_MODE); // Alt+L
+        EXPECT_EQ(g_bLearnMode, 1);
+        h.dlg->TranslateAccelerator(IDM_LEARN_MODE);
+        EXPECT_EQ(g_bLearnMode, 0);
+    }
 }
 
 // A desktop without a tray: the icon counts as not shown, minimising minimises and the close box exits.

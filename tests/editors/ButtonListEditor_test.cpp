@@ -4,6 +4,7 @@
 #include "MainDlgHarness.h"
 #include "app/AppGlobals.h"
 #include "app/ClickSink.h"
+#include "drivers/ConstantTables.h"
 #include "editors/ButtonListEditor.h"
 #include "editors/DragList.h"
 #include "fakes/FakeButtonHost.h"
@@ -208,6 +209,28 @@ TEST_F(ButtonLists, SaveKeepsTheOrderAndTheCodesShown)
                                                                {plain, 0},
                                                                {far, CLICKCODE_NO_HOLD}}));
     EXPECT_EQ(g_pClickSink, nullptr) << "the sink is free again";
+}
+
+// A bitmap button's row shows the picture its label names; a plain button's row shows none.
+TEST_F(ButtonLists, ABitmapButtonsRowShowsItsPicture)
+{
+    const QList<RES_ICON_ENTRY> savedIcons = g_pResIconMap;
+    g_pResIconMap = {RES_ICON_ENTRY{"IDI_DOT", 0}};
+    g_nResIconCount = 1;
+    CUserButton* dot = AddButton(den, "IDI_DOT");
+    dot->m_dwStyle |= BS_BITMAP;
+    host.held.insert(dot);
+    CUserButtonArray macro;
+    macro.Add(plain, 0);
+    macro.Add(dot, 0);
+    CMacroEditNew editor;
+    Run(editor, plain, macro, [&] {
+        ASSERT_EQ(editor.List()->RowCount(), 2);
+        EXPECT_TRUE(editor.List()->topLevelItem(0)->icon(0).isNull());
+        EXPECT_FALSE(editor.List()->topLevelItem(1)->icon(0).isNull());
+    });
+    g_pResIconMap = savedIcons;
+    g_nResIconCount = int(savedIcons.size());
 }
 
 // Activators keep code 0 whatever the click offered; clusters show no code and store 0.

@@ -218,6 +218,7 @@ TEST_F(SheetInProgram, PagesAndCaptionPerKindOfObject)
                         EXPECT_EQ(sheet->Label()->text().left(1), "[");
                         h.prompts.helpContexts.clear();
                         QApplication::setActiveWindow(sheet);
+                        sheet->setFocus();
                         QTest::keyClick(sheet, Qt::Key_F1);
                         EXPECT_EQ(h.prompts.helpContexts, QList<DWORD>{c.help});
                         sheet->CloseSheet();
@@ -240,6 +241,40 @@ TEST_F(SheetInProgram, PagesAndCaptionPerKindOfObject)
                     Sheet()->CloseSheet();
                 });
     EXPECT_TRUE(script.Play([&] { Properties(input); }));
+}
+
+// With the focus in a page the help key opens the page's own topic: its template id, the state shift delay's 122.
+TEST_F(SheetInProgram, TheHelpKeyInAPageOpensThePagesTopic)
+{
+    const struct {
+        const char* name;
+        CObject* object;
+        PropPage page;
+        DWORD help;
+    } cases[] = {
+        {"label", power, PropPage::Label, 0x20000 + 125},
+        {"listen trigger", power, PropPage::Trig, 0x20000 + 129},
+        {"state shift delay", input, PropPage::ShiftDelay, 0x20000 + 122},
+        {"clustering", input, PropPage::Cluster, 0x20000 + 121},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScript script;
+        script.Then([&] { return SheetOn(c.object); },
+                    [&] {
+                        CPropSheetPage* page = PageOf(Sheet(), c.page);
+                        ASSERT_NE(page, nullptr);
+                        auto* set = page->findChild<QPushButton*>();
+                        ASSERT_NE(set, nullptr);
+                        h.prompts.helpContexts.clear();
+                        QApplication::setActiveWindow(Sheet());
+                        set->setFocus();
+                        QTest::keyClick(set, Qt::Key_F1);
+                        EXPECT_EQ(h.prompts.helpContexts, QList<DWORD>{c.help});
+                        Sheet()->CloseSheet();
+                    });
+        EXPECT_TRUE(script.Play([&] { Properties(c.object); }));
+    }
 }
 
 // The status line of each page and whether it shows in the highlight colours.

@@ -314,6 +314,72 @@ TEST(DevicePropTabs, TheAdvancedTabSetsThePowerButtonAndTheActivators)
     RegisterButtonListEditor(nullptr);
 }
 
+// The activator editor works on the sheet's copy: OK puts the edited list into the device, Cancel leaves the
+// device's list as it was.
+TEST(DevicePropTabs, TheActivatorListIsTheDevicesOnlyAfterOk)
+{
+    for (const int end : {IDOK, IDCANCEL}) {
+        SCOPED_TRACE(end == IDOK ? "OK" : "Cancel");
+        CMainDlgHarness h;
+        ASSERT_TRUE(h.Start());
+        CIRDevice* tv = h.dlg->GetCurrentDevice();
+        ASSERT_TRUE(tv);
+        CUserButton* first = AddButton(*tv, "First");
+        CUserButton* added = AddButton(*tv, "Added");
+        tv->m_aActivators.Add(first, 0);
+        RegisterDeviceProperties();
+        RegisterButtonListEditor([&](ButtonListEdit, CObject*, CUserButtonArray* list) {
+            list->RemoveAll();
+            list->Add(added, 0);
+            return IDOK;
+        });
+        h.prompts.answerDialog = [&](QDialog& dialog) {
+            auto* advanced = ShowTab<CTabPropDeviceAdv>(dialog, 2);
+            if (!advanced)
+                return IDCANCEL;
+            QTest::mouseClick(Control<QPushButton>(*advanced, CTabPropDeviceAdv::IDC_SET_ACTIVATORS), Qt::LeftButton);
+            auto* sheet = static_cast<CTabbedPropSheet*>(&dialog);
+            sheet->OnCommand(UINT(end), 0);
+            return sheet->result();
+        };
+        ASSERT_TRUE(RunDeviceProperties(h));
+        ASSERT_EQ(tv->m_aActivators.GetSize(), 1);
+        EXPECT_EQ(tv->m_aActivators.GetAt(0), end == IDOK ? added : first);
+        RegisterButtonListEditor(nullptr);
+        RegisterDevicePropertiesDialog(nullptr);
+    }
+}
+
+// The colour chooser offers the configuration's sixteen custom colours and keeps what the user made of them,
+// also when the chooser is cancelled. The help key on a swatch opens the swatch's topic.
+TEST(DevicePropTabs, TheSwatchOffersTheProgramsCustomColors)
+{
+    CMainDlgHarness h;
+    h.realStore = true;
+    ASSERT_TRUE(h.Start());
+    COLORREF* custom = h.dlg->GetCustomColors();
+    ASSERT_NE(custom, nullptr);
+    custom[0] = 0x123456;
+    QColorDialog::setCustomColor(0, Qt::white); // what an earlier chooser may have left
+    QWidget owner;
+    CColorSelectBox swatch(&owner);
+    QColor offered;
+    h.prompts.answerDialog = [&](QDialog&) {
+        offered = QColorDialog::customColor(0);
+        QColorDialog::setCustomColor(15, QColor(0x0A, 0x0B, 0x0C));
+        return IDCANCEL;
+    };
+    EXPECT_FALSE(swatch.SelectColor());
+    EXPECT_EQ(offered, QColor(0x56, 0x34, 0x12));
+    EXPECT_EQ(custom[15], COLORREF(0x0C0B0A));
+
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    swatch.setFocus();
+    QTest::keyClick(&swatch, Qt::Key_F1);
+    EXPECT_EQ(h.prompts.helpContexts, QList<DWORD>{0x20000 + 762});
+}
+
 // Every control of the three tabs carries its tip; the band radios speak of power line and RF while an X10
 // interface with band choices is ticked, and of carriers again once it is not.
 TEST(DevicePropTabs, TheControlsCarryTheirTips)

@@ -2,7 +2,9 @@
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
 #include "editors/DialogRules.h"
+#include "editors/ButtonListEditor.h"
 #include "editors/EditorDialog.h"
+#include "editors/WindowShapeDialog.h"
 #include "platform/WindowMessages.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +93,33 @@ TEST(EditorDialog, TheHelpKeyOpensTheDialogsTopic)
         QTest::keyClick(dialog.edit, Qt::Key_F1);
         EXPECT_EQ(prompts.helpContexts, QList<DWORD>{c.context});
         prompts.helpContexts.clear();
+    }
+}
+
+// Prompts with a help topic of their own; neither registers with the main window, so an open property sheet
+// stays usable.
+TEST(EditorDialog, PromptsWithTopicsOfTheirOwn)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    CScopedPropSheet open;
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<CEditorDialog>()> make;
+        DWORD context;
+    } cases[] = {
+        {"delay time", [] { return std::make_unique<CClickDelayTimeDialog>(90, 0, nullptr); }, 0x20000 + 136},
+        {"window shape", [] { return std::make_unique<CSetAspectDialog>(1, nullptr); }, 0x20000 + 824},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CEditorDialog> dialog = c.make();
+        dialog->show();
+        EXPECT_TRUE(open.sheet.isEnabled());
+        QApplication::setActiveWindow(dialog.get());
+        QTest::keyClick(dialog.get(), Qt::Key_F1);
+        EXPECT_EQ(h.prompts.helpContexts, QList<DWORD>{c.context});
+        h.prompts.helpContexts.clear();
     }
 }
 

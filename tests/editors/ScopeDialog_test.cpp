@@ -1,10 +1,17 @@
 #include "MainDlgHarness.h"
+#include "app/AppGlobals.h"
+#include "app/ReceivedSignals.h"
+#include "drivers/DongleTypes.h"
 #include "drivers/SignalTestUtil.h"
 #include "editors/ScopeDialog.h"
+#include "panels/AsyncKeyState.h"
+#include "panels/IRDevice.h"
+#include "panels/UserButton.h"
 #include "platform/WindowMessages.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -232,4 +239,74 @@ TEST_F(ScopeDialogTest, ATimingTypedByHandIsShownAndKept)
     EXPECT_TRUE(scope.Control<QPushButton>(CScopeDialog::IDC_TRIM_LEFT)->isEnabled());
     EXPECT_GT(CountPixels(scope.Grab(), qRgb(0, 0, 0)), 0);
     EXPECT_EQ(scope.Close(), IDOK);
+}
+
+namespace
+{
+// Right Shift held or not, as the keyboard's state reports it.
+class CRightShift : public IAsyncKeyState
+{
+public:
+    CRightShift() { SetAsyncKeyState(this); }
+    ~CRightShift() override { SetAsyncKeyState(nullptr); }
+    qint16 GetAsyncKeyState(int virtualKey) override { return virtualKey == VK_RSHIFT && held ? -0x8000 : 0; }
+    bool held = true;
+};
+
+// An RF key code of the receiver, under a name.
+std::unique_ptr<CIRSignal> Received(const QString& name)
+{
+    auto signal = std::make_unique<CIRSignal>();
+    signal->SetClass2Bytes(reinterpret_cast<const BYTE*>("\x04\x00\x13\x05\x06"), 5);
+    signal->SetName(name);
+    return signal;
+}
+} // namespace
+
+// A code arriving with right Shift held shows its scope, captioned with its name, and is matched afterwards;
+// a code arriving while the scope shows is dropped.
+TEST(ReceivedSignalScope, RightShiftShowsTheCodeAndCodesMeanwhileAreDropped)
+{
+    CRightShift shift;
+    RegisterReceivedSignalScopeDialog();
+    CScopedDongleSlots dongles;
+    dongles.Set(0, DTYPE_FIREFLY, 1);
+    CMainDlgHarness h;
+    h.realStore = true;
+    ASSERT_TRUE(h.Start());
+    CIRDevice* device = h.dlg->GetCurrentDevice();
+    ASSERT_TRUE(device);
+    device->m_aDongles = Hex("01000000");
+    FakeReceiveDriver* driver = dongles.Driver(0);
+    ASSERT_TRUE(driver);
+    CUserButton* power = AddButton(*device, "Power");
+    power->m_nAction = ACTION_SEND;
+    power->m_sigCommand.SetClass2Bytes(reinterpret_cast<const BYTE*>("\x04\x00\x01\x07"), 4);
+    power->m_sigTrigger.SetClass2Bytes(reinterpret_cast<const BYTE*>("\x04\x00\x13\x05\x06"), 5);
+    device->UpdateSignalFamily(true);
+    ASSERT_TRUE(h.dlg->ReceivedSignals().SignalTriggers().contains(power));
+
+    QStringList captions;
+    bool bOpenFlag = false;
+    bool bMeanwhileTaken = false;
+    h.prompts.answerDialog = [&](QDialog& dialog) {
+        auto* scope = dynamic_cast<CScopeDialog*>(&dialog);
+        if (!scope)
+            return IDCANCEL;
+        captions << scope->m_strName;
+        bOpenFlag = g_bScopeOpen;
+        shift.held = false;
+        EXPECT_TRUE(driver->Receive(Received("Meanwhile")));
+        bMeanwhileTaken = WaitFor([&] { return driver->ring.empty(); });
+        return IDCANCEL;
+    };
+    EXPECT_TRUE(driver->Receive(Received("Power On")));
+    EXPECT_TRUE(WaitFor([&] { return !driver->calls.isEmpty(); })) << "matched after the scope";
+    EXPECT_EQ(captions, QStringList{"RX Trigger Signal: [Power On]"});
+    EXPECT_TRUE(bOpenFlag);
+    EXPECT_TRUE(bMeanwhileTaken);
+    EXPECT_FALSE(g_bScopeOpen);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(driver->calls.size(), 1) << "the code that came while the scope showed was dropped";
+    RegisterReceivedSignalScope(nullptr);
 }

@@ -7,7 +7,7 @@ namespace
 QAtomicInt g_buses;
 } // namespace
 
-CPrivateSessionBus::CPrivateSessionBus(const QString& dataHome)
+CPrivateSessionBus::CPrivateSessionBus(const QString& dataHome, const QString& configFile)
     : m_prefix(QStringLiteral("private-session-%1-").arg(g_buses.fetchAndAddRelaxed(1)))
 {
     if (!dataHome.isEmpty()) {
@@ -15,7 +15,8 @@ CPrivateSessionBus::CPrivateSessionBus(const QString& dataHome)
         env.insert("XDG_DATA_HOME", dataHome);
         m_daemon.setProcessEnvironment(env);
     }
-    m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    const QString config = configFile.isEmpty() ? QStringLiteral("--session") : "--config-file=" + configFile;
+    m_daemon.start("dbus-daemon", {config, "--nofork", "--print-address=1"});
     if (!m_daemon.waitForStarted(10000) || !m_daemon.waitForReadyRead(10000))
         return;
     m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();

@@ -1,6 +1,7 @@
 #pragma once
 // A session bus of the test's own (dbus-daemon --session), so that tests running side by side each own the
-// program's bus name. Its service folders follow XDG_DATA_HOME as the user's bus does.
+// program's bus name. Its service folders follow XDG_DATA_HOME as the user's bus does. Given a configuration
+// file, the daemon runs with that instead (a stand-in system bus).
 #include <QDBusConnection>
 #include <QProcess>
 #include <QString>
@@ -9,7 +10,7 @@ class CPrivateSessionBus
 {
 public:
     // dataHome: the XDG_DATA_HOME of the daemon; empty keeps the test's own.
-    explicit CPrivateSessionBus(const QString& dataHome = QString());
+    explicit CPrivateSessionBus(const QString& dataHome = QString(), const QString& configFile = QString());
     ~CPrivateSessionBus();
     CPrivateSessionBus(const CPrivateSessionBus&) = delete;
     CPrivateSessionBus& operator=(const CPrivateSessionBus&) = delete;
