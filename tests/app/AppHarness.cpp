@@ -1,6 +1,7 @@
 #include "AppHarness.h"
 
 #include "app/AppGlobals.h"
+#include "app/ProgramEnd.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,7 @@ CAppHarness::~CAppHarness()
         app.CloseDongleSlot(slot, false);
     for (const char* name : kVariables)
         qunsetenv(name);
+    ResetProgramEnd(); // the next test is a new process as far as the program knows
 }
 
 BOOL CAppHarness::Start(const QStringList& arguments)

@@ -18,9 +18,35 @@ QString Dongles(int slot)
     return QStringLiteral("Dongles\\%1").arg(slot);
 }
 
+// The globals a settings load sets, as they were before a test: the tests after it start from them again.
+struct SavedSettingsGlobals {
+    int nZoneDelay = g_nZoneDelay, nWebPort = g_nWebPort, nFuzz = g_nFuzz, nMinSleep = g_nMinSleep;
+    DWORD dwOptions = g_dwOptions, dwGuidanceDone = g_dwGuidanceDone;
+    BOOL bNoGDIPlusRendering = g_bNoGDIPlusRendering, bWebAnySource = g_bWebAnySource;
+    QString strCfgOverride = g_strCfgOverride, strWebBindAddress = g_strWebBindAddress,
+            strWebHostNames = g_strWebHostNames;
+
+    ~SavedSettingsGlobals()
+    {
+        g_nZoneDelay = nZoneDelay;
+        g_nWebPort = nWebPort;
+        g_nFuzz = nFuzz;
+        g_nMinSleep = nMinSleep;
+        g_dwOptions = dwOptions;
+        g_dwGuidanceDone = dwGuidanceDone;
+        g_bNoGDIPlusRendering = bNoGDIPlusRendering;
+        g_bWebAnySource = bWebAnySource;
+        g_strCfgOverride = strCfgOverride;
+        g_strWebBindAddress = strWebBindAddress;
+        g_strWebHostNames = strWebHostNames;
+    }
+};
+
 class Settings : public ::testing::Test
 {
 protected:
+    const SavedSettingsGlobals m_saved;
+
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
