@@ -48,6 +48,7 @@ public:
     BOOL RunDeviceProperties(CIRDevice* device) override { return sheet ? sheet(device) : 0; }
     void GuidanceEvent(int event, int value) override { guidance.append({event, value}); }
     void Help(DWORD context) override { helpContexts.append(context); }
+    void ShowMenuHelp(UINT id, UINT flags) override { menuHelp.append({id, flags}); }
     struct Edit {
         QString editor;
         CQuilvaneButton* button;
@@ -86,5 +87,6 @@ public:
     std::function<BOOL(CButtonGroup*)> groupAppearance; // changes the group while it runs; TRUE for OK
     QList<std::pair<int, int>> guidance;
     QList<DWORD> helpContexts;
+    QList<std::pair<UINT, UINT>> menuHelp; // item id and menu flags, in order
     QList<Edit> edits;
 };
