@@ -1,9 +1,10 @@
 #pragma once
 // What the device panel's window and the windows on it need from the main window: icon pictures, the tab
 // keys and the mouse wheel, Alt+letter for the main menu, the copied button or group, the device property
-// sheet and the user guidance. The main window installs its host while it shows panels; until then, and in
-// tests that install none, the base class answers as a program with no main window: no icons, keys and the
-// wheel select nothing, nothing is copied and the property sheet is not shown.
+// sheet, the user guidance and the status line's help for menu items. The main window installs its host
+// while it shows panels; until then, and in tests that install none, the base class answers as a program
+// with no main window: no icons, keys and the wheel select nothing, nothing is copied and the property
+// sheet is not shown.
 #include "platform/WinTypes.h"
 
 #include <QImage>

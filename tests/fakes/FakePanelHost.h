@@ -1,7 +1,7 @@
 #pragma once
-// The main window as the panels see it, for tests: records the tabs selected, the main menu keys and the
-// guidance events, answers icons from a table and runs the property sheet through a test's function.
-// Installs itself while it lives.
+// The main window as the panels see it, for tests: records the tabs selected, the main menu keys, the
+// guidance events and the menu items pointed at, answers icons from a table and runs the property sheet
+// through a test's function. Installs itself while it lives.
 #include "panels/PanelHost.h"
 #include "panels/QuilvaneButton.h"
 #include "platform/Archive.h"

@@ -261,25 +261,20 @@ TEST_F(GroupWindow, EachKitSizeFitsTheChildrensIconsAndLabelsToTheirNewRectangle
     host.learnMode = true;
     host.iconNames = {{14, "Mute"}, {7, "Power"}};
     InstallKitGhostSource([] { return QFont(QStringLiteral("DejaVu Sans"), 8); });
-    struct Child {
-        const char* label;
-        int icon;
-    };
     const struct {
         const char* what;
         int templateId;
-        QList<Child> children;
+        QStringList labels;
+        QList<int> icons; // by child; none given: no icons
     } kits[] = {
-        {"number pad", kTemplateNumberPad,
-         {{"1", -1}, {"2", -1}, {"3", -1}, {"4", -1}, {"5", -1}, {"6", -1}, {"7", -1}, {"8", -1}, {"9", -1},
-          {"Enter", -1}, {"0", -1}, {"Clear", -1}}},
-        {"two icons", kTemplateTwoButtons, {{"", 14}, {"Power", 7}}},
+        {"number pad", kTemplateNumberPad, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "Enter", "0", "Clear"}, {}},
+        {"two icons", kTemplateTwoButtons, {"", "Power"}, {14, 7}},
     };
     static const char* const sizes[] = {"Small", "Medium", "Large", "X Large"};
     for (const auto& kit : kits) {
         CButtonGroup* group = AddGroup(QString(), RECT{10, 10, 60, 60}, kit.templateId);
-        for (const Child& child : kit.children)
-            group->AddButton(child.label, 0, RECT{0, 0, 16, 14}, child.icon, -1, -1);
+        for (int i = 0; i < kit.labels.size(); ++i)
+            group->AddButton(kit.labels[i], 0, RECT{0, 0, 16, 14}, kit.icons.value(i, -1), -1, -1);
         Show();
         QList<int> firstFonts;
         for (int size : {3, 0, 2, 1}) {
