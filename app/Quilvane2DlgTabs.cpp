@@ -57,6 +57,11 @@ public:
         }
     }
     void Help(DWORD context) override { Prompts().Help(context); }
+    void ShowMenuHelp(UINT id, UINT flags) override
+    {
+        if (g_pMainDlg)
+            g_pMainDlg->ShowMenuHelp(id, flags);
+    }
     BOOL RunDeviceProperties(CIRDevice* device) override
     {
         return DeviceProperties() ? DeviceProperties()(device) : false;

@@ -65,6 +65,13 @@ bool GroupMenuOpens()
     return host.IsLearnMode() && !host.IsClickSinkWaiting();
 }
 
+void ConnectMenuHelp(QMenu* menu)
+{
+    QObject::connect(menu, &QMenu::hovered, menu,
+                     [](QAction* action) { PanelHost().ShowMenuHelp(action->data().toUInt(), 0); });
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [] { PanelHost().ShowMenuHelp(0, kMenuClosed); });
+}
+
 QMenu* BuildButtonMenu(CUserButton& button, QWidget* parent)
 {
     CObject* copied = PanelHost().GetCopiedButton();

@@ -28,11 +28,14 @@ constexpr UINT ID_STATEGROUP_PROPERTIES = 226;
 constexpr UINT ID_EDIT_COMMAND = 227;
 constexpr UINT ID_COPY_BUTTON = 228;
 constexpr UINT ID_PASTE_BUTTON = 229;
+constexpr UINT ID_COPY_GROUP = 230;
 constexpr UINT ID_PASTE_GROUP = 231;
 constexpr UINT ID_COPY_STATEGROUP = 232;
 constexpr UINT ID_PASTE_STATEGROUP = 233;
 constexpr UINT ID_INCREASE_STATES = 237;
 constexpr UINT ID_DECREASE_STATES = 238;
+constexpr UINT ID_BIND_BUTTONS = 246;
+constexpr UINT ID_UNBIND_BUTTONS = 247;
 constexpr UINT ID_GROUP_PROPERTIES = 248;
 constexpr UINT ID_GROUP_TO_BACK = 249;
 constexpr UINT ID_CONVERT_TO_STATEGROUP = 251;
@@ -53,6 +56,9 @@ bool GroupMenuOpens();
 // object. The menu belongs to parent.
 QMenu* BuildButtonMenu(CUserButton& button, QWidget* parent);
 QMenu* BuildStateGroupMenu(CStateGroup& group, QWidget* parent);
+// Pointing at an item of the menu shows its help text in the main window's status line (the item's data is its
+// command id); closing the menu clears it.
+void ConnectMenuHelp(QMenu* menu);
 
 // The property sheet command of a button or group: with the sheet open it closes, and reopens for this object
 // (posting reopenId) when it showed another one or the command was pickId; without a sheet it opens for the

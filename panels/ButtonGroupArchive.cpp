@@ -47,6 +47,10 @@ void CButtonGroup::Serialize(CArchive& ar)
     if (version < 328)
         m_nTemplateId = TemplateIdOfChildCount(m_pChildren.GetCount());
     SetupWindow(m_pParentView, m_strLabel, m_dwStyle, m_rcWindow, m_nTemplateId, m_nTemplateSize);
+    // Panel units of another dialog font place a kit group's children off its template; a free group keeps
+    // what the user made.
+    if (g_bPanelScaleChanged)
+        SetTemplateSize(m_nTemplateSize);
 }
 
 void CButtonGroup::StoreRows(CArchive& ar)

@@ -140,12 +140,15 @@ void CButtonGroupView::UpdateCursor(Qt::KeyboardModifiers modifiers, QPoint poin
         unsetCursor();
         return;
     }
-    // The enclosing group is what moves, so it answers.
-    if (CButtonGroupView* parentGroup = ParentGroupView()) {
-        setCursor(parentGroup->CursorFor(mapTo(parentGroup, point)));
-        return;
-    }
-    setCursor(CursorFor(point));
+    setCursor(LearnCursorAt(point));
+}
+
+// The enclosing group is what moves, so it answers.
+Qt::CursorShape CButtonGroupView::LearnCursorAt(QPoint point) const
+{
+    if (CButtonGroupView* parentGroup = ParentGroupView())
+        return parentGroup->LearnCursorAt(mapTo(parentGroup, point));
+    return CursorFor(point);
 }
 
 Qt::CursorShape CButtonGroupView::CursorFor(QPoint point) const
@@ -308,6 +311,7 @@ QMenu* CButtonGroupView::NewMenu(QPointer<QMenu>& slot, QMenu* menu)
     slot = menu ? menu : new QMenu(this);
     const BOOL wasHighlighted = m_group.SetHighlight(1);
     menu = slot;
+    ConnectMenuHelp(menu);
     QObject::connect(menu, &QMenu::aboutToHide, this, [this, menu, wasHighlighted] {
         if (!m_bModelGone)
             m_group.SetHighlight(wasHighlighted);
@@ -320,8 +324,10 @@ void CButtonGroupView::OpenSizeMenu(QPoint globalPos)
 {
     QMenu* menu = NewMenu(m_pSizeMenu);
     static const char* const names[] = {"Small", "Medium", "Large", "X Large"};
+    static const UINT ids[] = {243, 244, 245, 250};
     for (int size = 0; size < 4; ++size) {
         QAction* action = menu->addAction(QString::fromLatin1(names[size]));
+        action->setData(ids[size]);
         action->setCheckable(true);
         action->setChecked(size == m_group.m_nTemplateSize);
         QObject::connect(action, &QAction::triggered, this, [this, size] {
@@ -347,29 +353,32 @@ QMenu* CButtonGroupView::OpenContextMenu(QPoint globalPos, bool bShow)
     CButtonGroup& group = m_group;
     const bool bTop = !group.GetParentGroup();
     const int count = group.GetButtonCount();
-    auto add = [menu](const char* text, bool bEnabled, auto&& run) {
+    auto add = [menu](const char* text, UINT id, bool bEnabled, auto&& run) {
         QAction* action = menu->addAction(QString::fromLatin1(text));
+        action->setData(id);
         action->setEnabled(bEnabled);
         QObject::connect(action, &QAction::triggered, menu, run);
         return action;
     };
     // A command that deletes or replaces the group is the last thing its handler does.
-    add("ButtonGroup Appearance...", true, [&group] { group.RunAppearance(); });
-    add("ButtonGroup Properties...", true, [&group] { ButtonHost().PostCommand(ID_GROUP_PROPERTIES, &group); });
+    add("ButtonGroup Appearance...", ID_EDIT_APPEARANCE, true, [&group] { group.RunAppearance(); });
+    add("ButtonGroup Properties...", ID_GROUP_PROPERTIES, true,
+        [&group] { ButtonHost().PostCommand(ID_GROUP_PROPERTIES, &group); });
     menu->addSeparator();
-    add("Copy ButtonGroup Properties", true, [&group] { PanelHost().SetCopiedButton(&group); });
+    add("Copy ButtonGroup Properties", ID_COPY_GROUP, true, [&group] { PanelHost().SetCopiedButton(&group); });
     auto* copied = dynamic_cast<CButtonGroup*>(panels.GetCopiedButton());
-    add("Paste ButtonGroup Properties", copied && copied != &group, [&group] { group.PasteProperties(); });
+    add("Paste ButtonGroup Properties", ID_PASTE_GROUP, copied && copied != &group,
+        [&group] { group.PasteProperties(); });
     menu->addSeparator();
-    add("Bind ButtonGroup Buttons", bTop && count == 0, [&group] { group.BindButtons(); });
-    add("Unbind ButtonGroup Buttons", bTop && count > 0, [&group] { group.UnbindButtons(); });
-    add("Send ButtonGroup to Back", bTop, [&group] { group.SendToBack(); });
+    add("Bind ButtonGroup Buttons", ID_BIND_BUTTONS, bTop && count == 0, [&group] { group.BindButtons(); });
+    add("Unbind ButtonGroup Buttons", ID_UNBIND_BUTTONS, bTop && count > 0, [&group] { group.UnbindButtons(); });
+    add("Send ButtonGroup to Back", ID_GROUP_TO_BACK, bTop, [&group] { group.SendToBack(); });
     bool bConvertible = bTop && count >= 2;
     for (int i = 0; bConvertible && i < count; ++i)
         bConvertible = !dynamic_cast<CButtonGroup*>(group.GetItemAt(i));
-    add("Convert to StateGroup", bConvertible, [&group] { ConvertToStateGroup(group); });
+    add("Convert to StateGroup", ID_CONVERT_TO_STATEGROUP, bConvertible, [&group] { ConvertToStateGroup(group); });
     menu->addSeparator();
-    add("Delete ButtonGroup", true, [&group] { group.RequestDelete(1, &group); });
+    add("Delete ButtonGroup", ID_DELETE_GROUP, true, [&group] { group.RequestDelete(1, &group); });
     if (bShow)
         menu->popup(globalPos);
     return menu;

@@ -32,6 +32,9 @@ public:
     bool IsDragging() const { return m_drag.IsActive(); }
     // What a Ctrl-press at point (group coordinates) does: DRAG_MOVE, resize edges, or GROUP_NO_SIZING.
     int DragModeAt(QPoint point) const;
+    // The cursor of a Learn-Mode Ctrl-press at point (group coordinates): the top-level group's move or size
+    // cursor there, also for the buttons and groups inside.
+    Qt::CursorShape LearnCursorAt(QPoint point) const;
 
     // The group's menu and the kit size menu while open (tests trigger their actions), else null.
     QMenu* ContextMenu() const { return m_pMenu; }

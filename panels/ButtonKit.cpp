@@ -25,6 +25,12 @@ bool IsPushButton(DWORD style)
     return (style & BS_TYPEMASK) == 0;
 }
 
+// The state templates are push-like radio buttons: they look like the state buttons they become.
+bool LooksLikePushButton(DWORD style)
+{
+    return IsPushButton(style) || (style & BS_PUSHLIKE);
+}
+
 // A group box's ghost: the box with a one-pixel border around it.
 class CGhostBox : public QGroupBox
 {
@@ -136,7 +142,7 @@ void CButtonKit::PrepareTemplateControls()
 QWidget* CButtonKit::MakeTemplateWindow(const KitControl& control)
 {
     QWidget* window = nullptr;
-    if (IsPushButton(control.style)) {
+    if (LooksLikePushButton(control.style)) {
         auto* button = new QPushButton(control.text, this);
         if (control.style & BS_ICON) {
             const QIcon icon = KitIcon(control.userValue, QRectOf(control.rect).size());
@@ -183,7 +189,7 @@ QWidget* CButtonKit::MakeGhostWindow(const KitGhost& ghost, QWidget* parent) con
     const QWidget* source = TemplateWindow(ghost.id);
     QWidget* window = nullptr;
     QRect where = QRectOf(ghost.rect);
-    if (IsPushButton(ghost.style)) {
+    if (LooksLikePushButton(ghost.style)) {
         auto* button = new QPushButton(ghost.text, parent);
         if (const auto* model = qobject_cast<const QPushButton*>(source); model && ghost.userValue >= 0) {
             button->setIcon(model->icon());

@@ -1,5 +1,6 @@
 #include "panels/IRDevicePanel.h"
 
+#include "panels/ButtonCommands.h"
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonGroupView.h"
 #include "panels/ButtonHost.h"
@@ -236,9 +237,11 @@ void CIRDevicePanel::ShowContextMenu(QPoint globalPos, QPoint point)
     m_pMenu = new QMenu(this);
     QAction* clone = m_pMenu->addAction(QStringLiteral("Create Clipboard Clone"));
     clone->setObjectName(QString::number(ID_CLIPBOARD_CLONE));
+    clone->setData(ID_CLIPBOARD_CLONE);
     clone->setEnabled(PanelHost().GetCopiedButton() != nullptr);
     QObject::connect(clone, &QAction::triggered, this,
                      [this, point] { m_device.OnCommand(ID_CLIPBOARD_CLONE, point); });
+    ConnectMenuHelp(m_pMenu);
     QObject::connect(m_pMenu, &QMenu::aboutToHide, this, [this] {
         PanelHost().GuidanceEvent(kGuidanceMenu, 2);
         if (m_pMenu)

@@ -1,9 +1,10 @@
 #pragma once
 // What the device panel's window and the windows on it need from the main window: icon pictures, the tab
 // keys and the mouse wheel, Alt+letter for the main menu, the copied button or group, the device property
-// sheet and the user guidance. The main window installs its host while it shows panels; until then, and in
-// tests that install none, the base class answers as a program with no main window: no icons, keys and the
-// wheel select nothing, nothing is copied and the property sheet is not shown.
+// sheet, the user guidance and the status line's help for menu items. The main window installs its host
+// while it shows panels; until then, and in tests that install none, the base class answers as a program
+// with no main window: no icons, keys and the wheel select nothing, nothing is copied and the property
+// sheet is not shown.
 #include "platform/WinTypes.h"
 
 #include <QImage>
@@ -20,6 +21,9 @@ class CUserButtonArray;
 
 // The lists of clicked objects that the list editors edit.
 enum class ButtonListEdit { Macro, Activators, Cluster };
+
+// The menu flags of ShowMenuHelp that say the menu closed.
+constexpr UINT kMenuClosed = 0xFFFF;
 
 class CPanelHost
 {
@@ -67,6 +71,9 @@ public:
     virtual void GuidanceEvent(int event, int value);
     // The help page of a help context.
     virtual void Help(DWORD context);
+    // A menu item is pointed at: its help text (the string of its id) goes to the status line; the flags
+    // kMenuClosed with id 0 clear it when the menu closes.
+    virtual void ShowMenuHelp(UINT, UINT) {}
     // The signal editors of the three signal families, run modally beside anchor (screen coordinates),
     // editing signal in place: the IR editor with the device's band, its first working slot that can learn
     // and its first slot that takes device codes (-1 for none); the X10 editor with the learning slot and

@@ -72,9 +72,8 @@ int CStateGroup::Click(DWORD flags, WORD code, LPARAM)
 {
     if (const std::optional<int> taken = ClickPreamble(flags, code, ID_PICK_GROUP))
         return *taken;
-    // A tracking click only follows the appliance: held back, it could come back as a shift that sends.
-    const bool bTrack = (code & CLICKCODE_TRACK) == CLICKCODE_TRACK;
-    if (!bTrack && StateActions().DeferClick(m_pDevice, this, code, 0))
+    // Held back with its own code, a tracking click still only tracks when it comes back.
+    if (StateActions().DeferClick(m_pDevice, this, code, 0))
         return 0;
     switch (code) {
     case 0:
@@ -257,14 +256,12 @@ int CStateGroup::MatchTracker(const CIRSignal* received)
     return 0;
 }
 
-// The appliance's own remote control stepped it: the state follows without a state's action and without
-// sending, as a state's own tracker does.
+// The appliance's own remote control stepped it: the state steps as "[Track Next]" or "[Track Prev]" do,
+// running the new state's action and sending nothing.
 void CStateGroup::ApplyTracker(int which)
 {
-    if ((which != 1 && which != 2) || m_pChildren.GetCount() == 0)
-        return;
-    if (CStateButton* target = StateAt(NeighbourIndex(which == 1)))
-        ShiftTo(target, 1);
+    if (which == 1 || which == 2)
+        Step(which == 1, 1);
 }
 
 BOOL CStateGroup::HasTracker(int which)

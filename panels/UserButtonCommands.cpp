@@ -174,8 +174,9 @@ int CUserButton::SetFunctionKey(int function)
         if (function >= 0)
             TakeFunctionIcon(function);
     }
+    // The function's own label is fitted anew, whatever size the old one had.
     if (m_nIcon == -1 && (m_strLabel.isEmpty() || m_strLabel == oldName))
-        m_strLabel = KeyFunctionLabel(function);
+        UpdateLabelLayout(KeyFunctionLabel(function), -1, 0);
     TakeLabel(m_strLabel, m_nTextSize);
     RefreshView(0);
     return old;

@@ -103,10 +103,14 @@ int CUserButton::GetIconIndex()
     return m_nIcon;
 }
 
+// A new rectangle takes a new best fit of icon and label.
 int CUserButton::SetLayoutRect(RECT rect)
 {
     m_rcWindow = m_rcLayout = rect;
     PixelsToPanelUnits(m_rcLayout);
+    if (m_nIcon != -1)
+        TakeIcon(m_nIcon, m_nIconSize);
+    TakeLabel(m_strLabel, m_nTextSize);
     return 1;
 }
 

@@ -243,8 +243,9 @@ void CUserButtonView::UpdateCursor(Qt::KeyboardModifiers modifiers, QPoint point
         setCursor(Qt::PointingHandCursor);
         return;
     }
-    if (GroupWindow()) {
-        setCursor(Qt::SizeAllCursor); // the group moves
+    // The group moves or is sized, so it answers.
+    if (auto* group = qobject_cast<CButtonGroupView*>(GroupWindow())) {
+        setCursor(group->LearnCursorAt(mapTo(group, point)));
         return;
     }
     static const Qt::CursorShape shapes[] = {Qt::SizeAllCursor, Qt::SizeHorCursor, Qt::SizeVerCursor,
@@ -356,6 +357,7 @@ void CUserButtonView::ShowContextMenu(QPoint globalPos, Qt::KeyboardModifiers mo
         return;
     PanelHost().GuidanceEvent(kGuidanceMenu, 0);
     QMenu* menu = BuildButtonMenu(m_button, this);
+    ConnectMenuHelp(menu);
     m_pMenu = menu;
     const BOOL highlight = m_button.SetHighlight(1);
     connect(menu, &QMenu::aboutToHide, this, [this, menu, highlight] {
@@ -394,16 +396,13 @@ void CUserButtonView::EndDrag()
     PanelHost().GuidanceEvent(kGuidanceDrag, 2);
 }
 
-// A double click clicks once more, as a press without keys.
+// A double click clicks once more, as a press without keys: held like any press.
 void CUserButtonView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     event->accept();
     if (event->button() != Qt::LeftButton || m_drag.IsActive() || m_pDragTarget)
         return;
-    m_bDown = true;
-    update();
-    if (!IsStateButton())
-        m_button.Click(0, 0, 0);
+    LButtonDown(Qt::NoModifier, Qt::LeftButton, QPoint(), event->globalPosition().toPoint());
 }
 
 void CUserButtonView::leaveEvent(QEvent* event)

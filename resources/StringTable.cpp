@@ -2,6 +2,30 @@
 
 // Kept sorted by id: lookups search it by halves.
 const RES_STRING g_aStringTable[] = {
+    // Help texts of the panels' Learn-Mode menu items, by command id.
+    {201, u"Open the properties of this button"},
+    {202, u"Delete this button"},
+    {212, u"Delete this group and every button in it"},
+    {224, u"Set the group's label, colours and largest text size"},
+    {226, u"Open the properties of this StateGroup"},
+    {228, u"Remember this button's properties for pasting"},
+    {229, u"Give this button the properties of the copied button"},
+    {230, u"Remember this group's properties for pasting"},
+    {231, u"Give this group the properties of the copied group"},
+    {232, u"Remember this StateGroup's properties for pasting"},
+    {233, u"Give this StateGroup the properties of the copied group"},
+    {237, u"Add a state button at the end of this StateGroup"},
+    {238, u"Remove the last state button of this StateGroup"},
+    {239, u"Place a copy of the copied button or group here"},
+    {243, u"Lay the group out at the small size of the ButtonKit"},
+    {244, u"Lay the group out at the medium size of the ButtonKit"},
+    {245, u"Lay the group out at the large size of the ButtonKit"},
+    {246, u"Take the panel buttons that lie inside this group into it"},
+    {247, u"Put the buttons of this group back on the panel"},
+    {248, u"Open the properties of this group"},
+    {249, u"Send this group behind the other buttons"},
+    {250, u"Lay the group out at the extra large size of the ButtonKit"},
+    {251, u"Turn this group into a StateGroup of its buttons"},
     {2001, u"Activator is OFF -- Command Ignored!"},
     {2002, u"The configuration file is corrupted and cannot be used!\nPlease restart the program after you click OK, "
            u"below.\nIf an automatic backup is available it will be restored\nwhen the program is restarted."},
@@ -368,6 +392,8 @@ const RES_STRING g_aStringTable[] = {
     {32863, u"Set button configuration to a new empty configuration"},
     {32864, u"Set button configuration to a new copy of current configuration"},
     {32865, u"Set button configuration to an existing file"},
+    {32867, u"Send this button behind the other buttons"},
+    {32869, u"Turn this StateGroup into a ButtonGroup of plain buttons"},
     {32870, u"Show references to selected object"},
 };
 

@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -284,5 +285,41 @@ TEST_F(PanelInProgram, PropertyCommandsShowTheirObjectInTheSheet)
         EXPECT_TRUE(WaitFor([&] { return sheets.sheetObject == c.shown; }));
     }
     EXPECT_TRUE(dongles.Driver(0)->calls.isEmpty()) << "a click that picks sends nothing";
+    h.dlg->SetLearnMode(false);
+}
+
+// Pointing at an item of a panel's Learn-Mode menu shows its help text in the status line.
+TEST_F(PanelInProgram, PointingAtAPanelMenuItemShowsItsHelpInTheStatusLine)
+{
+    h.dlg->SetLearnMode(true);
+    const struct {
+        const char* what;
+        std::function<QMenu*()> open;
+        const char* item;
+        const char* help;
+    } cases[] = {
+        {"a button's menu",
+         [&] {
+             ClickAt(View("Power"), Qt::RightButton);
+             return View("Power")->ContextMenu();
+         },
+         "Button Properties...", "Open the properties of this button"},
+        {"a group's menu",
+         [&] {
+             ClickAt(Group("Vol").first->GetView(), Qt::RightButton);
+             return Group("Vol").first->GetView()->ContextMenu();
+         },
+         "ButtonGroup Properties...", "Open the properties of this group"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QMenu* menu = c.open();
+        ASSERT_TRUE(menu);
+        QAction* item = MenuItem(menu, c.item);
+        ASSERT_TRUE(item);
+        item->hover();
+        EXPECT_EQ(h.Control(IDC_STATUS_LINE)->text(), c.help);
+        menu->close();
+    }
     h.dlg->SetLearnMode(false);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The main window as the panels see it, for tests: records the tabs selected, the main menu keys and the
-// guidance events, answers icons from a table and runs the property sheet through a test's function.
-// Installs itself while it lives.
+// The main window as the panels see it, for tests: records the tabs selected, the main menu keys, the
+// guidance events and the menu items pointed at, answers icons from a table and runs the property sheet
+// through a test's function. Installs itself while it lives.
 #include "panels/PanelHost.h"
 #include "panels/QuilvaneButton.h"
 #include "platform/Archive.h"
@@ -48,6 +48,7 @@ public:
     BOOL RunDeviceProperties(CIRDevice* device) override { return sheet ? sheet(device) : 0; }
     void GuidanceEvent(int event, int value) override { guidance.append({event, value}); }
     void Help(DWORD context) override { helpContexts.append(context); }
+    void ShowMenuHelp(UINT id, UINT flags) override { menuHelp.append({id, flags}); }
     struct Edit {
         QString editor;
         CQuilvaneButton* button;
@@ -86,5 +87,6 @@ public:
     std::function<BOOL(CButtonGroup*)> groupAppearance; // changes the group while it runs; TRUE for OK
     QList<std::pair<int, int>> guidance;
     QList<DWORD> helpContexts;
+    QList<std::pair<UINT, UINT>> menuHelp; // item id and menu flags, in order
     QList<Edit> edits;
 };

@@ -1,4 +1,6 @@
 #include "panels/ButtonGroup.h"
+#include "panels/ButtonKitTemplates.h"
+#include "panels/PanelGeometry.h"
 
 #include "PanelBuild.h"
 #include "PanelFiles.h"
@@ -173,4 +175,55 @@ TEST_F(GroupArchive, StoringCarriesRealMovesOfTheWindowIntoTheLayout)
     group->m_rcWindow = RECT{32, 24, 62, 48};
     StoreObject(device);
     EXPECT_EQ(group->m_rcLayout, (RECT{2133, 1600, 4133, 3200}));
+}
+
+// A file saved at other panel scale factors has its kit groups laid out again from the kit at their size; a free
+// group, or a file of this scale, keeps the stored places.
+TEST_F(GroupArchive, AnotherPanelScaleLaysKitGroupsOutAgain)
+{
+    InstallKitGhostSource([] { return QFont(QStringLiteral("DejaVu Sans"), 8); });
+    const struct {
+        const char* what;
+        int templateId;
+        BOOL scaleChanged;
+        bool relaid;
+    } cases[] = {
+        {"a kit group at another scale", kTemplateTwoButtons, 1, true},
+        {"a kit group at this scale", kTemplateTwoButtons, 0, false},
+        {"a free group at another scale", 0, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CIRDevice device;
+        auto* group = new CButtonGroup;
+        group->SetDevice(&device);
+        device.AddItem(group);
+        group->SetupWindow(&device, QString(), WS_BORDER, RECT{20, 20, 240, 200}, c.templateId, 2);
+        group->AddButton("Up", 0, RECT{10, 20, 110, 80}, -1, -1, -1);
+        group->AddButton("Down", 0, RECT{10, 90, 110, 150}, -1, -1, -1);
+        const QByteArray bytes = StoreDevices({&device});
+        QList<RECT> stored; // in pixels as loading gives them back
+        for (int i = 0; i < 2; ++i) {
+            RECT rect = dynamic_cast<CUserButton*>(group->GetItemAt(i))->m_rcLayout;
+            PanelUnitsToPixels(rect);
+            stored.append(rect);
+        }
+        group->SetTemplateSize(2);
+
+        g_bPanelScaleChanged = c.scaleChanged;
+        const std::unique_ptr<CIRDevice> loaded(LoadDevices(bytes).value(0));
+        g_bPanelScaleChanged = 0;
+        ASSERT_TRUE(loaded);
+        auto* loadedGroup = dynamic_cast<CButtonGroup*>(loaded->GetItemAt(0));
+        ASSERT_TRUE(loadedGroup);
+        EXPECT_EQ(loadedGroup->m_nTemplateSize, 2);
+        for (int i = 0; i < 2; ++i) {
+            const RECT relaid = AsClickable(group->GetItemAt(i))->GetLayoutRect(0);
+            if (c.relaid) {
+                EXPECT_NE(relaid, stored[i]) << i << ": the kit places it elsewhere";
+            }
+            EXPECT_EQ(AsClickable(loadedGroup->GetItemAt(i))->GetLayoutRect(0), c.relaid ? relaid : stored[i]) << i;
+        }
+    }
+    SetKitGhostSource({});
 }

@@ -2,6 +2,8 @@
 
 #include "PanelWindows.h"
 #include "panels/ButtonGroup.h"
+#include "panels/ButtonKitTemplates.h"
+#include "panels/UserButtonView.h"
 
 #include <QMenu>
 
@@ -250,6 +252,71 @@ TEST_F(GroupWindow, AKitGroupsCornerOffersItsSizesAndXLargeRelaysTheChildren)
 
     EXPECT_EQ(group->SetTemplateSize(2), -1) << "no layout from the kit leaves the size";
     EXPECT_EQ(group->m_nTemplateSize, 3);
+}
+
+// The kit's own templates at the pinned font: each size chosen from the corner's menu gives every child the icon
+// size and label font that a button made new in its new rectangle takes.
+TEST_F(GroupWindow, EachKitSizeFitsTheChildrensIconsAndLabelsToTheirNewRectangles)
+{
+    host.learnMode = true;
+    host.iconNames = {{14, "Mute"}, {7, "Power"}};
+    InstallKitGhostSource([] { return QFont(QStringLiteral("DejaVu Sans"), 8); });
+    const struct {
+        const char* what;
+        int templateId;
+        QStringList labels;
+        QList<int> icons; // by child; none given: no icons
+    } kits[] = {
+        {"number pad", kTemplateNumberPad, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "Enter", "0", "Clear"}, {}},
+        {"two icons", kTemplateTwoButtons, {"", "Power"}, {14, 7}},
+    };
+    static const char* const sizes[] = {"Small", "Medium", "Large", "X Large"};
+    for (const auto& kit : kits) {
+        CButtonGroup* group = AddGroup(QString(), RECT{10, 10, 60, 60}, kit.templateId);
+        for (int i = 0; i < kit.labels.size(); ++i)
+            group->AddButton(kit.labels[i], 0, RECT{0, 0, 16, 14}, kit.icons.value(i, -1), -1, -1);
+        Show();
+        QList<int> firstFonts;
+        for (int size : {3, 0, 2, 1}) {
+            SCOPED_TRACE(std::string(kit.what) + " at " + sizes[size]);
+            CButtonGroupView* view = group->GetView();
+            Mouse(view, QEvent::MouseButtonPress, QPoint(view->width() - 4, view->height() - 4), Qt::LeftButton,
+                  Qt::ControlModifier);
+            ASSERT_TRUE(view->SizeMenu());
+            Action(view->SizeMenu(), sizes[size])->trigger();
+            view->SizeMenu()->hide();
+            ASSERT_EQ(group->m_nTemplateSize, size);
+            for (int i = 0; i < group->GetButtonCount(); ++i) {
+                auto* child = dynamic_cast<CUserButton*>(group->GetItemAt(i));
+                CUserButton fresh;
+                fresh.CreateButton(group, child->m_strLabel, 0, child->m_rcWindow, child->m_nIcon, -1, -1);
+                EXPECT_EQ(child->m_nIconSizeUsed, fresh.m_nIconSizeUsed) << i;
+                EXPECT_EQ(child->GetTextSize(1), fresh.GetTextSize(1)) << i;
+                EXPECT_EQ(child->GetView()->font(), fonts[fresh.GetTextSize(1)]) << i << ": the window shows it";
+            }
+            firstFonts.append(AsClickable(group->GetItemAt(0))->GetTextSize(1));
+        }
+        EXPECT_GT(firstFonts[0], firstFonts[1]) << "X Large fits a larger font than Small";
+        device.DeleteItem(1, group);
+    }
+}
+
+// Bound into a group a button keeps to the group's text limit; unbound it fits the panel again.
+TEST_F(GroupWindow, BindingAndUnbindingFitTheLabelsAgain)
+{
+    CButtonGroup* group = AddGroup("Vol", RECT{20, 20, 200, 160});
+    group->m_nTextSizeLimit = 2;
+    RecordingButton* up = Add("Up", RECT{30, 40, 110, 90});
+    const int free = up->GetTextSize(1);
+    ASSERT_GT(free, 2);
+    Show();
+    group->BindButtons();
+    ASSERT_EQ(up->GetParentView(), group);
+    EXPECT_EQ(up->GetTextSize(1), 2);
+    EXPECT_EQ(up->GetView()->font(), fonts[2]);
+    EXPECT_TRUE(group->UnbindButtons());
+    EXPECT_EQ(up->GetTextSize(1), free);
+    EXPECT_EQ(up->GetView()->font(), fonts[free]);
 }
 
 TEST_F(GroupWindow, DeletingFromInsideAGroupAsksAboutTheWholeGroupAndTheMenuDeletesWithoutAsking)

@@ -214,3 +214,33 @@ TEST_F(ButtonKitDrag, TheKitShowsIconsKeepsEveryKeyAndStays)
     Key(kit.get(), Qt::Key_F1, {});
     EXPECT_EQ(panels.helpContexts, QList<DWORD>{0x20068});
 }
+
+// The "Power" pairs become state buttons, so the kit and the ghost of a drag show them as push buttons.
+TEST_F(ButtonKitDrag, ThePowerPairsShowAsPushButtonsInTheKitAndInTheGhost)
+{
+    const struct {
+        int box;
+        int off;
+        int on;
+    } pairs[] = {{1131, 1099, 1100}, {1132, 1101, 1102}};
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.box);
+        int i = 0;
+        for (int id : {pair.off, pair.on}) {
+            const auto* state = qobject_cast<const QPushButton*>(kit->TemplateWindow(id));
+            ASSERT_TRUE(state) << id;
+            EXPECT_EQ(state->text(), QString::number(i++));
+        }
+        QWidget* box = kit->TemplateWindow(pair.box);
+        QTest::mousePress(kit.get(), Qt::LeftButton, {}, box->geometry().topLeft() + QPoint(3, 3));
+        ASSERT_TRUE(g_pButtonKitGhosts);
+        ASSERT_EQ(g_pButtonKitGhosts->GetCount(), 3);
+        for (int ghost = 1; ghost < 3; ++ghost) {
+            const auto* state = qobject_cast<const QPushButton*>(g_pButtonKitGhosts->Window(ghost));
+            ASSERT_TRUE(state) << ghost;
+            EXPECT_EQ(state->text(), QString::number(ghost - 1));
+        }
+        QTest::mouseRelease(kit.get(), Qt::LeftButton, {}, box->geometry().topLeft() + QPoint(3, 3));
+        EXPECT_EQ(device.GetItemCount(), 0) << "let go on the kit: nothing built";
+    }
+}

@@ -141,25 +141,25 @@ TEST_F(StateClick, StateClickInsideAWaitChangesTheStateAtTheEndWithoutRunningIts
     EXPECT_EQ(SentText(), "OwnN") << "its own send once, then the step";
 }
 
-// A state change made only to follow the appliance sends nothing, also when it happens in a wait: it is
-// not held back and replayed later as a shift that sends.
-TEST_F(StateClick, TrackedClickInsideAWaitMovesTheStateAtOnceAndSendsNothing)
+// A state change made only to follow the appliance sends nothing, also when it happens in a wait: a state's
+// own tracked click is not held back (its replay would be a shift that sends); a group's tracking click is held
+// with its own code and tracks when it comes back.
+TEST_F(StateClick, TrackedClicksInsideAWaitSendNothing)
 {
     CStateGroup* input = AddStates(4);
     device.StartPowerOnWait(5, POWERWAIT_POWER_ON);
 
     EXPECT_EQ(State(input, 2)->Click(0, CLICKCODE_TRACK, 0), 1);
     EXPECT_EQ(Current(input), 2);
-    EXPECT_EQ(input->Click(0, CLICKCODE_TRACK_NEXT, 0), 1);
-    EXPECT_EQ(Current(input), 3);
-    EXPECT_EQ(input->Click(0, CLICKCODE_TRACK_PREV, 0), 1);
-    EXPECT_EQ(Current(input), 2);
-    EXPECT_EQ(host.delayedClicks.size(), 1) << "only the wait's end marker";
+    EXPECT_EQ(input->Click(0, CLICKCODE_TRACK_NEXT, 0), 0);
+    EXPECT_EQ(Current(input), 2) << "held until the wait ends";
+    EXPECT_EQ(host.delayedClicks.size(), 2) << "the wait's end marker and the group's click";
 
     host.now += 5;
     RunDue();
+    RunDue();
+    EXPECT_EQ(Current(input), 3);
     EXPECT_EQ(SentText(), "");
-    EXPECT_EQ(Current(input), 2);
 }
 
 TEST_F(StateClick, SendingGroupClickInsideAWaitIsReplayedWithItsCode)
@@ -175,7 +175,9 @@ TEST_F(StateClick, SendingGroupClickInsideAWaitIsReplayedWithItsCode)
     EXPECT_EQ(SentText(), "P");
 }
 
-TEST_F(StateClick, ReceivedGroupTrackerMovesTheStateWithoutTheStatesAction)
+// The appliance's remote stepped it: the group steps as "[Track Next]" and "[Track Prev]" do, running the new
+// state's own action but sending no step and starting no wait.
+TEST_F(StateClick, ReceivedGroupTrackerRunsTheNewStatesActionAndSendsNoStep)
 {
     CStateGroup* input = AddStates(3);
     for (int i = 0; i < 3; ++i) {
@@ -188,7 +190,7 @@ TEST_F(StateClick, ReceivedGroupTrackerMovesTheStateWithoutTheStatesAction)
     input->ApplyTracker(2);
     input->ApplyTracker(2);
     EXPECT_EQ(Current(input), 2);
-    EXPECT_EQ(SentText(), "");
+    EXPECT_EQ(SentText(), "OwnOwnOwn");
     EXPECT_FALSE(device.IsPowerOnWaitActive()) << "a tracked shift starts no device wait";
 }
 

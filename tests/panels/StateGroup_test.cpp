@@ -158,6 +158,71 @@ TEST_F(StateGroupTest, ReceivedTrackersMoveTheStateWithoutSending)
     EXPECT_EQ(Sent(group), "");
 }
 
+// The group's trackers step as "[Track Next]" and "[Track Prev]" do: the new state's own action runs and nothing
+// is sent; a pending cluster member only becomes the active one; a tracking click on the group waits for the
+// end of the device's power-on wait with its own code, while a received tracker moves the state at once (held
+// back, the state's click would come back as a shift that sends).
+TEST_F(StateGroupTest, TrackersStepAsTheTrackClicksDo)
+{
+    enum How { ReceivedNext, ReceivedPrev, TrackNextClick, TrackPrevClick };
+    const struct {
+        const char* what;
+        How how;
+        bool pending;
+        bool powerOnWait;
+        int current;          // from state 1 of 4
+        QList<WORD> deferred; // codes of the clicks held back
+    } cases[] = {
+        {"received next", ReceivedNext, false, false, 2, {}},
+        {"received previous", ReceivedPrev, false, false, 0, {}},
+        {"received next by a pending member", ReceivedNext, true, false, 1, {}},
+        {"received previous by a pending member", ReceivedPrev, true, false, 1, {}},
+        {"[Track Next] to a pending member", TrackNextClick, true, false, 1, {}},
+        {"[Track Next] behind a power-on wait", TrackNextClick, false, true, 1, {CLICKCODE_TRACK_NEXT}},
+        {"[Track Prev] behind a power-on wait", TrackPrevClick, false, true, 1, {CLICKCODE_TRACK_PREV}},
+        {"received next behind a power-on wait", ReceivedNext, false, true, 2, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CStateGroup* group = AddStates(4);
+        CStateGroup* other = AddStates(4);
+        group->m_aClusters.Add(other, 0);
+        other->m_aClusters.Add(group, 0);
+        group->m_bClusterPending = c.pending;
+        State(group, 0)->SetCurrentState(0);
+        State(group, 1)->SetCurrentState(1);
+        actions.actions.clear();
+        actions.deferred.clear();
+        actions.sent.clear();
+        actions.powerOnWaitRuns = c.powerOnWait;
+        switch (c.how) {
+        case ReceivedNext:
+        case ReceivedPrev:
+            group->ApplyTracker(c.how == ReceivedNext ? 1 : 2);
+            break;
+        case TrackNextClick:
+        case TrackPrevClick:
+            group->Click(0, c.how == TrackNextClick ? CLICKCODE_TRACK_NEXT : CLICKCODE_TRACK_PREV, 0);
+            break;
+        }
+        EXPECT_EQ(Current(group), c.current);
+        EXPECT_EQ(Sent(group), "");
+        QList<WORD> deferred;
+        for (const FakeStateActions::Action& held : actions.deferred)
+            deferred.append(held.code);
+        EXPECT_EQ(deferred, c.deferred);
+        if (c.current != 1) {
+            ASSERT_EQ(actions.actions.size(), 1) << "the new state's own action";
+            EXPECT_EQ(actions.actions[0].button, State(group, c.current));
+            EXPECT_EQ(actions.actions[0].code, CLICKCODE_TRACK);
+        } else {
+            EXPECT_TRUE(actions.actions.isEmpty());
+        }
+        EXPECT_FALSE(group->m_bClusterPending);
+        EXPECT_EQ(bool(other->m_bClusterPending), c.pending) << "the other member waits once this one is active";
+    }
+}
+
 TEST_F(StateGroupTest, RefusedOrDeferredStatesDoNotBecomeCurrent)
 {
     CStateGroup* group = AddStates(3);

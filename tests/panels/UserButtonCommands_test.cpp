@@ -162,6 +162,8 @@ TEST_F(ButtonCommands, SetFunctionKeyFollowsTheFunctionWhereLabelAndIconCameFrom
         int functionAfter;
         const char* labelAfter;
         int iconAfter;
+        int startTextSize = -1;
+        int textSizeAfter = -1; // the setting, -1 best fit
     } cases[] = {
         {"function's icon follows, its name the label", 1, "", 0, 4, 1, 4, "Stop", 1},
         {"own icon stays, label empty", 1, "", 2, 4, 1, 4, "", 2},
@@ -173,16 +175,22 @@ TEST_F(ButtonCommands, SetFunctionKeyFollowsTheFunctionWhereLabelAndIconCameFrom
         {"beyond: derived from the label", -1, "Input", -1, 5, 2, 2, "Input", -1},
         {"beyond: derived from the icon", 3, "", 1, 99, 4, 4, "", 1},
         {"beyond: nothing matches", 1, "Mine", -1, 5, -1, -1, "Mine", -1},
+        // The new function's label is fitted; the user's own keeps its size.
+        {"the function's label takes the best fit", 2, "Input", -1, 3, 2, 3, "[User Value]", -1, 7, -1},
+        {"an own label keeps its size", 2, "Mine", -1, 3, 2, 3, "Mine", -1, 7, 7},
     };
     for (const Case& c : cases) {
         CUserButton* button = AddButton(device, c.startLabel);
         button->m_nFunctionKey = c.startFunction;
         if (c.startIcon >= 0)
             button->CreateButton(&device, c.startLabel, 0, RECT{0, 0, 20, 20}, c.startIcon, -1, -1);
+        if (c.startTextSize >= 0)
+            button->UpdateLabelLayout(c.startLabel, c.startTextSize, 1);
         EXPECT_EQ(button->SetFunctionKey(c.function), c.result) << c.name;
         EXPECT_EQ(button->GetFunctionKey(), c.functionAfter) << c.name;
         EXPECT_EQ(button->GetName(-1), c.labelAfter) << c.name;
         EXPECT_EQ(button->GetIconIndex(), c.iconAfter) << c.name;
+        EXPECT_EQ(button->GetTextSize(0), c.textSizeAfter) << c.name;
     }
 }
 

@@ -85,6 +85,8 @@ TEST_F(ButtonWindow, ADoubleClickClicksExactlyTwice)
     ASSERT_EQ(button->clicks.size(), 2);
     EXPECT_EQ(button->clicks[0].code, 4);
     EXPECT_EQ(button->clicks[1].code, 0) << "the second click is a press without keys";
+    EXPECT_TRUE(button->clicks[1].pressed) << "held like any press, for a hold send";
+    EXPECT_FALSE(CHoldOwner::IsPressed(button));
 }
 
 TEST_F(ButtonWindow, AStateButtonTakesItsStateOnTheReleaseNotThePress)
@@ -188,6 +190,38 @@ TEST_F(ButtonWindow, ACtrlDragOnAButtonInAGroupMovesTheGroup)
     Mouse(up->GetView(), QEvent::MouseButtonRelease, QPoint(5, 5), Qt::NoButton, Qt::ControlModifier, QPoint(310, 304));
     EXPECT_EQ(group->m_rcWindow, (RECT{before.left + 10, before.top + 4, before.right + 10, before.bottom + 4}));
     EXPECT_EQ(up->m_rcWindow, child) << "the button keeps its place in the group";
+}
+
+// A Learn-Mode Ctrl-press on a button in a group acts on the group, so the group's cursor shows there: its move
+// cursor, the size cursors at a kit group's edges, the "no" cursor at a free group's.
+TEST_F(ButtonWindow, AButtonInAGroupShowsTheGroupsCursor)
+{
+    host.learnMode = true;
+    const struct {
+        const char* what;
+        int templateId;
+        QPoint at; // in the button
+        Qt::CursorShape cursor;
+    } cases[] = {
+        {"inside a group", 0, QPoint(10, 10), Qt::SizeAllCursor},
+        {"at the corner of a kit group", kTemplateTwoButtons, QPoint(95, 75), Qt::SizeFDiagCursor},
+        {"at the right edge of a kit group", kTemplateTwoButtons, QPoint(95, 10), Qt::SizeHorCursor},
+        {"at the corner of a free group with buttons", 0, QPoint(95, 75), Qt::ForbiddenCursor},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* group = new CButtonGroup;
+        group->SetDevice(&device);
+        device.AddItem(group);
+        group->SetupWindow(&device, QString(), 0, RECT{20, 20, 120, 100}, c.templateId, 0);
+        // The button reaches the group's lower right corner.
+        CUserButton* button = group->AddButton("Up", 0, RECT{0, 0, 98, 78}, -1, -1, -1);
+        Show();
+        ASSERT_TRUE(button->GetView());
+        Mouse(button->GetView(), QEvent::MouseMove, c.at, Qt::NoButton, Qt::ControlModifier);
+        EXPECT_EQ(button->GetView()->cursor().shape(), c.cursor);
+        device.DeleteItem(1, group);
+    }
 }
 
 // Best fit with the pinned font: the largest font whose block fits, never above a group's limit; a set size
