@@ -774,7 +774,8 @@ void RegisterButtonViewers()
     RegisterViewerCommand(ID_VIEW_EVENT_SCHEDULE, [](QWidget* parent) {
         // The command opens the view, and closes it when it is open.
         static QPointer<CEventViewDialog> open;
-        if (open) {
+        // A view that has ended waits for its deletion; it counts as closed.
+        if (open && open->isVisible()) {
             open->reject();
             return;
         }

@@ -128,6 +128,7 @@ void CIRSignalSetupDialog::Refresh()
     m_strInfo = info;
     m_info->setText(m_strInfo);
     m_edDescription->setText(m_strDescription);
+    FitToTexts();
 }
 
 void CIRSignalSetupDialog::OnTrain()

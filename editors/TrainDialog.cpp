@@ -70,6 +70,7 @@ void CTrainDialog::OnOpen()
     m_bLearning = true;
     m_progress->setRange(0, qBound(0, m_nLimit, kProgressMax));
     m_progress->setValue(0);
+    FitToTexts();
     m_nTimer.start();
 }
 
@@ -85,6 +86,7 @@ void CTrainDialog::OnTimer()
         return;
     m_nTimer.stop();
     m_prompt->setText(CaptureEndPrompt(theApp.m_aDongleSlots[m_nSlot].Type));
+    FitToTexts();
     Prompts().Beep();
 }
 

@@ -178,6 +178,7 @@ void CX10SetupDialog::OnOpen()
     setWindowTitle(LoadResString(IDS_SET_X10) + QLatin1Char(' ') + m_strRole);
     m_strInfo = LoadResString(IDS_INFO).arg(m_strRole);
     m_info->setText(m_strInfo);
+    FitToTexts();
     m_house->setCurrentIndex(0);
     m_unit->setCurrentIndex(0);
     m_function->setCurrentIndex(0);
