@@ -1,10 +1,10 @@
 // Every text of a dialog shows whole at the font in use: each labelled control gets at least its size hint (a
 // wrapped text the height for its width), and the window is wide enough for its title bar to show the title.
 // Measured at a pinned font, as the dialogs open from the desktop and after their texts change.
+#include "ClippedTexts.h"
 #include "MainDlgHarness.h"
 #include "app/AboutDlg.h"
 #include "app/Quilvane2App.h"
-#include "app/TitleFit.h"
 #include "drivers/DongleTypes.h"
 #include "drivers/SignalTestUtil.h"
 #include "editors/DongleSetupDialogs.h"
@@ -17,9 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QGroupBox>
 #include <QLabel>
 #include <QTest>
 #include <functional>
@@ -29,45 +27,6 @@ namespace
 {
 
 constexpr int kLearnSlot = 1;
-
-class PinnedFont
-{
-public:
-    PinnedFont() : m_previous(QApplication::font()) { QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9)); }
-    ~PinnedFont() { QApplication::setFont(m_previous); }
-
-private:
-    QFont m_previous;
-};
-
-QString TextOf(const QWidget* widget)
-{
-    if (const auto* label = qobject_cast<const QLabel*>(widget))
-        return label->text();
-    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-        return button->text();
-    if (const auto* frame = qobject_cast<const QGroupBox*>(widget))
-        return frame->title();
-    return {};
-}
-
-// The texts that do not show whole, the title first.
-QStringList ClippedTexts(QWidget& window)
-{
-    QStringList clipped;
-    if (window.width() < TitleBarWidth(window))
-        clipped << "title: " + window.windowTitle();
-    for (QWidget* widget : window.findChildren<QWidget*>()) {
-        const QString text = TextOf(widget);
-        if (text.isEmpty() || !widget->isVisibleTo(&window))
-            continue;
-        const QSize least = widget->minimumSizeHint();
-        const int height = widget->hasHeightForWidth() ? widget->heightForWidth(widget->width()) : least.height();
-        if (widget->width() < least.width() || widget->height() < height)
-            clipped << text;
-    }
-    return clipped;
-}
 
 // A dialog as the user meets it: made, set up by its opener, shown, and played to the state named.
 struct DialogCase {
@@ -152,7 +111,7 @@ protected:
         theApp.m_aDongleSlots[kLearnSlot] = DONGLE_SLOT(); // the fake is not the window's to close
     }
 
-    PinnedFont font;
+    CPinnedFont font;
     CMainDlgHarness h;
     FakeLearnDriver learner;
     CSignalProbe signal;
