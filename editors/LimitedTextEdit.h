@@ -12,7 +12,6 @@ public:
 
     // Characters a line end counts as one; a negative limit takes any length.
     void SetMaxLength(int maxChars) { m_nMaxLength = maxChars; }
-    int MaxLength() const { return m_nMaxLength; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
