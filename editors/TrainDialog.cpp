@@ -63,14 +63,15 @@ void CTrainDialog::OnOpen()
             this, [this] { done(IDCANCEL); }, Qt::QueuedConnection);
         return;
     }
-    PlaceAt(RECT{m_ptAt.x(), m_ptAt.y(), m_ptAt.x(), m_ptAt.y()});
     setWindowTitle(LoadResString(IDS_SET_IR) + QLatin1Char(' ') + m_strName);
     m_prompt->setText(m_strPrompt);
+    // Placed at the size its texts take.
+    FitToTexts();
+    PlaceAt(RECT{m_ptAt.x(), m_ptAt.y(), m_ptAt.x(), m_ptAt.y()});
     m_nLimit = pDriver->StartLearn(&m_signal, m_nBand);
     m_bLearning = true;
     m_progress->setRange(0, qBound(0, m_nLimit, kProgressMax));
     m_progress->setValue(0);
-    FitToTexts();
     m_nTimer.start();
 }
 
