@@ -92,7 +92,9 @@ QString DongleFailureText(const DONGLE_SLOT& slot)
     else if (status == IOSTATUS_PORT_OPEN_FAILED)
         id = IDS_DONGLE_PORT_OPEN_FAILED;
     QString text = LoadResString(id);
-    if (status != DONGLE_UNKNOWN_TYPE) {
+    if (!slot.strFailure.isEmpty()) {
+        text += QStringLiteral("\n") + slot.strFailure;
+    } else if (status != DONGLE_UNKNOWN_TYPE) {
         text += slot.Port.isEmpty() ? QStringLiteral("\nNo port set") : QStringLiteral("\nPort ") + slot.Port;
         if (status < kDriverStatusBase) // the rest are the drivers' own codes, told by the text above
             text += QStringLiteral(": ") + GetWin32ErrorText(status);

@@ -50,6 +50,7 @@ DWORD CQuilvane2App::OpenDongleSlot(int nSlot, BOOL bResume)
 void CQuilvane2App::ReportDongleFailure(int nSlot)
 {
     DONGLE_SLOT& slot = m_aDongleSlots[nSlot];
+    slot.strFailure = slot.pDriver ? slot.pDriver->OpenFailure() : QString();
     delete std::exchange(slot.pDriver, nullptr);
     m_pShell->MessageBox(DongleFailureText(slot), DongleSlotTitle(IDS_DONGLE_ERROR, nSlot, slot.Type),
                          MsgIcon::Exclamation, kFailureBoxMs);

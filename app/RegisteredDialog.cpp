@@ -2,6 +2,7 @@
 
 #include "app/Prompts.h"
 #include "app/Quilvane2Dlg.h"
+#include "app/TitleFit.h"
 
 CRegisteredDialog::~CRegisteredDialog()
 {
@@ -21,6 +22,11 @@ void CRegisteredDialog::showEvent(QShowEvent* event)
         g_pMainDlg->RegisterModalDialog(this, true);
         m_bRegistered = true;
     }
+}
+
+QSize CRegisteredDialog::sizeHint() const
+{
+    return QDialog::sizeHint().expandedTo(QSize(TitleBarWidth(*this), 0));
 }
 
 void CRegisteredDialog::Unregister()

@@ -1,6 +1,7 @@
 #pragma once
 // A dialog that registers with the main window while it is open, so that the button kit and an open
-// property sheet are disabled meanwhile: from its first showing until it ends or is destroyed.
+// property sheet are disabled meanwhile: from its first showing until it ends or is destroyed. It opens wide
+// enough to show its title whole.
 #include <QDialog>
 
 class CRegisteredDialog : public QDialog
@@ -11,6 +12,8 @@ public:
     ~CRegisteredDialog() override;
 
     void done(int result) override;
+    // Wide enough for the title too.
+    QSize sizeHint() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;

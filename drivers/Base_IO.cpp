@@ -18,6 +18,11 @@ DWORD CBase_IO::Open(DONGLE_SLOT*)
     return 0;
 }
 
+QString CBase_IO::OpenFailure() const
+{
+    return {};
+}
+
 CIRSignal* CBase_IO::GetReceivedSignal()
 {
     return nullptr;

@@ -10,6 +10,7 @@
 #include "platform/DeviceChange.h"
 #include "platform/WinTypes.h"
 
+#include <QString>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -46,6 +47,8 @@ public:
     // Opens the interface of the slot, which the driver keeps and reads live. 0 when open, else a system
     // error code or an IOSTATUS_ code. Base: 0.
     virtual DWORD Open(DONGLE_SLOT* pSlot);
+    // Why the last Open failed, in words, where the driver knows more than its status says. Base: empty.
+    virtual QString OpenFailure() const;
     // The oldest received signal, which the caller then owns; NULL when none. Base: NULL.
     virtual CIRSignal* GetReceivedSignal();
     // Stops the worker and closes the interface. Base: 0.

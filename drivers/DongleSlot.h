@@ -16,6 +16,7 @@ struct DONGLE_SLOT {
     QString Port;                // port or address the driver opens
     CBase_IO* pDriver = nullptr; // owned by the application; null while closed
     DWORD dwStatus = 0;          // result of the last open
+    QString strFailure;          // why the last open failed, where the driver could tell more than its status
     LONG Debloom = 13;           // decoder corrections
     LONG PrePad = 18;
     LONG RXStop = 0;    // silence bytes that end a capture

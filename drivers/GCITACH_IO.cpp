@@ -182,6 +182,11 @@ BOOL CGCITACH_IO::PollsPortWhenListening()
     return false;
 }
 
+QString CGCITACH_IO::OpenFailure() const
+{
+    return m_Net.Failure();
+}
+
 PORT_HANDLE CGCITACH_IO::OpenPort(const QString& port)
 {
     const int result = m_Net.Connect(port);

@@ -21,6 +21,8 @@ public:
 
     // Stops the worker and closes the link. 0.
     DWORD Close() override;
+    // The address and why no gateway could be used there.
+    QString OpenFailure() const override;
     // 46080 ticks a second: the signal's own timing.
     int GetTimeBase() override;
     // The gateway's connectors (at most 12), IR outputs or not.

@@ -102,15 +102,25 @@ CGCITACH_NET::~CGCITACH_NET()
 int CGCITACH_NET::Connect(const QString& address)
 {
     Disconnect();
+    m_strFailure.clear();
     const int opened = OpenSocket(address);
     if (opened != ITACH_CONNECTED)
         return opened;
     if (ReadGateway() != ITACH_CONNECTED) {
         Disconnect();
+        m_strFailure = QStringLiteral("Address %1, port %2: no IR gateway with an IR output answered there")
+                           .arg(address)
+                           .arg(kItachTcpPort);
         return ITACH_NOT_USABLE;
     }
     m_strHost = address;
     return ITACH_CONNECTED;
+}
+
+int CGCITACH_NET::FailOpen(const QString& address, const QString& reason)
+{
+    m_strFailure = QStringLiteral("Address %1, port %2: %3").arg(address).arg(kItachTcpPort).arg(reason);
+    return ITACH_NO_CONNECTION;
 }
 
 int CGCITACH_NET::OpenSocket(const QString& address)
@@ -119,18 +129,20 @@ int CGCITACH_NET::OpenSocket(const QString& address)
     peer.sin_family = AF_INET;
     peer.sin_port = htons(kItachTcpPort);
     // A literal address only: a host name would need a lookup that can block for long.
-    if (address.isEmpty() || ::inet_aton(address.toLatin1().constData(), &peer.sin_addr) == 0) {
-        errno = EINVAL;
-        return ITACH_NO_CONNECTION;
+    errno = EINVAL;
+    if (address.isEmpty())
+        return ITACH_NO_CONNECTION; // told as a slot without a port
+    if (::inet_aton(address.toLatin1().constData(), &peer.sin_addr) == 0) {
+        return FailOpen(address, QStringLiteral("not an IPv4 address (host names are not looked up)"));
     }
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return ITACH_NO_CONNECTION;
+        return FailOpen(address, QString::fromLocal8Bit(std::strerror(errno)));
     if (!ConnectWithin(fd, peer, kConnectTimeoutMs)) {
         const int error = errno;
         ::close(fd);
         errno = error;
-        return ITACH_NO_CONNECTION;
+        return FailOpen(address, QString::fromLocal8Bit(std::strerror(error)));
     }
     const int on = 1;
     const int receiveBytes = kReceiveBufferBytes;

@@ -67,6 +67,8 @@ public:
     // the mode of each IR connector. ITACH_CONNECTED, ITACH_NO_CONNECTION or ITACH_NOT_USABLE; the link stays
     // open only when connected, and the address is then kept for reconnecting.
     int Connect(const QString& address);
+    // Why the last Connect failed: the address and the system's reason; empty after a success.
+    QString Failure() const { return m_strFailure; }
     void Disconnect();
     BOOL IsConnected() const { return m_hSocket >= 0; }
 
@@ -101,6 +103,8 @@ public:
 
 private:
     int OpenSocket(const QString& address);
+    // Keeps the reason for a failed connection; ITACH_NO_CONNECTION.
+    int FailOpen(const QString& address, const QString& reason);
     // The opening commands on a fresh link, which never reconnect: ITACH_CONNECTED or ITACH_NOT_USABLE.
     int ReadGateway();
     // Sends a command and reads its answer line without reconnecting; empty when none came.
@@ -119,6 +123,7 @@ private:
     mutable std::mutex m_csTable;
     ITACH_CONNECTOR_TABLE m_aConnectors{}; // under m_csTable
     int m_hSocket = -1;
+    QString m_strFailure;
     std::array<int, 3> m_anVersion{};
     bool m_bGotReply = false;
     bool m_bLinkDown = false;  // a read met the end of the stream or an error

@@ -5,6 +5,7 @@
 #include "app/HotkeyText.h"
 #include "app/Prompts.h"
 #include "app/Quilvane2Dlg.h"
+#include "app/TitleFit.h"
 #include "editors/ButtonListEditor.h"
 #include "editors/ButtonListRules.h"
 #include "editors/DialogRules.h"
@@ -526,6 +527,7 @@ void CPropSheetMain::OpenFor(CQuilvaneButton* object)
         setWindowIcon(main->windowIcon());
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addStrut(TitleBarWidth(*this));
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(kIconGap);

@@ -103,3 +103,12 @@ void CEditorDialog::showEvent(QShowEvent* event)
         OnOpen();
     }
 }
+
+// The framework sizes a window before it is shown, from the texts it had then; a wrapped text needs the height
+// for the width it gets, which only the window's own size adjustment asks for.
+void CEditorDialog::FitToTexts()
+{
+    const QSize before = size();
+    adjustSize();
+    resize(size().expandedTo(before));
+}

@@ -57,6 +57,8 @@ protected:
         return button;
     }
     QPushButton* ToolButton(int id, const QString& text, UINT tipId);
+    // Grows the window so that its texts, wrapped ones and the title among them, show whole after they changed.
+    void FitToTexts();
     // Runs once, as the dialog is first shown (registered by then): where a dialog shows the members its
     // caller has set. The base does nothing.
     virtual void OnOpen() {}

@@ -69,6 +69,8 @@ void CTabLabel::OnOpen()
     if (m_rcAnchor.right > m_rcAnchor.left && m_rcAnchor.bottom > m_rcAnchor.top)
         move(m_rcAnchor.right - width() / 2, m_rcAnchor.bottom);
     m_bFilling = true;
+    // Typing stops at the limit; a longer label kept from before is refused when taken.
+    m_edLabel->setMaxLength(m_strLabel.size() <= kMaxLabelChars ? kMaxLabelChars : 32767);
     m_edLabel->setText(m_strLabel);
     m_slLimit->setValue(m_pGroup ? m_pGroup->GetTextSizeLimit() : kLargestFont);
     m_bFilling = false;

@@ -2,6 +2,7 @@
 
 #include "drivers/ConstantTables.h"
 #include "editors/DataCheck.h"
+#include "editors/LimitedTextEdit.h"
 #include "panels/UserButton.h"
 #include "platform/ResString.h"
 
@@ -11,17 +12,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSlider>
 #include <QVBoxLayout>
 
-namespace
-{
-} // namespace
-
 CTabPropButtonLabelText::CTabPropButtonLabelText(QWidget* parent)
-    : CDialogPropSheet(IDD, parent), m_edLabel(Named(new QPlainTextEdit(this), IDC_LABEL, 2061)),
+    : CDialogPropSheet(IDD, parent), m_edLabel(Named(new CLimitedTextEdit(this), IDC_LABEL, 2061)),
       m_chkNoText(Named(new QCheckBox(QStringLiteral("Don't Show Text in Label"), this), IDC_NO_TEXT, 2062)),
       m_radios(new QButtonGroup(this)),
       m_rbBestFit(Named(new QRadioButton(QStringLiteral("Best Fit"), this), IDC_BEST_FIT, 2063)),
@@ -32,6 +28,7 @@ CTabPropButtonLabelText::CTabPropButtonLabelText(QWidget* parent)
     m_radios->addButton(m_rbBestFit, 0);
     m_radios->addButton(m_rbCustom, 1);
     m_edLabel->setTabChangesFocus(true);
+    m_edLabel->SetMaxLength(kMaxLabelChars);
     m_edLabel->setFixedHeight(m_edLabel->fontMetrics().lineSpacing() * 3 + 12);
     auto* sizeFrame = new QGroupBox(QStringLiteral("Text Size"), this);
     auto* radios = new QHBoxLayout;

@@ -8,7 +8,7 @@ class CUserButton;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QPlainTextEdit;
+class CLimitedTextEdit;
 class QRadioButton;
 class QSlider;
 
@@ -52,7 +52,7 @@ private:
     void OnSliderMoved();
     void OnFunctionChanged();
 
-    QPlainTextEdit* m_edLabel;
+    CLimitedTextEdit* m_edLabel;
     QCheckBox* m_chkNoText;
     QButtonGroup* m_radios;
     QRadioButton* m_rbBestFit;

@@ -2,12 +2,14 @@
 
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
+#include "platform/LoginStart.h"
 #include "platform/RegistryStore.h"
 #include "platform/ResString.h"
 #include "platform/Settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -36,7 +38,7 @@ QString BoxText(int index)
 {
     switch (index) {
     case 0:
-        return QStringLiteral("Auto-Start at Windows Startup");
+        return QStringLiteral("Start at Login");
     case 1:
         return QStringLiteral("Minimize Quilvane2 to the System Tray");
     case 2:
@@ -115,6 +117,8 @@ void CProgramOptionsDialog::accept()
         theApp.m_nFontScaleSaved = DWORD(size);
         theApp.m_bRestart = true;
     }
+    if (((dwOld ^ g_dwOptions) | g_dwOptions) & OPT_HONOUR_AUTO)
+        ApplyLoginStart((g_dwOptions & OPT_HONOUR_AUTO) != 0);
     if (g_pMainDlg) {
         g_pMainDlg->ShowTrayIcon((g_dwOptions & OPT_TRAY_ICON) != 0);
         g_pMainDlg->SetTopmost((g_dwOptions & OPT_ALWAYS_ON_TOP) != 0);
@@ -131,6 +135,17 @@ void CProgramOptionsDialog::accept()
         m_bRestartNeeded = true;
         Prompts().MessageBox(LoadResString(IDS_RESTART_NEEDED), windowTitle(), MB_OK | MB_ICONINFORMATION);
     }
+}
+
+// The desktop starts the program at login through an autostart entry, kept while the option is on; the option
+// itself still decides whether a start with "auto" goes on.
+void CProgramOptionsDialog::ApplyLoginStart(bool bOn)
+{
+    QString error;
+    if (!SetLoginStart(bOn, QCoreApplication::applicationFilePath(), &error))
+        Prompts().MessageBox(QStringLiteral("The login start entry could not be %1.\n%2")
+                                 .arg(bOn ? QStringLiteral("written") : QStringLiteral("removed"), error),
+                             windowTitle(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void RegisterProgramOptions()

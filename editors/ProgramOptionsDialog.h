@@ -1,7 +1,8 @@
 #pragma once
 // "Quilvane2 Program Options" (template 143): the option word's check boxes and the program window size. OK
 // keeps the bits it does not show, applies the tray and topmost bits at once, saves the settings, and ends the
-// program for a restart when the web service bit or the window size changed.
+// program for a restart when the web service bit or the window size changed; "Start at Login" writes or removes
+// the desktop's autostart entry.
 #include "editors/EditorDialog.h"
 
 #include <array>
@@ -36,6 +37,8 @@ protected:
     void OnOpen() override;
 
 private:
+    void ApplyLoginStart(bool bOn);
+
     std::array<QCheckBox*, 9> m_boxes{};
     QComboBox* m_size;
 };

@@ -5,6 +5,7 @@
 #include "platform/WindowMessages.h"
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace
@@ -47,9 +48,25 @@ void CSigEntry::OnOpen()
 void CSigEntry::accept()
 {
     m_strText = m_edText->toPlainText();
-    if (!m_pSignal || !TextToSignal(m_strText, TextFormOfMode(m_nMode), m_nTimeBase, m_nCarrier, *m_pSignal)) {
+    if (!m_pSignal) {
         Refuse();
         return;
     }
+    const SignalTextForm form = TextFormOfMode(m_nMode);
+    if (!TextToSignal(m_strText, form, m_nTimeBase, m_nCarrier, *m_pSignal)) {
+        ShowFault(FindSignalTextFault(m_strText, form));
+        return;
+    }
     CEditorDialog::accept();
+}
+
+// The dialog stays open with the word at fault selected, so that it can be corrected at once.
+void CSigEntry::ShowFault(const SignalTextFault& fault)
+{
+    Prompts().MessageBox(fault.message, windowTitle(), MB_OK | MB_ICONEXCLAMATION);
+    QTextCursor cursor = m_edText->textCursor();
+    cursor.setPosition(int(fault.start));
+    cursor.setPosition(int(fault.start + fault.length), QTextCursor::KeepAnchor);
+    m_edText->setTextCursor(cursor);
+    m_edText->setFocus();
 }

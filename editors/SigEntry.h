@@ -1,13 +1,14 @@
 #pragma once
 // Manual signal entry (template 145, "Manual Signal Entry"): the IR timing of a signal as text in one of three
 // forms, edited in place. OK converts the text back into the same signal: a Pronto or "sendir" text only after
-// a trial decode gave something (else the refusal beep and the dialog stays open), a byte list whenever it
-// reads. Cancel changes nothing.
+// a trial decode gave something, a byte list whenever it reads; a refused text is explained in a message that
+// names the word at fault, and the dialog stays open. Cancel changes nothing.
 #include "editors/EditorDialog.h"
 
 #include <QString>
 
 class CIRSignal;
+struct SignalTextFault;
 class QPlainTextEdit;
 
 class CSigEntry : public CEditorDialog
@@ -33,5 +34,7 @@ protected:
     void OnOpen() override;
 
 private:
+    void ShowFault(const SignalTextFault& fault);
+
     QPlainTextEdit* m_edText;
 };

@@ -85,12 +85,13 @@ void CIRSignalSetupDialog::OnOpen()
     // Typing stops at the limit; a longer name kept from before is refused when taken.
     if (m_strDescription.size() <= kDescriptionMaxChars)
         m_edDescription->setMaxLength(kDescriptionMaxChars);
-    if (m_rcAt.right > m_rcAt.left && m_rcAt.bottom > m_rcAt.top)
-        PlaceAt(m_rcAt);
     m_train->setEnabled(m_nTrainSlot >= 0);
     m_setCode->setEnabled(m_nUeiSlot >= 0 && m_strRole.contains(QStringLiteral("Command")));
     setWindowTitle(LoadResString(IDS_SET) + QLatin1Char(' ') + m_strRole);
     Refresh();
+    // Placed at the size its texts take.
+    if (m_rcAt.right > m_rcAt.left && m_rcAt.bottom > m_rcAt.top)
+        PlaceAt(m_rcAt);
     m_bGuidanceOpen = true;
     PanelHost().GuidanceEvent(kGuidanceSignalSetup, 1);
 }
@@ -128,6 +129,7 @@ void CIRSignalSetupDialog::Refresh()
     m_strInfo = info;
     m_info->setText(m_strInfo);
     m_edDescription->setText(m_strDescription);
+    FitToTexts();
 }
 
 void CIRSignalSetupDialog::OnTrain()

@@ -4,6 +4,8 @@
 
 #include <QList>
 #include <QStringList>
+#include <algorithm>
+#include <cctype>
 
 namespace
 {
@@ -28,6 +30,116 @@ QString EncodedText(CIRSignal& signal, int nType, int nTimeBase, int* pCarrier)
     while (text.endsWith('\r') || text.endsWith('\n'))
         text.chop(1);
     return QString::fromLocal8Bit(text);
+}
+
+// A word of a typed text and where it stands.
+struct TextWord {
+    QString text;
+    qsizetype start;
+};
+
+QList<TextWord> WordsOf(const QString& text, bool (*isDelimiter)(QChar))
+{
+    QList<TextWord> words;
+    for (qsizetype i = 0; i < text.size();) {
+        if (isDelimiter(text[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < text.size() && !isDelimiter(text[i]))
+            ++i;
+        words.append({text.mid(start, i - start), start});
+    }
+    return words;
+}
+
+// The Pronto decoder skips every character below '0'; the "sendir" reader splits as strtok does.
+bool IsProntoDelimiter(QChar c)
+{
+    return c < QLatin1Char('0');
+}
+
+bool IsSendirDelimiter(QChar c)
+{
+    return c == u',' || c == u'-' || c == u'\r' || c == u'\n';
+}
+
+bool IsByteListDelimiter(QChar c)
+{
+    return c == u',';
+}
+
+SignalTextFault FaultAt(const QList<TextWord>& words, qsizetype index, const QString& what)
+{
+    const TextWord& word = words[index];
+    return {QStringLiteral("Word %1, \"%2\", %3").arg(index + 1).arg(word.text, what), word.start,
+            word.text.size()};
+}
+
+// A text that ends before the words it needs.
+SignalTextFault CutShort(const QList<TextWord>& words, const QString& needed)
+{
+    const TextWord& last = words.constLast();
+    return {QStringLiteral("The code is cut short: it ends at word %1, \"%2\", %3")
+                .arg(words.size())
+                .arg(last.text, needed),
+            last.start, last.text.size()};
+}
+
+bool IsProntoWord(const QString& word)
+{
+    return word.size() == 4 && std::all_of(word.begin(), word.end(), [](QChar c) { return c.unicode() < 0x80 && std::isxdigit(c.unicode()); });
+}
+
+SignalTextFault ProntoFault(const QList<TextWord>& words)
+{
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (!IsProntoWord(words[i].text))
+            return FaultAt(words, i, QStringLiteral("is not four hexadecimal digits."));
+    }
+    if (words[0].text.toUInt(nullptr, 16) != 0)
+        return FaultAt(words, 0, QStringLiteral("should be 0000: only a learned code can be read."));
+    if (words.size() < 4)
+        return CutShort(words, QStringLiteral("before the four words that start every code."));
+    if (words[1].text.toUInt(nullptr, 16) == 0)
+        return FaultAt(words, 1, QStringLiteral("gives no carrier frequency."));
+    const qsizetype once = words[2].text.toUInt(nullptr, 16);
+    const qsizetype repeat = words[3].text.toUInt(nullptr, 16);
+    const qsizetype needed = 4 + 2 * (once + repeat);
+    if (words.size() < needed)
+        return CutShort(words, QStringLiteral("but words 3 and 4 announce %1 and %2 pairs, which take %3 words.")
+                                   .arg(once)
+                                   .arg(repeat)
+                                   .arg(needed));
+    return {QStringLiteral("The code holds no timing."), 0, 0};
+}
+
+SignalTextFault SendirFault(const QList<TextWord>& words)
+{
+    constexpr int kFrequencyWord = 3;
+    constexpr int kFirstValueWord = 6;
+    if (words[0].text != QLatin1String("sendir"))
+        return FaultAt(words, 0, QStringLiteral("should be sendir."));
+    if (words.size() <= kFirstValueWord)
+        return CutShort(words, QStringLiteral("before the timing values, which start at word 7."));
+    bool ok = false;
+    if (words[kFrequencyWord].text.trimmed().toUInt(&ok) == 0 || !ok)
+        return FaultAt(words, kFrequencyWord, QStringLiteral("is no carrier frequency."));
+    return FaultAt(words, kFirstValueWord, QStringLiteral("starts no timing that can be read."));
+}
+
+// Blank words are skipped as the list is read, so they take no place.
+SignalTextFault ByteListFault(QList<TextWord> words)
+{
+    words.removeIf([](const TextWord& word) { return word.text.trimmed().isEmpty(); });
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        bool ok = false;
+        words[i].text.trimmed().toInt(&ok, 10);
+        if (!ok)
+            return FaultAt(words, i, QStringLiteral("is not a whole decimal number."));
+    }
+    return {};
 }
 
 QString ByteListText(const CIRSignal& signal)
@@ -100,4 +212,20 @@ bool TextToSignal(const QString& text, SignalTextForm form, int nTimeBase, int n
         return false;
     signal.Decode(pRaw, int(raw.size()), 0, 0, nTimeBase, nCarrier, FormatCode(form));
     return true;
+}
+
+SignalTextFault FindSignalTextFault(const QString& text, SignalTextForm form)
+{
+    switch (form) {
+    case SignalTextForm::ByteList:
+        return ByteListFault(WordsOf(text, IsByteListDelimiter));
+    case SignalTextForm::Pronto:
+    case SignalTextForm::Sendir:
+        break;
+    }
+    const bool bPronto = form == SignalTextForm::Pronto;
+    const QList<TextWord> words = WordsOf(text, bPronto ? IsProntoDelimiter : IsSendirDelimiter);
+    if (words.isEmpty())
+        return {QStringLiteral("There is no code to read."), 0, 0};
+    return bPronto ? ProntoFault(words) : SendirFault(words);
 }

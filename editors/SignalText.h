@@ -32,3 +32,12 @@ std::optional<SignalByteList> ParseSignalByteList(const QString& text);
 // trial; a byte list must read throughout; it also sets the carrier (a negative one leaves it) and empties the
 // native and short codes. False, the signal untouched, when the text is refused.
 bool TextToSignal(const QString& text, SignalTextForm form, int nTimeBase, int nCarrier, CIRSignal& signal);
+
+// What is wrong with a text that TextToSignal refused, naming the word at fault and its place among the words
+// (counted from 1); the span is that word in the text, or the last word of a text that was cut short.
+struct SignalTextFault {
+    QString message;
+    qsizetype start = 0;
+    qsizetype length = 0;
+};
+SignalTextFault FindSignalTextFault(const QString& text, SignalTextForm form);

@@ -63,9 +63,11 @@ void CTrainDialog::OnOpen()
             this, [this] { done(IDCANCEL); }, Qt::QueuedConnection);
         return;
     }
-    PlaceAt(RECT{m_ptAt.x(), m_ptAt.y(), m_ptAt.x(), m_ptAt.y()});
     setWindowTitle(LoadResString(IDS_SET_IR) + QLatin1Char(' ') + m_strName);
     m_prompt->setText(m_strPrompt);
+    // Placed at the size its texts take.
+    FitToTexts();
+    PlaceAt(RECT{m_ptAt.x(), m_ptAt.y(), m_ptAt.x(), m_ptAt.y()});
     m_nLimit = pDriver->StartLearn(&m_signal, m_nBand);
     m_bLearning = true;
     m_progress->setRange(0, qBound(0, m_nLimit, kProgressMax));
@@ -85,6 +87,7 @@ void CTrainDialog::OnTimer()
         return;
     m_nTimer.stop();
     m_prompt->setText(CaptureEndPrompt(theApp.m_aDongleSlots[m_nSlot].Type));
+    FitToTexts();
     Prompts().Beep();
 }
 

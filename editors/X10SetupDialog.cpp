@@ -173,11 +173,13 @@ void CX10SetupDialog::OnOpen()
     // Typing stops at the limit; a longer name kept from before is refused when taken.
     if (m_strDescription.size() <= kDescriptionMaxChars)
         m_edDescription->setMaxLength(kDescriptionMaxChars);
-    if (m_rcAt.right > m_rcAt.left && m_rcAt.bottom > m_rcAt.top)
-        PlaceAt(m_rcAt);
     setWindowTitle(LoadResString(IDS_SET_X10) + QLatin1Char(' ') + m_strRole);
     m_strInfo = LoadResString(IDS_INFO).arg(m_strRole);
     m_info->setText(m_strInfo);
+    // Placed at the size its texts take.
+    FitToTexts();
+    if (m_rcAt.right > m_rcAt.left && m_rcAt.bottom > m_rcAt.top)
+        PlaceAt(m_rcAt);
     m_house->setCurrentIndex(0);
     m_unit->setCurrentIndex(0);
     m_function->setCurrentIndex(0);

@@ -161,7 +161,7 @@ const RES_STRING g_aStringTable[] = {
            u"week.\nDisable the time trigger instead."},
     {2137, u"Cancel Timer Event"},
     {2142, u"Initializing Hardware..."},
-    {2143, u"\nProgram will continue without use of this hardware.\""},
+    {2143, u"\nProgram will continue without use of this hardware."},
     {2144, u"Click to restore Quilvane2"},
     {2145, u"Fetching button configuration..."},
     {2146, u"Initialization Complete"},

@@ -212,7 +212,7 @@ TEST(ResourceStrings, TextsOfTheProgram)
 {
     EXPECT_EQ(LoadResString(2231), "Error: Dongle");
     EXPECT_EQ(LoadResString(2142), "Initializing Hardware...");
-    EXPECT_EQ(LoadResString(2143), "\nProgram will continue without use of this hardware.\"");
+    EXPECT_EQ(LoadResString(2143), "\nProgram will continue without use of this hardware.");
     EXPECT_EQ(LoadResString(2377), "\"Web server failed to start on port %u:\n%s\"");
     EXPECT_EQ(LoadResString(2172), " / Learn Mode");
     EXPECT_EQ(LoadResString(2204), "NOT DEFINED");

@@ -15,7 +15,7 @@
 namespace
 {
 
-const QString kGoesOn = QStringLiteral("\nProgram will continue without use of this hardware.\"");
+const QString kGoesOn = QStringLiteral("\nProgram will continue without use of this hardware.");
 
 struct FactoryRow {
     DWORD type;
@@ -185,6 +185,23 @@ TEST(DriverFactory, OpenResults)
         ASSERT_EQ(h.shell->boxes.size(), 1);
         EXPECT_EQ(h.shell->boxes[0].text, c.failure + kGoesOn);
     }
+}
+
+// The network gateway's box names the address and why it could not be used, in place of the bare port.
+TEST(DriverFactory, TheGatewayBoxNamesTheAddressAndTheReason)
+{
+    CAppHarness h;
+    h.app.SetDriverFactory(CreateDongleDriver);
+    FreshSlot(h, 1, DTYPE_ITACH, "nosuch.invalid");
+
+    EXPECT_EQ(h.app.OpenDongleSlot(1, false), IOSTATUS_PORT_OPEN_FAILED);
+
+    ASSERT_EQ(h.shell->boxes.size(), 1);
+    EXPECT_EQ(h.shell->boxes[0].text,
+              "Dongle port open failed.\nAddress nosuch.invalid, port 4998: not an IPv4 address (host names are not "
+              "looked up)" +
+                  kGoesOn);
+    EXPECT_EQ(h.shell->boxes[0].caption, "Error: Dongle 1 - GC iTach");
 }
 
 // "DTypes\<type>" values replace the presets after a successful open only, each where present.

@@ -204,6 +204,21 @@ TEST_F(GCITACH_NET_Test, NobodyListeningIsNoConnection)
     }
     EXPECT_EQ(m_net.Connect(address), ITACH_NO_CONNECTION);
     EXPECT_FALSE(m_net.IsConnected());
+    EXPECT_EQ(m_net.Failure(), QStringLiteral("Address %1, port 4998: Connection refused").arg(address));
+}
+
+// A failed connection keeps the address and the reason for the user; a good one clears them.
+TEST_F(GCITACH_NET_Test, AFailureSaysWhereAndWhy)
+{
+    EXPECT_EQ(m_net.Connect("itach.local"), ITACH_NO_CONNECTION);
+    EXPECT_EQ(m_net.Failure(),
+              "Address itach.local, port 4998: not an IPv4 address (host names are not looked up)");
+    Connect();
+    EXPECT_EQ(m_net.Failure(), "");
+    m_gateway.SetDevices({"device,0,0 ETHERNET", "device,1,2 RELAY"});
+    EXPECT_EQ(m_net.Connect(m_gateway.Address()), ITACH_NOT_USABLE);
+    EXPECT_EQ(m_net.Failure(), QStringLiteral("Address %1, port 4998: no IR gateway with an IR output answered there")
+                                   .arg(m_gateway.Address()));
 }
 
 // A listener whose queue of connections is full, so that further connection requests go unanswered.

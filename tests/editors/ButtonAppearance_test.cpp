@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QHelpEvent>
@@ -124,6 +125,15 @@ bool AnswerChooser(QDialog& dialog)
     return true;
 }
 
+// The two label editors: a button's Text page and a group's dialog.
+struct LabelEditor {
+    const char* name;
+    int limit;
+    bool group;
+};
+const LabelEditor kLabelEditors[] = {{"button", CTabPropButtonLabelText::kMaxLabelChars, false},
+                                     {"group", CTabLabel::kMaxLabelChars, true}};
+
 // Learn Mode on the current device with the button "Power" and the group "Vol" (Up) on its panel; the appearance
 // editors registered.
 class AppearanceInProgram : public ::testing::Test
@@ -168,6 +178,26 @@ protected:
         };
         // The property sheet's "Appearance" page runs this command too.
         button->DoCommand(ID_EDIT_APPEARANCE, 0);
+    }
+
+    // The label as the editor's object has it.
+    QString Label(const LabelEditor& e) const { return e.group ? group->m_strLabel : button->m_strLabel; }
+    // Runs the label's editor from its object's command with play as the user on its label edit, then Cancel.
+    void EditLabel(const LabelEditor& e, const std::function<void(QWidget* edit)>& play)
+    {
+        h.prompts.answerDialog = [&](QDialog& dialog) {
+            dialog.show();
+            if (e.group)
+                play(Control<QLineEdit>(dialog, CTabLabel::IDC_LABEL));
+            else
+                play(Control<QPlainTextEdit>(*static_cast<CTabbedPropSheet&>(dialog).GetCurrentPage(),
+                                             CTabPropButtonLabelText::IDC_LABEL));
+            return int(IDCANCEL);
+        };
+        if (e.group)
+            group->RunAppearance();
+        else
+            button->DoCommand(ID_EDIT_APPEARANCE, 0);
     }
 
     CScopedDongleSlots dongles;
@@ -411,40 +441,52 @@ TEST_F(AppearanceInProgram, BestFitShowsTheSizeInUseOnADisabledSlider)
 // is taken.
 TEST_F(AppearanceInProgram, LabelsOverTheLimitAreRefused)
 {
-    struct Case {
-        const char* name;
-        int limit;
+    // Put in past the edit's own limit, as a label kept from before would be.
+    const auto put = [](QWidget* edit, const QString& text) {
+        if (auto* line = qobject_cast<QLineEdit*>(edit)) {
+            line->setMaxLength(text.size());
+            line->setText(text);
+        } else {
+            static_cast<QPlainTextEdit*>(edit)->setPlainText(text);
+        }
     };
-    for (const Case c :
-         {Case{"button", CTabPropButtonLabelText::kMaxLabelChars}, Case{"group", CTabLabel::kMaxLabelChars}}) {
-        SCOPED_TRACE(c.name);
-        const bool bGroup = c.limit == CTabLabel::kMaxLabelChars;
-        const auto label = [&] { return bGroup ? group->m_strLabel : button->m_strLabel; };
-        const auto type = [&](QDialog& dialog, const QString& text) {
-            if (bGroup)
-                Control<QLineEdit>(dialog, CTabLabel::IDC_LABEL)->setText(text);
-            else
-                Control<QPlainTextEdit>(*static_cast<CTabbedPropSheet&>(dialog).GetCurrentPage(),
-                                        CTabPropButtonLabelText::IDC_LABEL)
-                    ->setPlainText(text);
-        };
+    for (const LabelEditor& e : kLabelEditors) {
+        SCOPED_TRACE(e.name);
         QStringList seen;
         h.prompts.boxes.clear();
-        h.prompts.answerDialog = [&](QDialog& dialog) {
-            dialog.show();
-            type(dialog, QString(c.limit, u'a'));
-            seen << label();
-            type(dialog, QString(c.limit + 1, u'b'));
-            seen << label();
-            return IDCANCEL;
-        };
-        if (bGroup)
-            group->RunAppearance();
-        else
-            button->DoCommand(ID_EDIT_APPEARANCE, 0);
-        EXPECT_EQ(seen, QStringList({QString(c.limit, u'a'), QString(c.limit, u'a')}));
+        EditLabel(e, [&](QWidget* edit) {
+            put(edit, QString(e.limit, u'a'));
+            seen << Label(e);
+            put(edit, QString(e.limit + 1, u'b'));
+            seen << Label(e);
+        });
+        EXPECT_EQ(seen, QStringList({QString(e.limit, u'a'), QString(e.limit, u'a')}));
         ASSERT_EQ(h.prompts.boxes.size(), 1);
-        EXPECT_EQ(h.prompts.boxes[0].text, QStringLiteral("Please enter no more than %1 characters.").arg(c.limit));
+        EXPECT_EQ(h.prompts.boxes[0].text, QStringLiteral("Please enter no more than %1 characters.").arg(e.limit));
+    }
+}
+
+// Typing and pasting stop at the label's limit, as the Windows edits do, so no message interrupts the typing;
+// a paste that does not fit is cut to the room left.
+TEST_F(AppearanceInProgram, TypingAndPastingStopAtTheLabelLimit)
+{
+    for (const LabelEditor& e : kLabelEditors) {
+        SCOPED_TRACE(e.name);
+        QStringList seen;
+        h.prompts.boxes.clear();
+        EditLabel(e, [&](QWidget* edit) {
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, QString(e.limit + 5, u'a'));
+            seen << Label(e);
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QGuiApplication::clipboard()->setText(QStringLiteral("xyz"));
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            seen << Label(e);
+        });
+        EXPECT_EQ(seen, QStringList({QString(e.limit, u'a'), QString(e.limit - 2, u'a') + "xy"}));
+        EXPECT_TRUE(h.prompts.boxes.isEmpty()) << h.prompts.boxes.value(0).text.toStdString();
     }
 }
 

@@ -1,5 +1,6 @@
 // The button property sheet in the running program: opened by "Properties" in Learn Mode, its pages' status
 // lines, the action list, following clicked objects, its remembered place, and the time schedule dialog.
+#include "ClippedTexts.h"
 #include "MainDlgHarness.h"
 #include "PanelClicks.h"
 #include "app/AppGlobals.h"
@@ -595,5 +596,25 @@ TEST(TimeSchedule, DialogReadsAndWritesTheTrigger)
     if (before < after) {
         EXPECT_GE(shown, before);
         EXPECT_LE(shown, after);
+    }
+}
+
+// The sheet of each kind of object shows its title and texts whole at the pinned font.
+TEST_F(SheetInProgram, EveryTextOfTheSheetShowsWhole)
+{
+    CPinnedFont font;
+    for (CObject* object : {static_cast<CObject*>(power), static_cast<CObject*>(vol), static_cast<CObject*>(input)}) {
+        QStringList clipped;
+        QString title;
+        CScript script;
+        script.Then([&] { return SheetOn(object) && Sheet()->isVisible(); },
+                    [&] {
+                        title = Sheet()->windowTitle();
+                        clipped = ClippedTexts(*Sheet());
+                        Sheet()->CloseSheet();
+                    });
+        EXPECT_TRUE(script.Play([&] { Properties(object); }));
+        EXPECT_FALSE(title.isEmpty());
+        EXPECT_EQ(clipped, QStringList()) << title.toStdString();
     }
 }

@@ -1,8 +1,10 @@
 #include "MainDlgHarness.h"
+#include "ScopedXdgDesktop.h"
 #include "app/MainDlgIds.h"
 #include "app/MainMenu.h"
 #include "app/Quilvane2App.h"
 #include "editors/ProgramOptionsDialog.h"
+#include "platform/LoginStart.h"
 #include "platform/RegistryStore.h"
 #include "platform/Settings.h"
 #include "platform/WindowMessages.h"
@@ -11,6 +13,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
@@ -18,6 +23,7 @@
 namespace
 {
 
+constexpr int kLoginBox = 1173;
 constexpr int kTrayBox = 1167;
 constexpr int kTopmostBox = 1243;
 constexpr int kWebBox = 1245;
@@ -133,6 +139,82 @@ TEST_F(ProgramOptions, CancelChangesNothing)
     EXPECT_FALSE(theApp.m_bRestart);
     EXPECT_EQ(Find<QCheckBox>(dialog, 1168)->isEnabled(), theApp.GetEventSourceHandle() != nullptr)
         << "the event log box needs the event source";
+}
+
+// "Start at Login" keeps an autostart entry on the desktop that starts the program with "auto": written when
+// the box is ticked (again when it went missing), removed when it is cleared; a failure names the file.
+TEST_F(ProgramOptions, StartAtLoginWritesOrRemovesTheAutostartEntry)
+{
+    struct Case {
+        const char* name;
+        bool wasOn;
+        bool entryBefore;
+        bool click;
+        bool entryAfter;
+        bool blocked; // the autostart folder's name is taken by a file
+    };
+    const Case cases[] = {
+        {"ticked", false, false, true, true, false},
+        {"cleared", true, true, true, false, false},
+        {"left on, entry gone", true, false, false, true, false},
+        {"left off", false, false, false, false, false},
+        {"folder blocked", false, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScopedXdgDesktop desktop;
+        ASSERT_TRUE(desktop.IsValid());
+        CMainDlgHarness h;
+        h.realStore = true;
+        ASSERT_TRUE(h.Start());
+        const QString entry = LoginStartEntryPath();
+        ASSERT_TRUE(entry.startsWith(desktop.Path("config")));
+        QDir().mkpath(desktop.Path("config"));
+        if (c.blocked) {
+            QFile file(desktop.Path("config/autostart"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        if (c.entryBefore)
+            ASSERT_TRUE(SetLoginStart(true, QStringLiteral("/opt/old/Quilvane2"), nullptr));
+        g_dwOptions = c.wasOn ? OPT_HONOUR_AUTO : 0;
+
+        CProgramOptionsDialog dialog;
+        dialog.show();
+        EXPECT_EQ(Find<QCheckBox>(dialog, kLoginBox)->text(), "Start at Login");
+        if (c.click)
+            Find<QCheckBox>(dialog, kLoginBox)->click();
+        QTest::mouseClick(Find<QPushButton>(dialog, IDOK), Qt::LeftButton);
+
+        EXPECT_EQ(QFile::exists(entry), c.entryAfter);
+        if (c.entryAfter) {
+            QFile file(entry);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(file.readAll().contains("\nExec=" + QCoreApplication::applicationFilePath().toUtf8() +
+                                                " auto\n"));
+        }
+        EXPECT_EQ(h.prompts.boxes.size(), c.blocked ? 1 : 0);
+        if (c.blocked && !h.prompts.boxes.isEmpty())
+            EXPECT_TRUE(h.prompts.boxes[0].text.contains(entry)) << h.prompts.boxes[0].text.toStdString();
+    }
+}
+
+// The entry is one the desktop's own checker accepts, also for a program whose path needs quoting.
+TEST(LoginStartEntry, PassesTheDesktopFileCheck)
+{
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty())
+        GTEST_SKIP() << "desktop-file-validate is not installed";
+    CScopedXdgDesktop desktop;
+    for (const QString& program : {QStringLiteral("/usr/lib/quilvane2/Quilvane2"),
+                                   QStringLiteral("/home/a b/100% \"new\"/$Quilvane2")}) {
+        SCOPED_TRACE(program.toStdString());
+        QString error;
+        ASSERT_TRUE(SetLoginStart(true, program, &error)) << error.toStdString();
+        QProcess check;
+        check.start(validator, {LoginStartEntryPath()});
+        ASSERT_TRUE(check.waitForFinished());
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+    }
 }
 
 } // namespace

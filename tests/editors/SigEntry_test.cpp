@@ -138,7 +138,7 @@ TEST_F(SigEntryTest, AByteListWithAWordInItIsRefused)
     entry.Type("206,10,x,30");
     EXPECT_FALSE(entry.Ok());
     EXPECT_TRUE(entry.dialog.isVisible());
-    EXPECT_EQ(journal, QStringList{"beep"});
+    EXPECT_EQ(journal, QStringList{"box Word 3, \"x\", is not a whole decimal number."});
     EXPECT_EQ(signal.Timing(), Bytes({10, 20}));
     EXPECT_EQ(signal.GetCarrier(), 206);
 }
@@ -192,23 +192,40 @@ TEST_F(SigEntryTest, LowerCaseProntoDigitsAreAccepted)
     EXPECT_EQ(signal.CountPulses(), 3);
 }
 
-// A text that decodes to nothing beeps and stays in the dialog for correction; the signal is left alone.
-TEST_F(SigEntryTest, ATextThatDecodesToNothingKeepsTheDialogOpen)
+// A text that decodes to nothing is explained, naming the word at fault, which is selected; the dialog stays
+// open for the correction and the signal is left alone.
+TEST_F(SigEntryTest, ARefusedTextIsExplainedAtTheWordAtFault)
 {
     const struct {
         int mode;
         const char* text;
+        const char* message;
+        const char* selected;
     } cases[] = {
-        {kModePronto, "0001 006D 0000 0001 0010 0020"}, // first word not 0000
-        {kModePronto, "0000 0000 0000 0001 0010 0020"}, // frequency word 0
-        {kModePronto, ""},
-        {kModePronto, "abcdef"}, // six characters read as an interface's own code, not a timing
-        {kModeSendir, "sendit,1:1,1,38000,1,1,341,170"},
-        {kModeSendir, ""},
+        {kModePronto, "XYZ1", "Word 1, \"XYZ1\", is not four hexadecimal digits.", "XYZ1"},
+        {kModePronto, "0000 006D 0000 0002 0010 XY", "Word 6, \"XY\", is not four hexadecimal digits.", "XY"},
+        {kModePronto, "0000 006D 00001 0001", "Word 3, \"00001\", is not four hexadecimal digits.", "00001"},
+        {kModePronto, "0001 006D 0000 0001 0010 0020", "Word 1, \"0001\", should be 0000: only a learned code can be read.",
+         "0001"},
+        {kModePronto, "0000 0000 0000 0001 0010 0020", "Word 2, \"0000\", gives no carrier frequency.", "0000"},
+        {kModePronto, "0000 006D 0000",
+         "The code is cut short: it ends at word 3, \"0000\", before the four words that start every code.", "0000"},
+        {kModePronto, "0000 006D 0000 0003 0010 0020 00AB 00CD\n0010",
+         "The code is cut short: it ends at word 9, \"0010\", but words 3 and 4 announce 0 and 3 pairs, which take 10 "
+         "words.",
+         "0010"},
+        {kModePronto, "", "There is no code to read.", ""},
+        {kModePronto, "abcdef", "Word 1, \"abcdef\", is not four hexadecimal digits.", "abcdef"},
+        {kModeSendir, "sendit,1:1,1,38000,1,1,341,170", "Word 1, \"sendit\", should be sendir.", "sendit"},
+        {kModeSendir, "sendir,1:1,1,38000,1,1",
+         "The code is cut short: it ends at word 6, \"1\", before the timing values, which start at word 7.", "1"},
+        {kModeSendir, "sendir,1:1,1,fast,1,1,341,170", "Word 4, \"fast\", is no carrier frequency.", "fast"},
+        {kModeSendir, "", "There is no code to read.", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         journal.clear();
+        prompts.boxes.clear();
         CSignalProbe kept;
         kept.SetData(TwoFrames(), 0, false, false);
         kept.SetCarrier(144);
@@ -216,7 +233,11 @@ TEST_F(SigEntryTest, ATextThatDecodesToNothingKeepsTheDialogOpen)
         entry.Type(c.text);
         EXPECT_FALSE(entry.Ok());
         EXPECT_TRUE(entry.dialog.isVisible());
-        EXPECT_EQ(journal, QStringList{"beep"});
+        ASSERT_EQ(prompts.boxes.size(), 1);
+        EXPECT_EQ(prompts.boxes[0].text, c.message);
+        EXPECT_EQ(prompts.boxes[0].caption, entry.dialog.windowTitle());
+        EXPECT_EQ(prompts.boxes[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
+        EXPECT_EQ(entry.Edit()->textCursor().selectedText(), c.selected);
         EXPECT_EQ(kept.Timing(), TwoFrames());
         EXPECT_EQ(kept.GetCarrier(), 144);
     }
