@@ -567,70 +567,14 @@ TEST(CmndEmulation, ADriverSpeakingTheUploadDialogueFeedsTheWorker)
     FakeDevice device;
     ASSERT_EQ(driver.SendSignal(&device, nullptr, &sig, 0, 0, false, -1, 0, 0), 0);
     ASSERT_TRUE(PumpUntil([&] { return sig.GetPendingSends() == 0; }));
-    EXPECT_EQ(driver.script.Events(), (std::vector<std::string>{"upload", "upload", "04 66 06 62"}));
+    EXPECT_EQ(driver.script.Story(), "upload upload 04 66 06 62");
 }
 
 namespace
 {
 
-// Three devices on one X10 interface of the stand-in transport, on a clock the test moves. Device A's signal
-// and button are the test's to destroy; the driver goes first.
-struct CmndRig {
-    static constexpr DWORD kTryMs = 2000; // a silent interface's time-outs
-
-    CmndRig()
-    {
-        slot.Type = DTYPE_CM11A;
-        slot.RXMode = 1;
-        EXPECT_EQ(driver.Open(&slot), 0u);
-        driver.SetReceiveWindow(&window);
-        const std::pair<CIRSignal*, const char*> entries[] = {
-            {sigA.get(), kA}, {&sigB, kB}, {&sigC, kC}};
-        for (const auto& [sig, hex] : entries) {
-            const QByteArray bytes = Bytes(hex);
-            sig->SetX10Bytes(reinterpret_cast<const BYTE*>(bytes.constData()), int(bytes.size()));
-        }
-    }
-    void Queue(FakeDevice& dev, CIRSignal& sig, CHoldOwner* owner = nullptr)
-    {
-        EXPECT_EQ(driver.SendSignal(&dev, owner, &sig, 0, 0, false, -1, 0, 0), 0);
-    }
-    // A's first try is under way (it lasts until the clock moves on).
-    void StartTryingA(DWORD error, int nRefusals = -1)
-    {
-        driver.script.Refuse(Bytes(kA), error, nRefusals);
-        Queue(a, *sigA, buttonA.get());
-        ASSERT_TRUE(DriveUntil(clock, [&] { return !driver.script.Events().empty(); }));
-    }
-    // The log with the devices' entries as A, B and C, space-separated.
-    std::string Events() const
-    {
-        std::string out;
-        for (const std::string& event : driver.script.Events())
-            out += (out.empty() ? "" : " ") + Letter(event);
-        return out;
-    }
-    static std::string Letter(const std::string& event)
-    {
-        const std::pair<const char*, const char*> names[] = {{kA, "A"}, {kB, "B"}, {kC, "C"}};
-        for (const auto& [hex, letter] : names) {
-            if (event == hex)
-                return letter;
-        }
-        return event;
-    }
-
-    static constexpr const char* kA = "04 66 06 62";
-    static constexpr const char* kB = "04 6e 06 62";
-    static constexpr const char* kC = "04 62 06 62";
-    CFakeClock clock;
-    DONGLE_SLOT slot;
-    CMessageRecorder window;
-    FakeDevice a, b, c;
-    std::unique_ptr<CIRSignal> sigA = std::make_unique<CIRSignal>();
-    std::unique_ptr<FakeButton> buttonA = std::make_unique<FakeButton>();
-    CIRSignal sigB, sigC;
-    EmulatingCmnd_IO driver{clock, &clock, kTryMs};
+struct CmndRig : TRetryRig<EmulatingCmnd_IO> {
+    CmndRig() : TRetryRig(DTYPE_CM11A, &CIRSignal::SetX10Bytes, {Bytes("04 66 06 62"), Bytes("04 6e 06 62"), Bytes("04 62 06 62")}) {}
 };
 
 } // namespace
@@ -662,11 +606,9 @@ TEST(CmndRetries, AFailingSendNeverHoldsUpTheOthers)
         rig.Queue(rig.b, rig.sigB);
         if (c.bThree)
             rig.Queue(rig.c, rig.sigC);
-        EXPECT_TRUE(DriveUntil(rig.clock, [&] {
-            return rig.sigA->GetPendingSends() + rig.sigB.GetPendingSends() + rig.sigC.GetPendingSends() == 0;
-        }));
+        EXPECT_TRUE(DriveUntil(rig.clock, [&] { return rig.Pending() == 0; }));
         DriveUntil(rig.clock, [] { return false; }, 3000); // a dropped entry is not tried again
-        EXPECT_EQ(rig.Events(), c.events);
+        EXPECT_EQ(rig.driver.script.Story(), c.events);
         EXPECT_EQ(rig.buttonA->GetPendingSends(), 0);
         const int nUploads = int(std::count(c.events.begin(), c.events.end(), 'u'));
         EXPECT_TRUE(PumpUntil([&] { return rig.window.Count(UM_SIGNAL_RECEIVED) == nUploads; }));
@@ -694,14 +636,12 @@ TEST(CmndRetries, DestroyingWhatAFailingSendNamesGivesItUpAtOnce)
         rig.StartTryingA(IOSTATUS_NO_ANSWER);
         rig.Queue(rig.b, rig.sigB);
         if (!c.bDuringTry) {
-            ASSERT_TRUE(DriveUntil(rig.clock, [&] { return rig.Events() == "A upload"; }));
+            ASSERT_TRUE(DriveUntil(rig.clock, [&] { return rig.driver.script.Story() == "A upload"; }));
         }
-        const DWORD took = ClockTimeOf(
-            rig.clock, [&] { c.bButton ? rig.buttonA.reset() : rig.sigA.reset(); }, [&] { rig.driver.Close(); });
-        EXPECT_LE(took, 100u);
+        EXPECT_LE(rig.DestroyA(c.bButton), 100u);
         EXPECT_TRUE(DriveUntil(rig.clock, [&] { return rig.sigB.GetPendingSends() == 0; }));
         DriveUntil(rig.clock, [] { return false; }, 3000);
-        EXPECT_EQ(rig.Events(), "A upload B");
+        EXPECT_EQ(rig.driver.script.Story(), "A upload B");
         const int nLeft = c.bButton ? rig.sigA->GetPendingSends() : rig.buttonA->GetPendingSends();
         EXPECT_EQ(nLeft, 0) << "the count of what is left went with the entry";
     }

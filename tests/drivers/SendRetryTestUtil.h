@@ -2,12 +2,18 @@
 // For the tests of a driver worker's retries: a script of the sends a stand-in transport refuses, with a log
 // of what it saw, and a fake clock that only the test moves.
 #include "DriverTestUtil.h"
+#include "SendQueueTestUtil.h"
+#include "drivers/DongleSlot.h"
+#include "drivers/IRSignal.h"
 #include "fakes/FakeClock.h"
 
 #include <QByteArray>
+#include <array>
 #include <atomic>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,11 +24,16 @@ inline std::string HexOf(const QByteArray& bytes)
     return bytes.toHex(' ').toStdString();
 }
 
-// What a stand-in transport does with each send, and what it saw: the hex of each try, and "upload" for
-// each upload the worker took.
+// What a stand-in transport does with each send, and what it saw: each try (by its name, else its hex), and
+// "upload" for each upload the worker took.
 class CSendScript
 {
 public:
+    void Name(const QByteArray& bytes, const std::string& name)
+    {
+        std::lock_guard lock(m_mutex);
+        m_names[bytes] = name;
+    }
     // The next nTimes tries of these bytes fail with error (nTimes -1: every try).
     void Refuse(const QByteArray& bytes, DWORD error, int nTimes = -1)
     {
@@ -33,7 +44,8 @@ public:
     DWORD Try(const QByteArray& bytes)
     {
         std::lock_guard lock(m_mutex);
-        m_events.push_back(HexOf(bytes));
+        const auto named = m_names.find(bytes);
+        m_events.push_back(named == m_names.end() ? HexOf(bytes) : named->second);
         auto found = m_refusals.find(bytes);
         if (found == m_refusals.end() || found->second.nTimes == 0)
             return 0;
@@ -46,10 +58,14 @@ public:
         std::lock_guard lock(m_mutex);
         m_events.push_back("upload");
     }
-    std::vector<std::string> Events() const
+    // The events, space-separated.
+    std::string Story() const
     {
         std::lock_guard lock(m_mutex);
-        return m_events;
+        std::string story;
+        for (const std::string& event : m_events)
+            story += (story.empty() ? "" : " ") + event;
+        return story;
     }
 
 private:
@@ -59,6 +75,7 @@ private:
     };
     mutable std::mutex m_mutex;
     std::map<QByteArray, Refusal> m_refusals;
+    std::map<QByteArray, std::string> m_names;
     std::vector<std::string> m_events;
 };
 
@@ -90,3 +107,53 @@ inline DWORD ClockTimeOf(CFakeClock& clock, const std::function<void()>& destroy
     destroying.join();
     return end - start;
 }
+
+// Devices A, B and C sending through one driver on a stand-in transport (a CSendScript named script, a
+// constructor of clock, timer service and the time each try takes), on a clock the test moves. A's signal and
+// button are the test's to destroy; the driver goes first.
+template <class Driver> struct TRetryRig {
+    static constexpr DWORD kTryMs = 2000; // a silent device's time-outs
+    using SetBytes = int (CIRSignal::*)(const BYTE*, int);
+
+    // codes: the signals' bytes for A, B and C, as the transport gets them.
+    TRetryRig(int nType, SetBytes setBytes, const std::array<QByteArray, 3>& codes) : codeA(codes[0])
+    {
+        slot.Type = DWORD(nType);
+        slot.RXMode = 1;
+        EXPECT_EQ(driver.Open(&slot), 0u);
+        driver.SetReceiveWindow(&window);
+        CIRSignal* const sigs[] = {sigA.get(), &sigB, &sigC};
+        for (size_t k = 0; k < codes.size(); ++k) {
+            (sigs[k]->*setBytes)(reinterpret_cast<const BYTE*>(codes[k].constData()), int(codes[k].size()));
+            driver.script.Name(codes[k], std::string(1, char('A' + k)));
+        }
+    }
+    void Queue(FakeDevice& dev, CIRSignal& sig, CHoldOwner* owner = nullptr)
+    {
+        EXPECT_EQ(driver.SendSignal(&dev, owner, &sig, 0, 0, false, -1, 0, 0), 0);
+    }
+    // A's first try is under way: it lasts until the clock moves on.
+    void StartTryingA(DWORD error, int nRefusals = -1)
+    {
+        driver.script.Refuse(codeA, error, nRefusals);
+        Queue(a, *sigA, buttonA.get());
+        EXPECT_TRUE(DriveUntil(clock, [&] { return !driver.script.Story().empty(); }));
+    }
+    int Pending() const { return sigA->GetPendingSends() + sigB.GetPendingSends() + sigC.GetPendingSends(); }
+    // Destroys A's signal or button; the time of the clock that took.
+    DWORD DestroyA(bool bButton)
+    {
+        return ClockTimeOf(
+            clock, [&] { bButton ? buttonA.reset() : sigA.reset(); }, [&] { driver.Close(); });
+    }
+
+    const QByteArray codeA;
+    CFakeClock clock;
+    DONGLE_SLOT slot;
+    CMessageRecorder window;
+    FakeDevice a, b, c;
+    std::unique_ptr<CIRSignal> sigA = std::make_unique<CIRSignal>();
+    std::unique_ptr<FakeButton> buttonA = std::make_unique<FakeButton>();
+    CIRSignal sigB, sigC;
+    Driver driver{clock, &clock, kTryMs};
+};
