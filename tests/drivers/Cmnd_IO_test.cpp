@@ -646,3 +646,61 @@ TEST(CmndRetries, DestroyingWhatAFailingSendNamesGivesItUpAtOnce)
         EXPECT_EQ(nLeft, 0) << "the count of what is left went with the entry";
     }
 }
+
+namespace
+{
+
+// The CM11A's own send over a line that goes silent after answering nAnswers reads with the checksum of
+// 04 66: every later read lasts until the driver stops.
+class SilentLineCmnd_IO : public CCmnd_IO
+{
+public:
+    SilentLineCmnd_IO(IClock& clock, int nAnswers) : CCmnd_IO(clock), m_nAnswers(nAnswers) {}
+    ~SilentLineCmnd_IO() override { Close(); }
+    int Reads() const { return m_nReads; }
+
+protected:
+    PORT_HANDLE OpenPort(const QString&) override { return 1; }
+    DWORD GetBytesWaiting() override { return 0; }
+    BOOL ReadPort(BYTE* pBuf, DWORD, DWORD* pRead) override
+    {
+        *pRead = 0;
+        if (m_nReads++ < m_nAnswers) {
+            *pBuf = 0x6A;
+            *pRead = 1;
+            return true;
+        }
+        while (!m_bStop)
+            m_clock.WaitFor(10, &m_wake);
+        return true;
+    }
+    BOOL WritePort(const BYTE*, DWORD) override { return true; }
+
+private:
+    const int m_nAnswers;
+    std::atomic<int> m_nReads{0};
+};
+
+} // namespace
+
+// Closing the slot ends a send to an interface that stopped answering, before the checksum or before the
+// ready byte, after the read under way instead of after all the reads left.
+TEST(CmndRetries, ClosingEndsTheReadsOfASilentInterface)
+{
+    for (const int nAnswers : {0, 1}) {
+        SCOPED_TRACE(nAnswers);
+        QuickClock clock;
+        DONGLE_SLOT slot;
+        slot.Type = DTYPE_CM11A;
+        SilentLineCmnd_IO driver(clock, nAnswers);
+        ASSERT_EQ(driver.Open(&slot), 0u);
+        CIRSignal sig;
+        const QByteArray entries = Bytes("04 66 06 62");
+        sig.SetX10Bytes(reinterpret_cast<const BYTE*>(entries.constData()), int(entries.size()));
+        FakeDevice device;
+        ASSERT_EQ(driver.SendSignal(&device, nullptr, &sig, 0, 0, false, -1, 0, 0), 0);
+        ASSERT_TRUE(PumpUntil([&] { return driver.Reads() > nAnswers; }));
+        driver.Close();
+        EXPECT_EQ(driver.Reads(), nAnswers + 1) << "no read after the stop";
+    }
+}
