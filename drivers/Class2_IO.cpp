@@ -200,16 +200,15 @@ void CClass2_IO::SendStep(WORKER& w)
     // One copy under the signal's lock: its length cannot change between measuring and copying.
     QByteArray code;
     pSig->GetData(code, SIGFAM_CLASS2);
+    // From here on the signal may go while its code is tried.
+    m_queue.SignalCopied(i);
     OnBeforeTransmit();
     PostFlashIndicator(kSendLamp, 0);
     const BOOL bSent = code.isEmpty() || Transmit(reinterpret_cast<const BYTE*>(code.constData()), int(code.size()));
     m_nState = STATE_IDLE;
-    if (!bSent && w.nRetries < kTransmitRetries) {
-        // The entry stays at the head of its ring and goes again after the hold-off.
-        ++w.nRetries;
+    if (bSent)
+        m_queue.DeviceSent(i, true);
+    // Handed back, with its count of tries, so that other devices send before it goes again.
+    else if (!m_queue.DeviceFailed(i, true, kTransmitRetries + 1))
         w.nHoldOff = kHoldOffAfterFailure;
-        return;
-    }
-    w.nRetries = 0;
-    m_queue.DeviceSent(i, bSent);
 }

@@ -7,7 +7,8 @@
 // Worker states: idle (1) polls and starts a ready send; receive (3) reads what waits until the read's idle
 // value passes the slot's RXStop; send (4) transmits one queued code and goes back to idle, also when the
 // device it was about to serve has gone meanwhile (polling must never stop while a send cannot be taken).
-// A failed transmit is tried again up to 10 times, 50 idle rounds apart.
+// A failed transmit is tried again up to 10 times, 50 idle rounds apart, in which the worker polls and other
+// devices' codes may go first.
 //
 // Threads: the worker does all device I/O. The user-interface thread calls Open, Close, GetReceivedSignal
 // and SetReceiveWindow; any thread calls SendSignal.
@@ -80,7 +81,6 @@ protected:
 private:
     struct WORKER {
         int nHoldOff = 0;
-        int nRetries = 0;
     };
 
     void WorkerMain();

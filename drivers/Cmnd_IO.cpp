@@ -24,7 +24,8 @@ constexpr DWORD kReadConstantMs = 700;
 constexpr DWORD kStatusLength = 14;
 constexpr int kSendTries = 3;
 constexpr int kReadyReads = 10;
-constexpr int kRetriesBeforeDrop = 4;
+constexpr int kTriesBeforeDrop = 5;
+constexpr int kRepeatSegment = -3;
 constexpr int kHoldOffAfterPoll = 3;
 constexpr int kHoldOffAfterFailure = 50;
 constexpr int kDecoderResetRounds = 2000;
@@ -113,7 +114,7 @@ CMessageTarget* CCmnd_IO::SetReceiveWindow(CMessageTarget* pWnd)
 BOOL CCmnd_IO::GetRepeatPart(CIRSignal*, int* pRepeat, int* pSegment)
 {
     *pRepeat = 0;
-    *pSegment = -3;
+    *pSegment = kRepeatSegment;
     // The interface needs this pause after every transmission.
     Pause(kSendPauseMs);
     return true;
@@ -163,7 +164,8 @@ BOOL CCmnd_IO::SendX10(BYTE* pEntries, int nLen)
         const BYTE checksum = BYTE(std::accumulate(pEntry, pEntry + nSize, 0u));
         BYTE answer = 0;
         bool bAnswered = false;
-        for (int t = 0; t < kSendTries; ++t) {
+        // A stop ends the tries: each read of a silent interface takes its whole time-out.
+        for (int t = 0; t < kSendTries && !m_bStop; ++t) {
             WritePort(pEntry, DWORD(nSize));
             bAnswered = ReadByte(&answer);
             if (bAnswered && (answer == checksum || answer == kPoll))
@@ -174,7 +176,7 @@ BOOL CCmnd_IO::SendX10(BYTE* pEntries, int nLen)
         WritePort(&kChecksumAccepted, 1);
         bAnswered = false;
         // The interface answers once the power line has carried the entry.
-        for (int t = 0; t < kReadyReads; ++t) {
+        for (int t = 0; t < kReadyReads && !m_bStop; ++t) {
             BYTE b = 0;
             if (!ReadByte(&b))
                 continue;
@@ -383,7 +385,10 @@ void CCmnd_IO::SendStep(WORKER& w)
     CIRSignal* pSig = m_queue.PeekSignal(i, nullptr, nullptr, &nBand, nullptr, nullptr, nullptr);
     if (!pSig)
         return;
-    const int nLen = TakeFrames(w, pSig, -1);
+    // Both parts are copied before anything is sent: from then on the signal may go while its send is tried.
+    const int nLen = TakeFrames(w.send, pSig, -1);
+    const int nRepeatLen = TakeFrames(w.repeat, pSig, kRepeatSegment);
+    m_queue.SignalCopied(i);
     SetTransmitBand(nBand);
     BOOL bSent = true;
     if (nLen > 0) {
@@ -392,42 +397,39 @@ void CCmnd_IO::SendStep(WORKER& w)
     }
     const DWORD error = GetLastError();
     int nRepeat = 0, nSegment = 0;
-    if (GetRepeatPart(pSig, &nRepeat, &nSegment) && m_queue.IsHoldOwnerPressed(i)) {
-        const int nRepeatLen = TakeFrames(w, pSig, nSegment);
-        if (nRepeatLen > 0) {
-            BeginRepeat(pSig);
-            SetTransmitBand(nBand);
-            PostFlashIndicator(kSendLamp, kRepeatLampMs);
-            while (!m_bStop && m_queue.IsHoldOwnerPressed(i)) {
-                SendX10(reinterpret_cast<BYTE*>(w.send.data()), nRepeatLen);
-                WaitRepeatGap();
-            }
-            PostFlashIndicator(kSendLamp, kRepeatEndLampMs);
+    // The signal is not read past SignalCopied; the part copied above is the repeat part this class gives.
+    if (GetRepeatPart(nullptr, &nRepeat, &nSegment) && nRepeatLen > 0 && m_queue.IsHoldOwnerPressed(i)) {
+        BeginRepeat(nullptr);
+        SetTransmitBand(nBand);
+        PostFlashIndicator(kSendLamp, kRepeatLampMs);
+        while (!m_bStop && m_queue.IsHoldOwnerPressed(i)) {
+            SendX10(reinterpret_cast<BYTE*>(w.repeat.data()), nRepeatLen);
+            WaitRepeatGap();
         }
+        PostFlashIndicator(kSendLamp, kRepeatEndLampMs);
     }
     m_nState = STATE_IDLE;
-    if (!bSent && w.nRetries < kRetriesBeforeDrop) {
-        // The entry stays at the head of its ring and goes again; an upload that cut in costs no try.
-        if (error == kErrorPollDuringSend) {
-            m_nState = STATE_RECEIVE;
-        } else {
-            ++w.nRetries;
-            w.nHoldOff = kHoldOffAfterFailure;
-        }
+    if (bSent) {
+        m_queue.DeviceSent(i, true);
         return;
     }
-    w.nRetries = 0;
-    m_queue.DeviceSent(i, bSent);
+    // The entry is handed back so that other devices send meanwhile; it keeps its count of tries. An upload
+    // that cut in costs no try and is taken first.
+    const bool bPolled = error == kErrorPollDuringSend;
+    if (bPolled)
+        m_nState = STATE_RECEIVE;
+    if (!m_queue.DeviceFailed(i, !bPolled, kTriesBeforeDrop) && !bPolled)
+        w.nHoldOff = kHoldOffAfterFailure;
 }
 
-int CCmnd_IO::TakeFrames(WORKER& w, CIRSignal* pSig, int nSegment)
+int CCmnd_IO::TakeFrames(QByteArray& buffer, CIRSignal* pSig, int nSegment)
 {
     const int nLen = pSig->GetX10Frames(nullptr, nSegment);
     if (nLen < 1)
         return 0;
-    if (w.send.size() < nLen)
-        w.send.resize(nLen);
-    return pSig->GetX10Frames(reinterpret_cast<BYTE*>(w.send.data()), nSegment);
+    if (buffer.size() < nLen)
+        buffer.resize(nLen);
+    return pSig->GetX10Frames(reinterpret_cast<BYTE*>(buffer.data()), nSegment);
 }
 
 bool CCmnd_IO::ReadByte(BYTE* pByte)

@@ -15,7 +15,8 @@
 // Worker states: idle (1) reads a poll or clock request when bytes wait, else starts a ready send; receive
 // (3) takes one upload and decodes it; send (4) sends one queued signal and, while its button is held, its
 // repeat part. Every send is followed by a 100-ms pause; a failed send is tried 5 times in all, polls that
-// interrupt it not counted, with a hold-off of 50 rounds between tries.
+// interrupt it not counted, with a hold-off of 50 rounds between tries, in which the worker reads the
+// interface and other devices' sends may go first.
 //
 // Threads: the worker does all port I/O. The user-interface thread calls Open, Close, GetReceivedSignal and
 // SetReceiveWindow; any thread calls SendSignal.
@@ -103,17 +104,17 @@ protected:
 private:
     struct WORKER {
         QByteArray send = QByteArray(512, '\0');
+        QByteArray repeat = QByteArray(512, '\0');
         int nHoldOff = 0;
         int nResetCountdown = 0;
-        int nRetries = 0;
     };
 
     void WorkerMain();
     void IdleStep(WORKER& w);
     void ReceiveStep();
     void SendStep(WORKER& w);
-    // Copies segment nSegment of the signal's X10 part into the send buffer; its length.
-    int TakeFrames(WORKER& w, CIRSignal* pSig, int nSegment);
+    // Copies segment nSegment of the signal's X10 part into buffer; its length.
+    static int TakeFrames(QByteArray& buffer, CIRSignal* pSig, int nSegment);
     void StopWorker();
     bool ReadByte(BYTE* pByte);
 

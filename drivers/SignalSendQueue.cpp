@@ -21,6 +21,7 @@ struct CSignalSendQueue::SEND_ENTRY {
     int nRepeat = 0;
     int nZone = 0; // the device's zone when queued
     CHoldOwner* pHoldOwner = nullptr;
+    int nFailures = 0; // counted failed tries
 };
 
 // A ring of kSendRingSize entries: full when the slot at m_nWrite is taken, empty when the slot at m_nRead
@@ -30,6 +31,7 @@ class CSignalSendQueue::CSignalSendBuffer
 public:
     bool IsEmpty() const { return !m_aRing[m_nRead].pSignal; }
     const SEND_ENTRY* Head() const { return IsEmpty() ? nullptr : &m_aRing[m_nRead]; }
+    SEND_ENTRY* Head() { return IsEmpty() ? nullptr : &m_aRing[m_nRead]; }
 
     bool Add(const SEND_ENTRY& entry)
     {
@@ -112,6 +114,8 @@ CSignalSendQueue::CSignalSendQueue(IClock& clock, ITimerService* pTimers, CWakeE
 CSignalSendQueue::~CSignalSendQueue()
 {
     std::lock_guard lock(m_csQueue);
+    if (m_taken.pBuffer)
+        Untake(true);
     const auto all = [](const SEND_ENTRY&) { return true; };
     for (auto it = m_aDevices.rbegin(); it != m_aDevices.rend(); ++it) {
         if (*it) {
@@ -121,9 +125,6 @@ CSignalSendQueue::~CSignalSendQueue()
         }
         it->reset();
     }
-    if (m_taken.pRemoved)
-        Release(m_taken.pRemoved->m_ring.PopHead());
-    m_taken = TAKEN{};
     m_aZoneTimers.clear();
 }
 
@@ -187,13 +188,15 @@ CIRSignal* CSignalSendQueue::PeekSignal(int i, CHoldOwner** ppHoldOwner, int* pD
 {
     std::lock_guard lock(m_csQueue);
     CDeviceBuffer* pBuffer = BufferAt(i);
-    if (!pBuffer || pBuffer->m_delayTimer.IsRunning() || (m_taken.pBuffer && m_taken.pBuffer != pBuffer))
+    if (!pBuffer || pBuffer->m_delayTimer.IsRunning() ||
+        (m_taken.pBuffer && (m_taken.pBuffer != pBuffer || m_taken.bWithdrawn)))
         return nullptr;
     const SEND_ENTRY* pHead = pBuffer->m_ring.Head();
     if (!pHead)
         return nullptr;
     m_taken.pBuffer = pBuffer;
     m_taken.nIndex = i;
+    m_taken.bReading = true;
     const auto copyOut = [](auto* pOut, auto value) {
         if (pOut)
             *pOut = value;
@@ -215,6 +218,15 @@ BOOL CSignalSendQueue::IsHoldOwnerPressed(int i)
     return CHoldOwner::IsPressed(m_taken.pBuffer->m_ring.Head()->pHoldOwner);
 }
 
+void CSignalSendQueue::SignalCopied(int i)
+{
+    std::lock_guard lock(m_csQueue);
+    if (!m_taken.pBuffer || m_taken.nIndex != i)
+        return;
+    m_taken.bReading = false;
+    m_takenEnded.notify_all();
+}
+
 void CSignalSendQueue::DeviceSent(int i, BOOL bArm)
 {
     std::lock_guard lock(m_csQueue);
@@ -224,12 +236,27 @@ void CSignalSendQueue::DeviceSent(int i, BOOL bArm)
     if (!m_taken.pBuffer || m_taken.nIndex != i)
         return;
     CDeviceBuffer* pBuffer = m_taken.pRemoved ? nullptr : m_taken.pBuffer;
-    EndTaken();
+    Untake(true);
     if (!bArm || !pBuffer)
         return;
     ArmZone(pBuffer->Zone());
     if (pBuffer->m_nDelayMs > 0)
         pBuffer->m_delayTimer.Arm(pBuffer->m_nDelayMs);
+}
+
+BOOL CSignalSendQueue::DeviceFailed(int i, BOOL bCount, int nMaxTries)
+{
+    std::lock_guard lock(m_csQueue);
+    if (!m_taken.pBuffer || m_taken.nIndex != i)
+        return false;
+    SEND_ENTRY* pHead = m_taken.pBuffer->m_ring.Head();
+    if (bCount)
+        ++pHead->nFailures;
+    const bool bDrop = pHead->nFailures >= nMaxTries;
+    if (bDrop)
+        m_nLastServed = i;
+    Untake(bDrop);
+    return bDrop;
 }
 
 int CSignalSendQueue::RemoveDevice(ISendDevice* pDev)
@@ -254,7 +281,7 @@ void CSignalSendQueue::SetWorkerRunning(BOOL bRunning)
     m_bWorkerRunning.store(bRunning != false);
     std::lock_guard lock(m_csQueue);
     if (!bRunning && m_taken.pBuffer)
-        EndTaken();
+        Untake(true);
 }
 
 void CSignalSendQueue::Withdraw(const CIRSignal* pSignal)
@@ -277,11 +304,17 @@ template <class Pred> void CSignalSendQueue::WithdrawWhere(const Pred& isNamed)
             for (const SEND_ENTRY& entry : pBuffer->m_ring.RemoveIf(isNamed, pBuffer.get() == m_taken.pBuffer))
                 Release(entry);
         }
-        const SEND_ENTRY* pTaken = m_taken.pBuffer ? m_taken.pBuffer->m_ring.Head() : nullptr;
+        const SEND_ENTRY* pTaken = m_taken.pBuffer && !m_taken.bWithdrawn ? m_taken.pBuffer->m_ring.Head() : nullptr;
         if (!pTaken || !isNamed(*pTaken))
             return;
-        // The worker is sending it: end its repeat and wait for its DeviceSent.
+        // The worker is sending it: end its repeat. Once the worker no longer reads the signal the entry is
+        // let go at once, however long the send itself takes; until then wait.
         m_taken.bWithdrawing = true;
+        if (!m_taken.bReading) {
+            Release(*pTaken);
+            m_taken.bWithdrawn = true;
+            return;
+        }
         m_takenEnded.wait(lock);
     }
 }
@@ -340,9 +373,14 @@ void CSignalSendQueue::Release(const SEND_ENTRY& entry)
     CHoldOwner::AddPendingSend(entry.pHoldOwner, false, this);
 }
 
-void CSignalSendQueue::EndTaken()
+void CSignalSendQueue::Untake(bool bPop)
 {
-    Release(m_taken.pBuffer->m_ring.PopHead());
+    // A removed device's buffer goes with its entry.
+    if (bPop || m_taken.bWithdrawn || m_taken.pRemoved) {
+        const SEND_ENTRY entry = m_taken.pBuffer->m_ring.PopHead();
+        if (!m_taken.bWithdrawn)
+            Release(entry);
+    }
     m_taken = TAKEN{};
     m_takenEnded.notify_all();
 }

@@ -5,10 +5,12 @@
 // zone 0 and zone z only. The device served last is exempt from the zone rule; ties go to the highest index.
 //
 // Worker protocol, per pass: i = GetNextReadyDevice(); PeekSignal(i, ...) takes the head entry; send it;
-// DeviceSent(i, bArm) ends exactly that entry. Only one entry is taken at a time.
+// DeviceSent(i, bArm) ends exactly that entry, or DeviceFailed(i, ...) hands it back to be tried again
+// later, so that a failing device never keeps the others from their turn. Only one entry is taken at a time.
 //
 // Lifetime: every entry counts a pending send on its signal and hold owner. Destroying either withdraws its
-// entries (waiting for the worker to finish the one it is sending), so no entry outlives what it names.
+// entries, so no entry outlives what it names. The entry being sent is waited for only while the worker
+// reads its signal: up to SignalCopied(i), or up to its end for a worker that never calls that.
 //
 // Threads and locks: m_csQueue guards the device list, the rings, the zone-timer list and the taken entry;
 // under it m_csDeviceTimers and m_csZoneTimers are each taken on their own, and the signal's and owner's
@@ -69,11 +71,21 @@ public:
     // and nothing waits to withdraw the entry.
     BOOL IsHoldOwnerPressed(int i);
 
+    // The worker has copied all it needs from the signal of the entry taken from buffer i: from now on
+    // withdrawing that entry lets go of it at once instead of waiting for the send to end.
+    void SignalCopied(int i);
+
     // Ends the entry taken from buffer i, releasing its counts; with bArm (the send succeeded, or there was
     // nothing to send) holds the device's zone and starts its delay. Records i as served last. Nothing is
-    // released when no entry of buffer i is taken, so a second call cannot release another entry. A failed
-    // send is not retried. Out-of-range i is ignored.
+    // released when no entry of buffer i is taken, so a second call cannot release another entry. Out-of-range
+    // i is ignored.
     void DeviceSent(int i, BOOL bArm);
+
+    // Ends a failed try of the entry taken from buffer i. With bCount the try counts against the entry (its
+    // count stays with it, whatever else is sent meanwhile); once it has failed nMaxTries counted tries it is
+    // dropped as DeviceSent(i, FALSE) would, and TRUE is returned. Otherwise it goes back to the head of its
+    // ring, untaken, and FALSE is returned. An entry withdrawn while it was being tried is dropped too.
+    BOOL DeviceFailed(int i, BOOL bCount, int nMaxTries);
 
     // Drops pDev's buffer and its entries, leaving its slot empty; returns the index or -1. An entry the
     // worker is sending stays alive, apart from the list, until its DeviceSent.
@@ -102,16 +114,20 @@ private:
     void ArmZone(int nZone);
     void Release(const SEND_ENTRY& entry);
     template <class Pred> void WithdrawWhere(const Pred& isNamed);
-    void EndTaken();
+    // Stops the taken entry from being taken: popped when withdrawn or bPop, else left at the head.
+    void Untake(bool bPop);
     // After a send was added: wakes whoever waits for a ready device. 0.
     int Queued();
 
     // The entry the worker took: the head of pBuffer's ring. pRemoved owns the buffer when its device was
-    // removed meanwhile.
+    // removed meanwhile. bReading until SignalCopied; bWithdrawn once its counts were handed back (its signal
+    // and owner may be gone: the entry is only dropped from then on).
     struct TAKEN {
         CDeviceBuffer* pBuffer = nullptr;
         int nIndex = -1;
+        bool bReading = false;
         bool bWithdrawing = false;
+        bool bWithdrawn = false;
         std::unique_ptr<CDeviceBuffer> pRemoved;
     };
 

@@ -1,16 +1,21 @@
 #include "MainDlgHarness.h"
 
 #include "app/AppGlobals.h"
+#include "app/Configuration.h"
 #include "app/GetPasswordDialog.h"
 #include "app/MainDlgIds.h"
 #include "app/Quilvane2App.h"
 #include "app/QuilvaneSETDialog.h"
+#include "drivers/DongleTypes.h"
+#include "panels/IRDevice.h"
+#include "panels/UserButton.h"
 #include "platform/MessageLayer.h"
 #include "platform/RegistryStore.h"
 #include "platform/ResString.h"
 #include "platform/Settings.h"
 #include "platform/WindowMessages.h"
 
+#include "support/PtyPeer.h"
 #include "support/QtPrinters.h"
 
 #include <QAction>
@@ -20,8 +25,13 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -353,4 +363,120 @@ TEST(MainDlgExit, AcceleratorsThroughKeyEvents)
         theApp.m_learnModePassword.Clear();
     }
     theApp.m_hAccel = {};
+}
+
+namespace
+{
+
+// A CM11A that identifies itself when its port opens and then falls silent: its line has gone dead. Counts
+// the bytes the driver writes after that.
+class DeadCm11a
+{
+public:
+    DeadCm11a()
+    {
+        m_thread = std::thread([this] {
+            while (!m_bStop) {
+                const QByteArray got = m_line.Read(1, std::chrono::milliseconds(5));
+                if (got == "\x8B" && !m_bIdentified.exchange(true))
+                    m_line.Write(QByteArray(14, '\0')); // the status answer
+                else if (!got.isEmpty() && m_bIdentified)
+                    ++m_nWritten;
+            }
+        });
+    }
+    ~DeadCm11a()
+    {
+        m_bStop = true;
+        m_thread.join();
+    }
+    QString Port() const { return m_line.DevicePath(); }
+    int Written() const { return m_nWritten; }
+
+private:
+    CPtyPeer m_line;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bIdentified{false};
+    std::atomic<int> m_nWritten{0};
+    std::thread m_thread;
+};
+
+// Ends the test binary with a message when it is not disarmed within its time: a program end that hangs
+// fails instead of holding the run up.
+class CEndWatch
+{
+public:
+    explicit CEndWatch(std::chrono::seconds limit)
+    {
+        m_thread = std::thread([this, limit] {
+            std::unique_lock lock(m_mutex);
+            if (!m_disarmed.wait_for(lock, limit, [this] { return m_bDisarmed; })) {
+                std::fprintf(stderr, "The program did not end within %lld s.\n", static_cast<long long>(limit.count()));
+                std::_Exit(1);
+            }
+        });
+    }
+    ~CEndWatch()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_bDisarmed = true;
+        }
+        m_disarmed.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_disarmed;
+    bool m_bDisarmed = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+// Ending the program while its X10 interface no longer answers and two devices have sends queued on it: the
+// window goes with the devices and their queued sends, the slot closes, and the configuration is saved. The
+// limit only catches an end that never comes.
+TEST(MainDlgExit, EndsWithADeadX10InterfaceAndSendsQueued)
+{
+    DeadCm11a cm11a;
+    CScopedDongleSlots dongles;
+    dongles.UseProgramDrivers();
+    dongles.Set(0, DTYPE_CM11A, 0).Port = cm11a.Port();
+    CMainDlgHarness h;
+    h.realStore = true;
+    {
+        CConfiguration config;
+        config.BuildIconLists();
+        const std::pair<const char*, QByteArray> devices[] = {{"Lamp", QByteArray::fromHex("04 66 06 62")},
+                                                             {"Fan", QByteArray::fromHex("04 6e 06 62")}};
+        for (const auto& [name, entries] : devices) {
+            config.AppendNewDevice(name);
+            CIRDevice* device = config.m_pDevices.last();
+            device->m_aDongles = QByteArray::fromHex("01000000");
+            CUserButton* on = AddButton(*device, "On");
+            on->m_nAction = ACTION_SEND;
+            on->m_sigCommand.SetX10Bytes(reinterpret_cast<const BYTE*>(entries.constData()), int(entries.size()));
+        }
+        config.SaveConfiguration(true);
+    }
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(theApp.m_aDongleSlots[0].pDriver) << "the interface identified itself";
+    for (int k = 0; k < 2; ++k) {
+        auto* on = dynamic_cast<CUserButton*>(h.dlg->GetDevice(k)->GetItemAt(0));
+        ASSERT_TRUE(on);
+        on->Click(0, 0, 0);
+    }
+    ASSERT_TRUE(WaitFor([&] { return cm11a.Written() > 0; })) << "a send is being tried";
+    QFile::remove(h.DataPath("Quilvane.cfg"));
+
+    {
+        CEndWatch watch(std::chrono::seconds(30));
+        EXPECT_EQ(h.dlg->ExitProgram(false), 0);
+        h.dlg.reset();
+        theApp.CloseDongleSlot(0, false);
+    }
+    EXPECT_TRUE(h.Exists("Quilvane.cfg")) << "the configuration was saved";
+    EXPECT_FALSE(theApp.m_aDongleSlots[0].pDriver);
 }

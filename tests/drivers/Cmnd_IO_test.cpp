@@ -3,7 +3,9 @@
 #include "DriverTestUtil.h"
 #include "QuickClock.h"
 #include "SendQueueTestUtil.h"
+#include "SendRetryTestUtil.h"
 #include "drivers/DongleTypes.h"
+#include "platform/LastError.h"
 #include "platform/Settings.h"
 #include "support/PtyPeer.h"
 #include "support/QtPrinters.h"
@@ -25,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string Hex(const QByteArray& bytes)
 {
-    return bytes.toHex(' ').toStdString();
+    return HexOf(bytes);
 }
 
 QByteArray Bytes(const char* hex)
@@ -439,11 +441,16 @@ namespace
 {
 
 // A driver on another transport that presents its device to the worker as a CM11A, as the USB X10
-// drivers do: frames it receives wait until the worker has read the poll, the length and the data.
-class EmulatingCmnd_IO : public QuickCmnd_IO
+// drivers do: frames it receives wait until the worker has read the poll, the length and the data. Its
+// sends go as the script says; each try takes the line's time, and a refused one leaves a frame to upload
+// (the interface polled, or the line carried traffic meanwhile).
+class EmulatingCmnd_IO : public CCmnd_IO
 {
 public:
-    using QuickCmnd_IO::QuickCmnd_IO;
+    explicit EmulatingCmnd_IO(IClock& clock, ITimerService* pTimers = nullptr, DWORD nTryMs = 0)
+        : CCmnd_IO(clock, pTimers), m_nTryMs(nTryMs)
+    {
+    }
     ~EmulatingCmnd_IO() override { Close(); }
 
     // A frame of the transport: mask and data bytes.
@@ -462,11 +469,8 @@ public:
         std::lock_guard lock(m_mutex);
         return m_nClockAnswers;
     }
-    std::vector<std::string> Sent()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_sent;
-    }
+
+    CSendScript script;
 
 protected:
     enum class Step { Idle, Length, Data };
@@ -489,6 +493,7 @@ protected:
         } else if (m_step == Step::Data) {
             out = std::exchange(m_frame, QByteArray());
             m_step = Step::Idle;
+            script.LogUpload();
         } else if (m_bClockRequest) {
             out = QByteArray(1, '\xA5');
             m_bClockRequest = false;
@@ -515,18 +520,22 @@ protected:
     }
     BOOL SendX10(BYTE* pEntries, int nLen) override
     {
-        std::lock_guard lock(m_mutex);
-        m_sent.push_back(Hex(QByteArray(reinterpret_cast<const char*>(pEntries), nLen)));
-        return true;
+        const DWORD error = script.Try(QByteArray(reinterpret_cast<const char*>(pEntries), nLen));
+        Pause(m_nTryMs);
+        if (error == 0)
+            return true;
+        Receive(QByteArray::fromHex("02 6e 63"));
+        SetLastError(error);
+        return false;
     }
 
 private:
+    const DWORD m_nTryMs;
     std::mutex m_mutex;
     Step m_step = Step::Idle;
     QByteArray m_frame;
     bool m_bClockRequest = false;
     int m_nClockAnswers = 0;
-    std::vector<std::string> m_sent;
 };
 
 } // namespace
@@ -558,5 +567,140 @@ TEST(CmndEmulation, ADriverSpeakingTheUploadDialogueFeedsTheWorker)
     FakeDevice device;
     ASSERT_EQ(driver.SendSignal(&device, nullptr, &sig, 0, 0, false, -1, 0, 0), 0);
     ASSERT_TRUE(PumpUntil([&] { return sig.GetPendingSends() == 0; }));
-    EXPECT_EQ(driver.Sent(), std::vector<std::string>{"04 66 06 62"});
+    EXPECT_EQ(driver.script.Story(), "upload upload 04 66 06 62");
+}
+
+namespace
+{
+
+struct CmndRig : TRetryRig<EmulatingCmnd_IO> {
+    CmndRig() : TRetryRig(DTYPE_CM11A, &CIRSignal::SetX10Bytes, {Bytes("04 66 06 62"), Bytes("04 6e 06 62"), Bytes("04 62 06 62")}) {}
+};
+
+} // namespace
+
+// A's send fails while B (and C) queue during its first try. Between tries A's entry is handed back with
+// its own count of tries: the others go in their turn and the interface's uploads are read, and A is dropped
+// after 5 counted tries, however many sends succeed in between. A poll that cuts in costs no try.
+TEST(CmndRetries, AFailingSendNeverHoldsUpTheOthers)
+{
+    struct Case {
+        const char* what;
+        DWORD error;
+        int nRefusals; // -1: every try
+        bool bThree;
+        std::string events;
+    };
+    const Case cases[] = {
+        {"dead line, two devices", IOSTATUS_NO_ANSWER, -1, false,
+         "A upload B A upload A upload A upload A upload"},
+        {"dead line, three devices", IOSTATUS_NO_ANSWER, -1, true,
+         "A upload C B A upload A upload A upload A upload"},
+        {"wrong checksum", 0x6B, -1, false, "A upload B A upload A upload A upload A upload"},
+        {"polls", 0x5A, 6, false, "A upload B A upload A upload A upload A upload A upload A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CmndRig rig;
+        rig.StartTryingA(c.error, c.nRefusals);
+        rig.Queue(rig.b, rig.sigB);
+        if (c.bThree)
+            rig.Queue(rig.c, rig.sigC);
+        EXPECT_TRUE(DriveUntil(rig.clock, [&] { return rig.Pending() == 0; }));
+        DriveUntil(rig.clock, [] { return false; }, 3000); // a dropped entry is not tried again
+        EXPECT_EQ(rig.driver.script.Story(), c.events);
+        EXPECT_EQ(rig.buttonA->GetPendingSends(), 0);
+        const int nUploads = int(std::count(c.events.begin(), c.events.end(), 'u'));
+        EXPECT_TRUE(PumpUntil([&] { return rig.window.Count(UM_SIGNAL_RECEIVED) == nUploads; }));
+    }
+}
+
+// Destroying A's signal or button while A's send is tried, or between its tries, gives the entry up at once
+// (no time of the clock passes), not after the interface's time-outs; A is not tried again and B goes.
+TEST(CmndRetries, DestroyingWhatAFailingSendNamesGivesItUpAtOnce)
+{
+    struct Case {
+        const char* what;
+        bool bButton;
+        bool bDuringTry;
+    };
+    const Case cases[] = {
+        {"signal during a try", false, true},
+        {"button during a try", true, true},
+        {"signal between tries", false, false},
+        {"button between tries", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CmndRig rig;
+        rig.StartTryingA(IOSTATUS_NO_ANSWER);
+        rig.Queue(rig.b, rig.sigB);
+        if (!c.bDuringTry) {
+            ASSERT_TRUE(DriveUntil(rig.clock, [&] { return rig.driver.script.Story() == "A upload"; }));
+        }
+        EXPECT_LE(rig.DestroyA(c.bButton), 100u);
+        EXPECT_TRUE(DriveUntil(rig.clock, [&] { return rig.sigB.GetPendingSends() == 0; }));
+        DriveUntil(rig.clock, [] { return false; }, 3000);
+        EXPECT_EQ(rig.driver.script.Story(), "A upload B");
+        const int nLeft = c.bButton ? rig.sigA->GetPendingSends() : rig.buttonA->GetPendingSends();
+        EXPECT_EQ(nLeft, 0) << "the count of what is left went with the entry";
+    }
+}
+
+namespace
+{
+
+// The CM11A's own send over a line that goes silent after answering nAnswers reads with the checksum of
+// 04 66: every later read lasts until the driver stops.
+class SilentLineCmnd_IO : public CCmnd_IO
+{
+public:
+    SilentLineCmnd_IO(IClock& clock, int nAnswers) : CCmnd_IO(clock), m_nAnswers(nAnswers) {}
+    ~SilentLineCmnd_IO() override { Close(); }
+    int Reads() const { return m_nReads; }
+
+protected:
+    PORT_HANDLE OpenPort(const QString&) override { return 1; }
+    DWORD GetBytesWaiting() override { return 0; }
+    BOOL ReadPort(BYTE* pBuf, DWORD, DWORD* pRead) override
+    {
+        *pRead = 0;
+        if (m_nReads++ < m_nAnswers) {
+            *pBuf = 0x6A;
+            *pRead = 1;
+            return true;
+        }
+        while (!m_bStop)
+            m_clock.WaitFor(10, &m_wake);
+        return true;
+    }
+    BOOL WritePort(const BYTE*, DWORD) override { return true; }
+
+private:
+    const int m_nAnswers;
+    std::atomic<int> m_nReads{0};
+};
+
+} // namespace
+
+// Closing the slot ends a send to an interface that stopped answering, before the checksum or before the
+// ready byte, after the read under way instead of after all the reads left.
+TEST(CmndRetries, ClosingEndsTheReadsOfASilentInterface)
+{
+    for (const int nAnswers : {0, 1}) {
+        SCOPED_TRACE(nAnswers);
+        QuickClock clock;
+        DONGLE_SLOT slot;
+        slot.Type = DTYPE_CM11A;
+        SilentLineCmnd_IO driver(clock, nAnswers);
+        ASSERT_EQ(driver.Open(&slot), 0u);
+        CIRSignal sig;
+        const QByteArray entries = Bytes("04 66 06 62");
+        sig.SetX10Bytes(reinterpret_cast<const BYTE*>(entries.constData()), int(entries.size()));
+        FakeDevice device;
+        ASSERT_EQ(driver.SendSignal(&device, nullptr, &sig, 0, 0, false, -1, 0, 0), 0);
+        ASSERT_TRUE(PumpUntil([&] { return driver.Reads() > nAnswers; }));
+        driver.Close();
+        EXPECT_EQ(driver.Reads(), nAnswers + 1) << "no read after the stop";
+    }
 }

@@ -6,6 +6,8 @@
 #include "platform/Settings.h"
 
 #include <QList>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -465,6 +467,68 @@ TEST_F(SendQueue, WithdrawingAHeldSendEndsItsRepeat)
             EXPECT_EQ(sig->GetPendingSends(), 0);
             delete sig;
         }
+    }
+}
+
+// A failed try hands the entry back to the head of its ring, so the other devices are not held up; only the
+// counted failures add up, and the last allowed one drops the entry.
+TEST_F(SendQueue, AFailedTryHandsTheEntryBackWithItsCountOfTries)
+{
+    FakeDevice a, b;
+    CIRSignal sigA, sigA2, sigB;
+    Queue(a, sigA);
+    Queue(a, sigA2);
+    Queue(b, sigB);
+    const auto takeA = [&] { return queue.PeekSignal(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); };
+    ASSERT_EQ(takeA(), &sigA);
+    EXPECT_FALSE(queue.DeviceFailed(0, true, 3));
+    EXPECT_EQ(sigA.GetPendingSends(), 1);
+    EXPECT_EQ(SendNext(), &sigB) << "the other device goes while A waits for its next try";
+    const std::pair<BOOL, BOOL> tries[] = {{false, false}, {true, false}, {true, true}}; // counted, dropped
+    for (const auto& [bCounted, bDropped] : tries) {
+        ASSERT_EQ(takeA(), &sigA);
+        EXPECT_EQ(queue.DeviceFailed(0, bCounted, 3), bDropped);
+    }
+    EXPECT_EQ(sigA.GetPendingSends(), 0);
+    EXPECT_EQ(takeA(), &sigA2) << "the next entry follows";
+    queue.DeviceSent(0, true);
+    EXPECT_FALSE(queue.DeviceFailed(0, true, 1)) << "nothing is taken";
+}
+
+// Once the worker has copied the signal of the entry it is sending, destroying the signal lets go of the entry
+// at once; the worker's own end of the entry, however it comes, then only drops it.
+TEST_F(SendQueue, AnEntryWithdrawnWhileItIsSentIsLetGoAtOnce)
+{
+    FakeDevice dev;
+    const std::pair<const char*, std::function<void()>> endings[] = {
+        {"sent", [&] { queue.DeviceSent(0, true); }},
+        {"failed", [&] { queue.DeviceFailed(0, true, 5); }},
+        {"device removed", [&] {
+             queue.RemoveDevice(&dev);
+             queue.DeviceSent(0, true);
+         }},
+        {"worker ended", [&] { queue.SetWorkerRunning(false); }},
+    };
+    for (const auto& [what, end] : endings) {
+        SCOPED_TRACE(what);
+        FakeButton button;
+        CIRSignal later;
+        auto* sig = new CIRSignal;
+        Queue(dev, *sig, 0, &button);
+        ASSERT_EQ(queue.PeekSignal(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), sig);
+        queue.SignalCopied(0);
+        auto destroyed = std::async(std::launch::async, [sig] { delete sig; });
+        // Only how long to wait before ending the entry, so that a destroy that waits for it cannot hang.
+        const bool bAtOnce = destroyed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(bAtOnce);
+        EXPECT_EQ(button.GetPendingSends(), 0);
+        EXPECT_FALSE(queue.IsHoldOwnerPressed(0));
+        EXPECT_EQ(queue.PeekSignal(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
+        end();
+        destroyed.wait();
+        Queue(dev, later);
+        EXPECT_EQ(SendAll(), QList<CIRSignal*>{&later});
+        queue.SetWorkerRunning(true);
     }
 }
 
