@@ -139,6 +139,7 @@ public:
         g_nPanelScaleY = 1200;
         g_nPanelSnapX = 133;
         g_nPanelSnapY = 133;
+        ParseIconMap(&g_pPackIconMap, &g_nPackIconCount, {}); // no pack that an earlier start loaded
         ParseIconMap(&g_pResIconMap, &g_nResIconCount,
                      "<ol id=\"ResIconMap\"><li>Resource Name, Type Code</li>"
                      "<li>IDI_CLICK_DELAY, 0</li><li>IDI_CLOCK1, 3</li><li>IDI_CLOCK2, 3</li><li>IDI_PLAY, 2</li>"
