@@ -10,8 +10,11 @@
 namespace
 {
 constexpr std::array<int, kIconSizeCount> kIconPixels = {16, 24, 32, 48, 64, 96, 128};
-// Size indexes with lists of their own; 1 and 4 use those of 3 and 6.
-constexpr std::array<int, 5> kOwnListSizes = {0, 2, 3, 5, 6};
+// Size indexes 1 and 4 (24 and 64 pixels) use the lists of 3 and 6 (48 and 128).
+int OwnListSize(int nSizeIndex)
+{
+    return nSizeIndex == 1 || nSizeIndex == 4 ? nSizeIndex + 2 : nSizeIndex;
+}
 constexpr int kMainIconImage = 4;
 
 QImage RenderSvg(const QString& path, int nPixels)
@@ -84,7 +87,10 @@ CIconTables IconTablesFromMaps()
     tables.packRows = g_pPackIconMap;
     if (g_hIconPack && g_hIconPack->IsLoaded()) {
         auto pack = std::make_shared<CPackResources>(*g_hIconPack);
-        tables.packIcons = [pack](const QString& name, int nPixels) { return pack->LoadIcon(name, nPixels); };
+        // A list drawn after the pack was freed takes placeholders rather than reading the freed library.
+        tables.packIcons = [pack, library = g_hIconPack](const QString& name, int nPixels) {
+            return g_hIconPack == library ? pack->LoadIcon(name, nPixels) : QImage();
+        };
     }
     for (const TYPE_CODE_ENTRY& entry : g_pTypeCodeTable)
         tables.typeLabels.append(entry.szLabel);
@@ -108,21 +114,27 @@ int IconCodeToImageIndex(int nCode, int nResIconCount, int nPackIconCount)
 
 void CIconImages::BuildIconLists(const CIconTables& tables)
 {
-    // Drawn outside the lock, so the other threads wait only for the swap.
-    std::array<std::shared_ptr<CImageList>, kIconSizeCount> lists;
-    for (int nSizeIndex : kOwnListSizes) {
-        auto list = std::make_shared<CImageList>(IconPixels(nSizeIndex));
-        AddIcons(*list, FolderIcons(tables.strOwnRoot), tables.ownRows);
-        AddIcons(*list, tables.packIcons ? tables.packIcons : FolderIcons(tables.strPackRoot), tables.packRows);
-        lists[nSizeIndex] = std::move(list);
-    }
-    lists[1] = lists[3];
-    lists[4] = lists[6];
-
     QMutexLocker lock(&m_iconLock);
-    m_apIconLists.swap(lists);
+    m_tables = tables;
+    for (auto& list : m_apIconLists)
+        list.reset();
     m_nResIconCount = int(tables.ownRows.size());
     m_nPackIconCount = int(tables.packRows.size());
+}
+
+CImageList* CIconImages::ListLocked(int nSizeIndex) const
+{
+    if (!m_tables)
+        return nullptr;
+    const int nOwn = OwnListSize(nSizeIndex);
+    std::unique_ptr<CImageList>& list = m_apIconLists[nOwn];
+    if (!list) {
+        list = std::make_unique<CImageList>(IconPixels(nOwn));
+        AddIcons(*list, FolderIcons(m_tables->strOwnRoot), m_tables->ownRows);
+        AddIcons(*list, m_tables->packIcons ? m_tables->packIcons : FolderIcons(m_tables->strPackRoot),
+                 m_tables->packRows);
+    }
+    return list.get();
 }
 
 void CIconImages::BuildIconNames(const CIconTables& tables)
@@ -153,21 +165,21 @@ int CIconImages::ImageIndexToIconCode(int nIndex) const
 int CIconImages::GetIconCount() const
 {
     QMutexLocker lock(&m_iconLock);
-    return m_apIconLists[0] ? m_apIconLists[0]->GetImageCount() : 0;
+    return m_tables ? m_nResIconCount + m_nPackIconCount : 0; // every row has an image
 }
 
 CImageList* CIconImages::GetImageList(int nSizeIndex) const
 {
     QMutexLocker lock(&m_iconLock);
-    return nSizeIndex >= 0 && nSizeIndex < kIconSizeCount ? m_apIconLists[nSizeIndex].get() : nullptr;
+    return nSizeIndex >= 0 && nSizeIndex < kIconSizeCount ? ListLocked(nSizeIndex) : nullptr;
 }
 
 QImage CIconImages::GetIcon(int nCode, int nSizeIndex) const
 {
     QMutexLocker lock(&m_iconLock);
-    if (nCode == -1 || nSizeIndex < 0 || nSizeIndex >= kIconSizeCount || !m_apIconLists[nSizeIndex])
+    if (nCode == -1 || nSizeIndex < 0 || nSizeIndex >= kIconSizeCount || !m_tables)
         return {};
-    return m_apIconLists[nSizeIndex]->GetIcon(::IconCodeToImageIndex(nCode, m_nResIconCount, m_nPackIconCount));
+    return ListLocked(nSizeIndex)->GetIcon(::IconCodeToImageIndex(nCode, m_nResIconCount, m_nPackIconCount));
 }
 
 CImageList* CIconImages::CreateIconImageList(int nCode, int nSizeIndex, CImageList* pList) const

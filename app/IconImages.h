@@ -6,7 +6,9 @@
 // index is the number of own icons + k. Any other code stands for the program's main icon (image 4).
 //
 // The lists are rebuilt on the user-interface thread; the web request and satellite threads copy icons
-// and names out of them. One lock guards the lists and names: every operation below takes it.
+// and names out of them. One lock guards the lists and names: every operation below takes it. A size's list
+// is drawn when it is first needed, by whichever thread needs it, so the tables (and the icon pack library
+// they read) must stay as they are until the next rebuild.
 #include "app/ImageList.h"
 #include "drivers/ConstantTables.h"
 #include "platform/WinTypes.h"
@@ -18,6 +20,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 constexpr int kIconSizeCount = 7;
 // Square pixels of size index 0..6 (16, 24, 32, 48, 64, 96, 128); 0 outside.
@@ -50,8 +53,9 @@ int IconCodeToImageIndex(int nCode, int nResIconCount, int nPackIconCount);
 class CIconImages
 {
 public:
-    // Rebuilds the lists: one per size, of the own icons then the pack's. An icon that cannot be loaded
-    // takes its place as a transparent image, so codes and image indexes always match.
+    // Rebuilds the lists: one per size, of the own icons then the pack's, each drawn at its first use. An
+    // icon that cannot be loaded takes its place as a transparent image, so codes and image indexes always
+    // match.
     void BuildIconLists(const CIconTables& tables = IconTablesFromMaps());
     // Rebuilds the names: per image, the label of its row's type code (empty past the type-code table).
     void BuildIconNames(const CIconTables& tables = IconTablesFromMaps());
@@ -74,8 +78,13 @@ public:
     QString GetIconName(int nCode) const;
 
 private:
+    // The list of a valid size index, drawn now when this is its first use; null before the first build.
+    // The lock is held.
+    CImageList* ListLocked(int nSizeIndex) const;
+
     mutable QMutex m_iconLock;
-    std::array<std::shared_ptr<CImageList>, kIconSizeCount> m_apIconLists;
+    std::optional<CIconTables> m_tables; // what the lists are drawn from
+    mutable std::array<std::unique_ptr<CImageList>, kIconSizeCount> m_apIconLists;
     std::unique_ptr<QStringList> m_pIconNames;
     int m_nResIconCount = 0;
     int m_nPackIconCount = 0;

@@ -3,6 +3,7 @@
 #include "app/AppGlobals.h"
 #include "panels/IRDevice.h"
 
+#include <QHash>
 #include <QMouseEvent>
 #include <QStyleOptionTab>
 #include <QStylePainter>
@@ -27,12 +28,26 @@ public:
     explicit CTabBarDyn(CTabCtrlDyn& owner) : QTabBar(&owner), m_owner(owner) {}
 
 protected:
+    // Every tab put in lays all tabs out again, so a tab's hint is worked out once per text, font and place.
     QSize tabSizeHint(int index) const override
     {
+        HintKey key{tabText(index), ItemFont(index), index, index == count() - 1};
+        if (const auto found = m_hints.constFind(key); found != m_hints.cend())
+            return *found;
         QSize hint = QTabBar::tabSizeHint(index);
         const int margin = 2 * style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, this);
-        hint.setWidth(std::max(hint.width(), QFontMetrics(ItemFont(index)).horizontalAdvance(tabText(index)) + margin));
+        hint.setWidth(std::max(hint.width(), QFontMetrics(key.font).horizontalAdvance(key.text) + margin));
+        if (m_hints.size() > 4 * count() + 64)
+            m_hints.clear();
+        m_hints.insert(std::move(key), hint);
         return hint;
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+            m_hints.clear();
+        QTabBar::changeEvent(event);
     }
 
     void paintEvent(QPaintEvent*) override
@@ -92,7 +107,20 @@ private:
         painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, tabText(index));
     }
 
+    struct HintKey {
+        QString text;
+        QFont font;
+        int index = 0;
+        bool last = false;
+        bool operator==(const HintKey&) const = default;
+        friend size_t qHash(const HintKey& key, size_t seed)
+        {
+            return qHashMulti(seed, key.text, key.font, key.index, key.last);
+        }
+    };
+
     CTabCtrlDyn& m_owner;
+    mutable QHash<HintKey, QSize> m_hints;
 };
 
 } // namespace

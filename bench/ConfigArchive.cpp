@@ -2,10 +2,14 @@
 // each (ten of them in a group), 10,000 buttons in all, and 1,000 macros of four steps (a button of their own
 // device, a button in a group of the device before, a delay step and a button of the device before). The
 // configuration is the buttons' host, so every macro step goes through the real ownership test when stored.
-// Targets: each of save and load under 150 ms, peak resident memory under 100 MB.
+// BM_StartWindow is the program's start with that file in the data folder: the main window made until its
+// first panel is up, the file read with the label fonts and the program's icon tables in place.
+// Targets: each of save, load and start under 150 ms, peak resident memory under 100 MB.
 #include "BenchProgram.h"
 #include "app/AppGlobals.h"
 #include "app/Configuration.h"
+#include "app/Quilvane2App.h"
+#include "app/Quilvane2Dlg.h"
 #include "panels/ButtonGroup.h"
 #include "panels/DelayButtons.h"
 #include "panels/IRDevice.h"
@@ -175,14 +179,17 @@ void BM_ConfigSave(benchmark::State& state)
 }
 BENCHMARK(BM_ConfigSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void SaveWholeSetup()
+{
+    CConfiguration config;
+    Build(config);
+    config.SaveConfiguration(true);
+}
+
 // CConfiguration::LoadConfiguration of the file the save wrote, into an empty configuration.
 void BM_ConfigLoad(benchmark::State& state)
 {
-    {
-        CConfiguration config;
-        Build(config);
-        config.SaveConfiguration(true);
-    }
+    SaveWholeSetup();
     ResetPeakRss();
     const double startMb = StatusMb("VmRSS:");
     double keptMb = 0;
@@ -206,6 +213,30 @@ void BM_ConfigLoad(benchmark::State& state)
     state.counters["heap_kept_MB"] = keptMb; // what the loaded configuration holds; the peak growth adds the rest
 }
 BENCHMARK(BM_ConfigLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StartWindow(benchmark::State& state)
+{
+    SaveWholeSetup();
+    if (!theApp.LoadBuiltInIconMap(CQuilvane2App::kProgramResources) ||
+        !theApp.LoadTypeCodeTable(CQuilvane2App::kProgramResources))
+        state.SkipWithError("the program's icon tables did not load");
+    ResetPeakRss();
+    const double startMb = StatusMb("VmRSS:");
+    for (auto _ : state) {
+        auto dlg = std::make_unique<CQuilvane2Dlg>();
+        dlg->Create();
+        state.PauseTiming();
+        if (dlg->GetDeviceCount() != kDevices)
+            state.SkipWithError("the window did not load the configuration");
+        dlg->DestroyWindow();
+        dlg.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    SetItems(state);
+    ReportPeakRss(state, startMb);
+}
+BENCHMARK(BM_StartWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

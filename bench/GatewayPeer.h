@@ -59,6 +59,8 @@ public:
     {
         return BenchClock::time_point(BenchClock::duration(m_arrival.load()));
     }
+    // When the peer's thread had read it: the time a reader without the kernel's stamp sees.
+    BenchClock::time_point LastRead() const { return BenchClock::time_point(BenchClock::duration(m_read.load())); }
     // Waits until more than `before` lines have come (without spinning, so as not to take the processor
     // from the threads measured); the arrival of the latest.
     BenchClock::time_point WaitBeyond(long before) const
@@ -93,6 +95,7 @@ private:
         for (;;) {
             BenchClock::time_point now;
             const ssize_t n = Receive(fd, chunk, sizeof chunk, now);
+            const BenchClock::time_point read = BenchClock::now();
             if (n <= 0)
                 return;
             input.append(chunk, n);
@@ -102,6 +105,7 @@ private:
                 input.remove(0, end + 1);
                 if (line.startsWith("sendir,")) {
                     m_arrival = now.time_since_epoch().count();
+                    m_read = read.time_since_epoch().count();
                     m_lines.fetch_add(1, std::memory_order_release);
                     m_lines.notify_all();
                 }
@@ -160,6 +164,7 @@ private:
     std::atomic<pid_t> m_tid{0};
     std::atomic<long> m_lines{0};
     std::atomic<BenchClock::rep> m_arrival{0};
+    std::atomic<BenchClock::rep> m_read{0};
 };
 
 // A slot of the gateway type at the peer's address.

@@ -1,9 +1,11 @@
 // A click from the browser through the real main window and web server to the real iTach driver in slot 0,
 // with a loopback peer playing the gateway: the time from the POST to the first byte of the "sendir" line on
-// the gateway's socket, each click meeting an idle worker; and how often the idle program (main window, web
-// server, the gateway slot) wakes up.
+// the gateway's socket, each click meeting an idle worker; the same click beside LIRC's daemon sending
+// through its file driver, in one run; and how often the idle program (main window, web server, the gateway
+// slot) wakes up.
 #include "AppBench.h"
 #include "GatewayPeer.h"
+#include "LircdPeer.h"
 #include "LoopbackClient.h"
 #include "app/AppGlobals.h"
 #include "app/Quilvane2Dlg.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <optional>
 
 namespace
 {
@@ -69,6 +72,33 @@ struct Bench : WindowBench {
 };
 Bench g_bench;
 
+// One click through the open connection, each meeting an idle worker: from the POST to the gateway's first
+// byte (by the kernel's stamp, and as the peer's thread read it) and to the driver's having the send; none
+// when the click failed.
+struct ClickTimes {
+    double toSocket = 0;
+    double toRead = 0;
+    double toDriver = 0;
+};
+
+std::optional<ClickTimes> ClickOnce(int fd)
+{
+    const QByteArray abClick = "?Click=" + GuidToText(g_bench.button->m_aGuid).toLatin1();
+    const auto settle = kSettle + std::chrono::milliseconds(g_bench.button->GetDevice()->m_nDelayFactor * 5);
+    while (g_bench.button->m_sigCommand.GetPendingSends() > 0)
+        std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(settle);
+    const long before = g_bench.peer->Lines();
+    const BenchClock::time_point start = BenchClock::now();
+    if (fd < 0 || !PostToPages(fd, abClick))
+        return std::nullopt;
+    const BenchClock::time_point arrival = g_bench.peer->WaitBeyond(before);
+    if (!ReadAnswerHead(fd).startsWith("HTTP/1.1 200"))
+        return std::nullopt;
+    const auto seconds = [start](BenchClock::time_point t) { return std::chrono::duration<double>(t - start).count(); };
+    return ClickTimes{seconds(arrival), seconds(g_bench.peer->LastRead()), seconds(g_bench.host->driver.handedOver)};
+}
+
 void BM_WebClickToGatewaySocket(benchmark::State& state)
 {
     if (!g_bench.host->open) {
@@ -76,28 +106,17 @@ void BM_WebClickToGatewaySocket(benchmark::State& state)
         return;
     }
     const int fd = ConnectLoopback(g_bench.web->Port());
-    const QByteArray abClick = "?Click=" + GuidToText(g_bench.button->m_aGuid).toLatin1();
-    const auto settle = kSettle + std::chrono::milliseconds(g_bench.button->GetDevice()->m_nDelayFactor * 5);
     std::vector<double> samples;
     std::vector<double> toDriver; // the part until the driver has the send
     for (auto _ : state) {
-        while (g_bench.button->m_sigCommand.GetPendingSends() > 0)
-            std::this_thread::sleep_for(1ms);
-        std::this_thread::sleep_for(settle);
-        const long before = g_bench.peer->Lines();
-        const BenchClock::time_point start = BenchClock::now();
-        if (fd < 0 || !PostToPages(fd, abClick)) {
+        const std::optional<ClickTimes> click = ClickOnce(fd);
+        if (!click) {
             state.SkipWithError("the click failed");
             break;
         }
-        const double seconds = std::chrono::duration<double>(g_bench.peer->WaitBeyond(before) - start).count();
-        if (!ReadAnswerHead(fd).startsWith("HTTP/1.1 200")) {
-            state.SkipWithError("the click was refused");
-            break;
-        }
-        state.SetIterationTime(seconds);
-        samples.push_back(seconds);
-        toDriver.push_back(std::chrono::duration<double>(g_bench.host->driver.handedOver.load() - start).count());
+        state.SetIterationTime(click->toSocket);
+        samples.push_back(click->toSocket);
+        toDriver.push_back(click->toDriver);
     }
     if (fd >= 0)
         close(fd);
@@ -107,6 +126,50 @@ void BM_WebClickToGatewaySocket(benchmark::State& state)
     ReportPercentiles(state, samples);
 }
 BENCHMARK(BM_WebClickToGatewaySocket)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// The click beside LIRC's daemon in one run, turn about: the click until the gateway peer's thread has read
+// the first "sendir" bytes, and lircd's SEND_ONCE from the client's request until the reader of its output
+// pipe has the first bytes (a pipe has no kernel stamp, so both are timed by the reading thread). Counters:
+// web_* and lircd_* p50 and p99 in ms, and the click's p50 and p99 as multiples of lircd's. Skipped where
+// lircd is not installed.
+void BM_WebClickBesideLircd(benchmark::State& state)
+{
+    LircdPeer lircd;
+    if (!lircd.IsRunning() || !g_bench.host->open) {
+        state.SkipWithError("no lircd (Debian package lirc) or no gateway link");
+        return;
+    }
+    const int fd = ConnectLoopback(g_bench.web->Port());
+    std::vector<double> web;
+    std::vector<double> lirc;
+    for (auto _ : state) {
+        const std::optional<ClickTimes> click = ClickOnce(fd);
+        std::this_thread::sleep_for(kSettle);
+        const long before = lircd.Pieces();
+        const LircdPeer::Clock::time_point start = LircdPeer::Clock::now();
+        if (!click || !lircd.SendOnce()) {
+            state.SkipWithError("a click or a SEND_ONCE failed");
+            break;
+        }
+        const double lircSeconds = std::chrono::duration<double>(lircd.WaitBeyond(before) - start).count();
+        state.SetIterationTime(click->toRead);
+        web.push_back(click->toRead);
+        lirc.push_back(lircSeconds);
+    }
+    if (fd >= 0)
+        close(fd);
+    ReportPercentiles(state, lirc);
+    const double lircP50 = state.counters["p50_ms"];
+    const double lircP99 = state.counters["p99_ms"];
+    ReportPercentiles(state, web);
+    state.counters["web_p50_ms"] = state.counters["p50_ms"];
+    state.counters["web_p99_ms"] = state.counters["p99_ms"];
+    state.counters["lircd_p50_ms"] = lircP50;
+    state.counters["lircd_p99_ms"] = lircP99;
+    state.counters["p50_x_lircd"] = lircP50 > 0 ? state.counters["p50_ms"] / lircP50 : 0;
+    state.counters["p99_x_lircd"] = lircP99 > 0 ? state.counters["p99_ms"] / lircP99 : 0;
+}
+BENCHMARK(BM_WebClickBesideLircd)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 void BM_IdleProgramWakeups(benchmark::State& state)
 {

@@ -1,7 +1,7 @@
 // The web server with a real main window: one click from the browser's POST to its answer, the click run on
 // the user-interface thread and handed to a recording driver; and 500 browsers each holding a parked
-// "?ButtonState" poll, answered by one state change; and a click while those polls get their empty answers
-// and post again. The user-interface thread runs the program's event loop while the benchmarks run on a
+// "?ButtonState" poll, answered by one state change; a click while those polls get their empty answers
+// and post again; and the device page of 200 buttons with and without gzip. The user-interface thread runs the program's event loop while the benchmarks run on a
 // thread of their own.
 #include "AppBench.h"
 #include "LoopbackClient.h"
@@ -30,6 +30,7 @@ namespace
 {
 
 constexpr int kParkedPolls = 500;
+constexpr int kPageButtons = 200;
 // How long a parked poll waits for its empty answer here; 60 s in use.
 constexpr std::chrono::milliseconds kBenchIdleAnswer{300};
 
@@ -247,6 +248,50 @@ void BM_WebClickDuringIdleRepost(benchmark::State& state)
 }
 BENCHMARK(BM_WebClickDuringIdleRepost)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
+// The whole answer: its head and as much body as its Content-Length says; empty when the connection ended first.
+QByteArray ReadWholeAnswer(int fd)
+{
+    QByteArray abAnswer = ReadAnswerHead(fd);
+    const qsizetype head = abAnswer.indexOf("\r\n\r\n") + 4;
+    const qsizetype at = abAnswer.toLower().indexOf("content-length:");
+    const qsizetype length = at < 0 ? 0 : abAnswer.mid(at + 15, abAnswer.indexOf('\r', at) - at - 15).trimmed().toLong();
+    char ach[16384];
+    while (!abAnswer.isEmpty() && abAnswer.size() < head + length) {
+        const ssize_t cb = recv(fd, ach, sizeof(ach), 0);
+        if (cb <= 0)
+            return {};
+        abAnswer.append(ach, cb);
+    }
+    return abAnswer;
+}
+
+// The device page of the 200 buttons, asked for without (0) and with (1) "Accept-Encoding: gzip": the time
+// until the whole answer is read and its size on the wire (target: under 16 KB with gzip).
+void BM_DevicePageOnTheWire(benchmark::State& state)
+{
+    const int fd = ConnectLoopback(g_bench.web->Port());
+    const QByteArray abRequest = "GET /QVN4Web/ShowDevice?device=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                 "Cookie: clientWidth=400 clientHeight=800 clientMobile=1\r\n" +
+                                 QByteArray(state.range(0) ? "Accept-Encoding: gzip\r\n" : "") + "\r\n";
+    qsizetype cbWire = 0;
+    for (auto _ : state) {
+        if (fd < 0 || send(fd, abRequest.constData(), size_t(abRequest.size()), MSG_NOSIGNAL) != abRequest.size()) {
+            state.SkipWithError("the request failed");
+            break;
+        }
+        const QByteArray abAnswer = ReadWholeAnswer(fd);
+        if (!abAnswer.startsWith("HTTP/1.1 200")) {
+            state.SkipWithError("the page was not served");
+            break;
+        }
+        cbWire = abAnswer.size();
+    }
+    if (fd >= 0)
+        close(fd);
+    state.counters["wire_KB"] = double(cbWire) / 1024;
+}
+BENCHMARK(BM_DevicePageOnTheWire)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void SetUp()
 {
     g_bench.MakeWindow();
@@ -258,6 +303,15 @@ void SetUp()
     device->AddItem(g_bench.state);
     g_bench.state->CreateButton(device, QStringLiteral("On"), 0, RECT{30, 80, 90, 104}, -1, -1, -1);
     g_bench.state->EnsureGuid();
+    // 200 buttons on the device page in all.
+    for (int i = 2; i < kPageButtons; ++i) {
+        auto* button = new CUserButton;
+        button->SetDevice(device);
+        device->AddItem(button);
+        const LONG x = 10 + (i % 10) * 60;
+        const LONG y = 120 + (i / 10) * 30;
+        button->CreateButton(device, QStringLiteral("Button %1").arg(i), 0, RECT{x, y, x + 56, y + 26}, -1, -1, -1);
+    }
 }
 
 void TearDown()

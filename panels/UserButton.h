@@ -18,6 +18,7 @@
 
 class CUserButtonView;
 class QFont;
+class QFontMetrics;
 
 // m_wFlags
 constexpr WORD BTNFLAG_HIDE_LABEL = 1; // "Don't Show Text in Label": the window shows no text; the label stays
@@ -113,6 +114,7 @@ public:
     // broken at words, with room for descenders and brackets. Returns the drawing format: 0x25 one centred
     // line, 0x11 centred and broken at words.
     static UINT MeasureLabel(const QFont& font, const QString& label, int wmax, QSize& out);
+    static UINT MeasureLabel(const QFontMetrics& metrics, const QString& label, int wmax, QSize& out);
     // Empty when the window shows a text, else the label.
     QString GetTooltipText() const;
     // The text the window shows: none with the hide-label flag, or with an icon shown alone.

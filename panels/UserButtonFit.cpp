@@ -4,6 +4,7 @@
 #include "panels/ButtonFonts.h"
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonHost.h"
+#include "panels/LabelMeasures.h"
 #include "panels/PanelHost.h"
 #include "panels/UserButton.h"
 
@@ -85,14 +86,20 @@ int CUserButton::FitLabelFont() const
         else if (2 * p < m_rcWindow.right - m_rcWindow.left)
             w -= p; // the icon left of the text
     }
-    int font = kButtonFontCount - 1;
-    for (; font >= 0; --font) {
-        QSize size;
-        MeasureLabel(g_pButtonFonts->at(font), m_strLabel, w, size);
-        if (size.height() < h && size.width() <= w)
-            break;
+    // A larger font never takes less room, so the largest that fits is found by halving the range.
+    CLabelMeasures& measures = CLabelMeasures::ForFonts(*g_pButtonFonts);
+    const QString visible = VisibleLabelPart(m_strLabel, measures.Metrics(0), w, h);
+    int font = 0;
+    for (int low = 0, high = kButtonFontCount - 1; low <= high;) {
+        const int middle = (low + high) / 2;
+        const QSize size = measures.Measure(middle, visible, w);
+        if (size.height() < h && size.width() <= w) {
+            font = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
     }
-    font = std::max(font, 0);
     if (auto* group = dynamic_cast<const CButtonGroup*>(m_pParentView))
         font = std::min(font, group->GetTextSizeLimit());
     return font;
@@ -100,7 +107,11 @@ int CUserButton::FitLabelFont() const
 
 UINT CUserButton::MeasureLabel(const QFont& font, const QString& label, int wmax, QSize& out)
 {
-    const QFontMetrics metrics(font);
+    return MeasureLabel(QFontMetrics(font), label, wmax, out);
+}
+
+UINT CUserButton::MeasureLabel(const QFontMetrics& metrics, const QString& label, int wmax, QSize& out)
+{
     const QRect box(0, 0, std::max(wmax, 0), 5);
     QRect measured = metrics.boundingRect(box, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, label);
     const int lineHeight = measured.height();

@@ -9,6 +9,7 @@
 #include "panels/ButtonHost.h"
 #include "panels/IRDevice.h"
 #include "panels/IRDevicePanel.h"
+#include "panels/LabelMeasures.h"
 #include "panels/PanelHost.h"
 #include "panels/StateButton.h"
 #include "panels/StateGroup.h"
@@ -195,7 +196,9 @@ void CUserButtonView::paintEvent(QPaintEvent*)
         painter.drawImage(QRect(at, size), icon);
     }
 
-    const QString text = m_button.GetWindowText();
+    // A label far longer than the button draws as its visible part would, at the cost of that part.
+    const QString text =
+        VisibleLabelPart(m_button.GetWindowText(), QFontMetrics(font()), textRect.width(), textRect.height());
     if (!text.isEmpty()) {
         COLORREF color = 0;
         painter.setPen(m_button.GetColor(CLRSEL_TEXT, &color) > 0 ? ColorOf(color) : palette().buttonText().color());

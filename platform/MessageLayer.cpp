@@ -21,13 +21,16 @@ struct SendState {
     bool withdrawn = false;
     std::optional<LRESULT> result;
 
+    // The sender is woken once the lock is free, so that it need not wait for it again at once.
     void Finish(std::optional<LRESULT> value)
     {
-        std::lock_guard lock(mutex);
-        if (finished)
-            return;
-        finished = true;
-        result = value;
+        {
+            std::lock_guard lock(mutex);
+            if (finished)
+                return;
+            finished = true;
+            result = value;
+        }
         done.notify_all();
     }
 };
@@ -88,8 +91,9 @@ std::optional<LRESULT> SendMessage(CMessageTarget* target, UINT message, WPARAM 
     if (target->thread() == QThread::currentThread())
         return target->OnMessage(message, wParam, lParam);
 
+    // A sent message goes before the posted ones (and repaints): a thread waits for it.
     auto state = std::make_shared<SendState>();
-    QCoreApplication::postEvent(target, new CMessageEvent(message, wParam, lParam, state));
+    QCoreApplication::postEvent(target, new CMessageEvent(message, wParam, lParam, state), Qt::HighEventPriority);
 
     std::unique_lock lock(state->mutex);
     constexpr auto kStopPoll = std::chrono::milliseconds(5);

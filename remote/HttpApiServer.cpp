@@ -394,14 +394,17 @@ bool CHttpApiServer::AcceptsSource(const CAddressIP& address)
     return !m_guards.acceptSource || m_guards.acceptSource(address);
 }
 
+// The receiver is woken once the lock is free, so that it need not wait for it again at once.
 bool CHttpApiServer::Enqueue(Exchange* pExchange)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_bClosing)
-        return false;
-    pExchange->request.RequestId = m_qwNextRequestId++;
-    m_waiting.emplace(pExchange->request.RequestId, pExchange);
-    m_queue.push_back(pExchange);
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_bClosing)
+            return false;
+        pExchange->request.RequestId = m_qwNextRequestId++;
+        m_waiting.emplace(pExchange->request.RequestId, pExchange);
+        m_queue.push_back(pExchange);
+    }
     m_wake.notify_all();
     return true;
 }

@@ -53,6 +53,7 @@ enum HTTP_VERB {
 
 // Ids of the known request headers (0 Cache-Control to 40 User-Agent) that callers name.
 enum HTTP_HEADER_ID {
+    HttpHeaderAcceptEncoding = 22,
     HttpHeaderCookie = 25,
     HttpHeaderHost = 28,
     HttpHeaderUserAgent = 40,
@@ -83,6 +84,8 @@ struct HTTP_RESPONSE_OPTIONS {
     const char* pszSetCookie = nullptr;
     const char* pszRedirect = nullptr; // replaces pszLocation when set
     const char* pszCacheControl = nullptr;
+    const char* pszContentEncoding = nullptr; // the body's coding ("gzip")
+    const char* pszVary = nullptr;            // the request headers the body was chosen by
 };
 
 // What keeps a server that the network can reach bounded. Set while the server is closed.

@@ -150,6 +150,8 @@ MHD_Response* BuildHttpResponse(const HTTP_RESPONSE_OPTIONS* pOptions)
                   pOptions->pszRedirect ? pOptions->pszRedirect : pOptions->pszLocation);
         AddHeader(pResponse, MHD_HTTP_HEADER_SET_COOKIE, pOptions->pszSetCookie);
         AddHeader(pResponse, MHD_HTTP_HEADER_CACHE_CONTROL, pOptions->pszCacheControl);
+        AddHeader(pResponse, MHD_HTTP_HEADER_CONTENT_ENCODING, pOptions->pszContentEncoding);
+        AddHeader(pResponse, MHD_HTTP_HEADER_VARY, pOptions->pszVary);
     }
     return pResponse;
 }

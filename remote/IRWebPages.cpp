@@ -10,6 +10,7 @@
 #include "app/Quilvane2Dlg.h"
 #include "platform/MessageLayer.h"
 #include "remote/GuiThreadCall.h"
+#include "remote/HttpCompression.h"
 #include "remote/WebPageBuilder.h"
 
 #include <QCoreApplication>
@@ -34,13 +35,20 @@ void AnswerFound(CHttpApiServer& server, const HTTP_REQUEST& request, const char
     server.SendResponse(request.RequestId, 302, "Found", &options);
 }
 
+// Compressed when the browser takes gzip; the answer names the header it depended on, for caches between.
 void AnswerPage(CHttpApiServer& server, const HTTP_REQUEST& request, const char* pszContentType,
                 const char* pszCacheControl = nullptr)
 {
     HTTP_RESPONSE_OPTIONS options;
     options.pszContentType = pszContentType ? pszContentType : "text/html";
-    options.pBody = reinterpret_cast<const BYTE*>(g_strWebPage.constData());
-    options.cbBody = DWORD(g_strWebPage.size());
+    options.pszVary = "Accept-Encoding";
+    std::optional<QByteArray> compressed;
+    if (AcceptsGzip(request.KnownHeaders[HttpHeaderAcceptEncoding]))
+        compressed = GzipCompress(g_strWebPage);
+    const QByteArray& abBody = compressed ? *compressed : g_strWebPage;
+    options.pszContentEncoding = compressed ? "gzip" : nullptr;
+    options.pBody = reinterpret_cast<const BYTE*>(abBody.constData());
+    options.cbBody = DWORD(abBody.size());
     options.pszCacheControl = pszCacheControl;
     options.pszLocation = request.RawUrl.constData();
     server.SendResponse(request.RequestId, 200, "OK", &options);

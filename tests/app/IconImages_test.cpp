@@ -335,6 +335,32 @@ TEST_F(IconImagesTest, OtherThreadsReadWhileTheListsAreRebuilt)
     EXPECT_EQ(bad, 0);
 }
 
+// A size's list is drawn when it is first needed and then kept: a start that shows no icon draws none, and
+// the sizes that share a list draw it once.
+TEST_F(IconImagesTest, ASizesListIsDrawnAtItsFirstUseOnly)
+{
+    QList<int> drawn; // the pixels of each drawing of the one pack icon
+    CIconTables tables;
+    tables.packRows = {{QStringLiteral("DOT"), 0}};
+    tables.packIcons = [&drawn](const QString&, int nPixels) {
+        drawn.append(nPixels);
+        QImage image(nPixels, nPixels, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        return image;
+    };
+    Build(tables);
+    EXPECT_EQ(m_images.GetIconCount(), 1);
+    EXPECT_TRUE(drawn.isEmpty()) << "nothing is drawn before it is needed";
+    EXPECT_EQ(m_images.GetIcon(-2, 5).width(), 96);
+    EXPECT_EQ(m_images.GetIcon(-2, 5).width(), 96);
+    EXPECT_EQ(m_images.GetIcon(-2, 4).width(), 128);
+    EXPECT_EQ(m_images.GetImageList(6)->GetPixels(), 128);
+    EXPECT_EQ(drawn, QList<int>({96, 128}));
+    Build(tables);
+    m_images.GetIcon(-2, 5);
+    EXPECT_EQ(drawn, QList<int>({96, 128, 96})) << "a rebuild draws anew";
+}
+
 TEST_F(IconImagesTest, ThePackLibrarysIconsFollowTheOwnOnes)
 {
     g_strProgramFolder = QStringLiteral(QVN4_TEST_ICONPACK_DIR);

@@ -3,6 +3,7 @@
 #include "PanelWindows.h"
 #include "drivers/ConstantTables.h"
 #include "panels/ButtonGroup.h"
+#include "panels/LabelMeasures.h"
 #include "panels/StateButton.h"
 #include "panels/StateGroup.h"
 
@@ -265,6 +266,35 @@ TEST_F(ButtonWindow, TheLabelTakesTheLargestFontThatFits)
     group->m_nTextSizeLimit = 3;
     CUserButton* inGroup = group->AddButton("Play", 0, RECT{10, 10, 70, 40}, -1, -1, -1);
     EXPECT_EQ(inGroup->GetTextSize(1), 3) << "a group's limit";
+}
+
+// A label far longer than its button is kept whole and fitted as the part that the button can show: the part
+// left out could not be seen in even the smallest font, so the fit comes out as the visible part's.
+TEST_F(ButtonWindow, AHugeLabelIsKeptWholeAndFittedAsItsVisiblePart)
+{
+    const QString labels[] = {QStringLiteral("Channel ").repeated(125000), QString(1000000, u'W')};
+    const RECT rects[] = {{0, 0, 60, 30}, {0, 0, 300, 200}};
+    const QFontMetrics smallest(fonts[0]);
+    for (const QString& label : labels) {
+        for (const RECT& rect : rects) {
+            const std::string name = label.left(8).toStdString() + " on " + std::to_string(rect.right);
+            RecordingButton* button = Add(label, rect);
+            EXPECT_TRUE(button->m_strLabel == label) << name << ": the stored label is whole";
+            const RECT content = button->GetContentRect();
+            const int w = content.right - content.left;
+            const int h = content.bottom - content.top;
+            const QString visible = VisibleLabelPart(label, smallest, w, h);
+            ASSERT_LT(visible.size(), label.size()) << name;
+            QSize size;
+            CUserButton::MeasureLabel(fonts[0], visible, w, size);
+            EXPECT_FALSE(size.height() < h && size.width() <= w) << name << ": nothing visible was left out";
+            EXPECT_EQ(button->GetTextSize(1), Add(visible, rect)->GetTextSize(1)) << name;
+        }
+    }
+    const QString surrogates = QString::fromUcs4(U"\U0001F600").repeated(1000);
+    const QString cut = VisibleLabelPart(surrogates, smallest, 10, 5);
+    EXPECT_LT(cut.size(), surrogates.size());
+    EXPECT_FALSE(cut.back().isHighSurrogate()) << "a character is not cut in half";
 }
 
 TEST_F(ButtonWindow, AnIconAboveTheLabelLeavesTheLabelLessRoom)

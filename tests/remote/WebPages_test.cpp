@@ -13,6 +13,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 #include <thread>
+#include <zlib.h>
 
 namespace
 {
@@ -101,6 +102,70 @@ TEST_F(WebPages, ADevicePageWithoutTheSizeCookieGoesToTheSizeDetection)
         EXPECT_EQ(reply.nStatus, 302) << cookie.toStdString();
         EXPECT_EQ(reply.Header("Location"), QList<QByteArray>{"/QVN4Web/DetectSize"});
         EXPECT_TRUE(reply.abBody.isEmpty());
+    }
+}
+
+namespace
+{
+// The gzip member's content; empty when it is not one.
+QByteArray Gunzip(const QByteArray& abGzip)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK)
+        return {};
+    QByteArray abOut(1 << 20, Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(abGzip.constData()));
+    stream.avail_in = uInt(abGzip.size());
+    stream.next_out = reinterpret_cast<Bytef*>(abOut.data());
+    stream.avail_out = uInt(abOut.size());
+    const int result = inflate(&stream, Z_FINISH);
+    abOut.truncate(qsizetype(stream.total_out));
+    inflateEnd(&stream);
+    return result == Z_STREAM_END ? abOut : QByteArray();
+}
+} // namespace
+
+// Pages go out gzip-compressed exactly when the browser's Accept-Encoding takes gzip, whole otherwise, and
+// every answer says that it depended on that header.
+TEST_F(WebPages, PagesAreCompressedForBrowsersThatTakeGzip)
+{
+    for (int i = 0; i < 20; ++i)
+        AddButton(*h.Device(0), QStringLiteral("Button %1").arg(i));
+    StartServer();
+    const QList<QByteArray> browser = {"Cookie: clientWidth=400 clientHeight=800 clientMobile=1",
+                                       QByteArray("User-Agent: ") + kPhone};
+    const HttpReply plain = Get("/QVN4Web/ShowDevice?device=1", browser);
+    ASSERT_EQ(plain.nStatus, 200);
+    ASSERT_TRUE(plain.abBody.contains("Button 19"));
+    EXPECT_TRUE(plain.Header("Content-Encoding").isEmpty());
+    EXPECT_EQ(plain.Header("Vary"), QList<QByteArray>{"Accept-Encoding"});
+    const struct {
+        const char* acceptEncoding;
+        bool gzip;
+    } cases[] = {
+        {"gzip, deflate, br", true},
+        {"deflate, X-GZIP;q=0.3", true},
+        {"*", true},
+        {"identity", false},
+        {"gzip;q=0", false},
+        {"*;q=0.5, gzip;q=0", false},
+        {"deflate, *;q=0", false},
+    };
+    for (const auto& c : cases) {
+        for (const QByteArray& path : {QByteArray("/QVN4Web/ShowDevice?device=1"), QByteArray("/QVN4Web/DetectSize")}) {
+            const HttpReply reply = Get(path, browser + QList<QByteArray>{QByteArray("Accept-Encoding: ") + c.acceptEncoding});
+            const std::string name = std::string(c.acceptEncoding) + " " + path.toStdString();
+            ASSERT_EQ(reply.nStatus, 200) << name;
+            EXPECT_EQ(reply.Header("Vary"), QList<QByteArray>{"Accept-Encoding"}) << name;
+            const QByteArray whole = path.contains("ShowDevice") ? plain.abBody : Resource(IDR_HTML_DETECT_SIZE);
+            if (c.gzip) {
+                EXPECT_EQ(reply.Header("Content-Encoding"), QList<QByteArray>{"gzip"}) << name;
+                EXPECT_EQ(Gunzip(reply.abBody), whole) << name;
+            } else {
+                EXPECT_TRUE(reply.Header("Content-Encoding").isEmpty()) << name;
+                EXPECT_EQ(reply.abBody, whole) << name;
+            }
+        }
     }
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+// What the label fit measures: only the part of a label that a rectangle can show, and each such text once
+// per font and width for as long as the font table stays the same.
+#include <QFont>
+#include <QFontMetrics>
+#include <QHash>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+// The start of text that a w x h rectangle can show in the font of metrics: every character takes at least a
+// pixel of a line, so anything past (w + 1) characters on each line that fits, and one line more, lies outside.
+// Measured and drawn in place of the whole text it gives the same block wherever that fits at all. Text
+// that is short enough comes back as it is.
+QString VisibleLabelPart(const QString& text, const QFontMetrics& metrics, int w, int h);
+
+// The measured label blocks of the calling thread. A fit asks for each font index in turn; a label that many
+// buttons share, or that is fitted again, is measured once.
+class CLabelMeasures
+{
+public:
+    // The calling thread's measures for this font table; what was measured with other fonts is dropped.
+    static CLabelMeasures& ForFonts(const QList<QFont>& fonts);
+
+    // The block of label in font index at most wmax wide, as CUserButton::MeasureLabel gives it.
+    QSize Measure(int font, const QString& label, int wmax);
+    const QFontMetrics& Metrics(int font) const { return m_metrics.at(font); }
+
+private:
+    struct Key {
+        QString label;
+        int font = 0;
+        int wmax = 0;
+        bool operator==(const Key&) const = default;
+        friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.label, key.font, key.wmax); }
+    };
+    void TakeFonts(const QList<QFont>& fonts);
+
+    QList<QFont> m_fonts;
+    QList<QFontMetrics> m_metrics;
+    QHash<Key, QSize> m_sizes;
+};
