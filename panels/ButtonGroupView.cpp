@@ -347,13 +347,12 @@ QMenu* CButtonGroupView::OpenContextMenu(QPoint globalPos, bool bShow)
     CButtonGroup& group = m_group;
     const bool bTop = !group.GetParentGroup();
     const int count = group.GetButtonCount();
-    auto add = [menu](const char* text, bool bEnabled, auto&& run) {
+    auto add = [menu, &group](const char* text, bool bEnabled, std::function<void()> run) {
         QAction* action = menu->addAction(QString::fromLatin1(text));
         action->setEnabled(bEnabled);
-        QObject::connect(action, &QAction::triggered, menu, run);
+        QObject::connect(action, &QAction::triggered, menu, [&group, run] { RunAfterMenu(group, run); });
         return action;
     };
-    // A command that deletes or replaces the group is the last thing its handler does.
     add("ButtonGroup Appearance...", true, [&group] { group.RunAppearance(); });
     add("ButtonGroup Properties...", true, [&group] { ButtonHost().PostCommand(ID_GROUP_PROPERTIES, &group); });
     menu->addSeparator();
