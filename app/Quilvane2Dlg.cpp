@@ -463,6 +463,14 @@ BOOL CQuilvane2Dlg::SetLearnMode(BOOL bOn)
     return bWasOn;
 }
 
+void CQuilvane2Dlg::SetActivePropSheet(QWidget* sheet)
+{
+    g_pActivePropSheet = sheet;
+    OnGuidanceEvent(GUIDE_PROP_SHEET, sheet ? 1 : 0);
+    UpdateMenuState();
+    ShowStatusMessage(QString(), 10, false);
+}
+
 // Only with the right password when one is set; a wrong or cancelled one changes nothing, silently.
 void CQuilvane2Dlg::EnterLearnMode()
 {

@@ -152,6 +152,9 @@ public:
     // Switches Learn Mode; turning it on asks for the password when one is set, turning it off saves the
     // configuration. TRUE when Learn Mode was on before.
     BOOL SetLearnMode(BOOL bOn);
+    // The property sheet opened (the running sheet) or closed (null): the menus, the state text and the tips
+    // follow it.
+    void SetActivePropSheet(QWidget* sheet);
 
     // The status line: the text until the time-out (0: until the next message), then the state text.
     void ShowStatusMessage(const QString& text, int timeoutMs, BOOL bBeep);

@@ -100,8 +100,10 @@ BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_DEVICE_PROPERTIES:
         // The device puts its colours back on Cancel; the tab label shows the edited name.
         if (IsCommandEnabled(ID_DEVICE_PROPERTIES)) {
-            GetCurrentDevice()->RunProperties();
+            CIRDevice* device = GetCurrentDevice();
+            device->RunProperties();
             RebuildTabs(true);
+            m_pWnd->Tabs()->setTabText(m_pWnd->Tabs()->currentIndex(), device->GetName());
         }
         break;
     case ID_DEVICE_MOVE_RIGHT:
@@ -392,6 +394,8 @@ void CQuilvane2Dlg::ShowDeviceTabMenu(QPoint globalPos)
     }
     // The tips wait while the menu is open; its closing teaches the device tip.
     OnGuidanceEvent(GUIDE_MENU, 0);
+    // The device's commands change or delete what a sheet may show.
+    PanelHost().ClosePropSheet();
     QObject::connect(
         menu, &QMenu::aboutToHide, m_pWnd.get(), [this] { OnGuidanceEvent(GUIDE_MENU, 2); }, Qt::SingleShotConnection);
     menu->popup(globalPos);

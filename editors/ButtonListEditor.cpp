@@ -167,7 +167,7 @@ int CButtonEditorDialog::EditList(CObject* owner, CUserButtonArray* list)
     m_pList = list;
     m_ownerHandle = ClickableHandle(AsClickable(owner));
     m_bOpen = true;
-    SetClickableGoneListener([this](LPARAM handle) { OnObjectGone(handle); });
+    SetClickableGoneListener(this, [this](LPARAM handle) { OnObjectGone(handle); });
     ShowOwner();
     // The list is the caller's own: an entry the kind refuses goes from it at once, whatever the end.
     for (int i = 0; m_pList && i < m_pList->GetSize();) {
@@ -300,7 +300,7 @@ void CButtonEditorDialog::Close()
     if (!m_bOpen)
         return;
     m_bOpen = false;
-    SetClickableGoneListener(nullptr);
+    SetClickableGoneListener(this, nullptr);
     m_pListCtrl->RemoveAllRows();
     if (g_pClickSink == this)
         SetMainClickSink(nullptr);

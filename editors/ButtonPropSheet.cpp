@@ -11,6 +11,7 @@
 #include "editors/DialogRules.h"
 #include "editors/TimeSchedDialog.h"
 #include "panels/ButtonCommands.h"
+#include "panels/ClickableHandle.h"
 #include "panels/ButtonGroup.h"
 #include "panels/IRDevice.h"
 #include "panels/MainWindowMessages.h"
@@ -553,14 +554,28 @@ void CPropSheetMain::OpenFor(CQuilvaneButton* object)
         layout->addWidget(page);
         m_pages.append(page);
     }
+    // A window that shows the object must not outlive it: whatever deletes it closes the sheet first.
+    m_hObject = ClickableHandle(object);
+    SetClickableGoneListener(this, [this](LPARAM handle) {
+        if (handle == m_hObject)
+            CloseSheet();
+    });
     RunSheet();
+    Finish();
+}
+
+void CPropSheetMain::Finish()
+{
+    SetClickableGoneListener(this, nullptr);
     hide();
-    g_pActivePropSheet = nullptr;
     if (g_pRunningSheet == this)
         g_pRunningSheet = nullptr;
-    if (g_pMainDlg)
-        g_pMainDlg->ShowStatusMessage(QString(), 10, false);
     m_pObject = nullptr;
+    m_hObject = 0;
+    if (g_pMainDlg)
+        g_pMainDlg->SetActivePropSheet(nullptr);
+    else
+        g_pActivePropSheet = nullptr;
 }
 
 void CPropSheetMain::RunSheet()
@@ -578,9 +593,10 @@ void CPropSheetMain::RunSheet()
     m_bRunning = true;
     g_pRunningSheet = this;
     SetEditing(0);
-    g_pActivePropSheet = this;
     if (g_pMainDlg)
-        g_pMainDlg->ShowStatusMessage(QString(), 10, false);
+        g_pMainDlg->SetActivePropSheet(this);
+    else
+        g_pActivePropSheet = this;
     QEventLoop loop;
     m_pLoop = &loop;
     loop.exec();
@@ -642,6 +658,8 @@ void CPropSheetMain::CloseSheet()
 
 void CPropSheetMain::OnRefreshProperties()
 {
+    if (!m_bRunning)
+        return;
     QEvent refresh(QEvent::Type(QEvent::User + int(UM_REFRESH_PROPERTIES)));
     for (CPropSheetPage* page : findChildren<CPropSheetPage*>())
         QCoreApplication::sendEvent(page, &refresh);
@@ -661,8 +679,8 @@ void CPropSheetMain::reject()
 bool CPropSheetMain::eventFilter(QObject* watched, QEvent* event)
 {
     // A click on the label brings the object's panel to the front.
-    if (watched == m_pLabel && event->type() == QEvent::MouseButtonRelease && g_pMainDlg && m_pObject)
-        g_pMainDlg->SelectTabOf(m_pObject);
+    if (watched == m_pLabel && event->type() == QEvent::MouseButtonRelease && g_pMainDlg && GetObject())
+        g_pMainDlg->SelectTabOf(GetObject());
     return QDialog::eventFilter(watched, event);
 }
 

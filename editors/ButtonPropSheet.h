@@ -143,6 +143,7 @@ public:
     // UM_REFRESH_PROPERTIES to every page.
     void OnRefreshProperties();
 
+    // The object shown while the sheet runs; null once it has closed (it closes when its object goes).
     CObject* GetObject() const { return m_bRunning ? m_pObject : nullptr; }
     QList<CPropSheetPage*> Pages() const { return m_pages; }
     QLabel* Label() const { return m_pLabel; }
@@ -163,8 +164,10 @@ protected:
 
 private:
     void RunSheet();
+    void Finish();
 
     CObject* m_pObject = nullptr;
+    LPARAM m_hObject = 0; // the object's handle: its deletion closes the sheet
     QLabel* m_pLabel = nullptr;
     QLabel* m_pIcon = nullptr;
     QList<CPropSheetPage*> m_pages;

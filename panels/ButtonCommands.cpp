@@ -2,6 +2,7 @@
 
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonHost.h"
+#include "panels/ClickableHandle.h"
 #include "panels/IRDevice.h"
 #include "panels/PanelHost.h"
 #include "panels/StateGroup.h"
@@ -9,6 +10,7 @@
 #include "panels/UserButtonView.h"
 #include "platform/ResString.h"
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <QWidget>
 
@@ -17,7 +19,6 @@ namespace
 constexpr int kGuidanceSheet = 4;
 constexpr UINT IDS_DELETE_GROUP = 2011;
 constexpr UINT IDS_DELETE_CAPTION = 2196;
-constexpr UINT IDS_PASTE_OVERWRITES = 2033;
 
 struct MenuItem {
     UINT id; // 0: a separator
@@ -25,7 +26,8 @@ struct MenuItem {
     bool enabled;
 };
 
-QMenu* BuildMenu(QWidget* parent, std::initializer_list<MenuItem> items, const std::function<void(UINT)>& run)
+QMenu* BuildMenu(QWidget* parent, std::initializer_list<MenuItem> items, CQuilvaneButton& object,
+                 const std::function<void(UINT)>& run)
 {
     auto* menu = new QMenu(parent);
     for (const MenuItem& item : items) {
@@ -36,7 +38,8 @@ QMenu* BuildMenu(QWidget* parent, std::initializer_list<MenuItem> items, const s
         QAction* action = menu->addAction(QString::fromUtf8(item.text));
         action->setData(item.id);
         action->setEnabled(item.enabled);
-        QObject::connect(action, &QAction::triggered, menu, [run, id = item.id] { run(id); });
+        QObject::connect(action, &QAction::triggered, menu,
+                         [&object, run, id = item.id] { RunAfterMenu(object, [run, id] { run(id); }); });
     }
     return menu;
 }
@@ -85,7 +88,7 @@ QMenu* BuildButtonMenu(CUserButton& button, QWidget* parent)
                       {ID_BUTTON_TO_BACK, "Send Button to Back", true},
                       {0, nullptr, false},
                       {ID_DELETE_BUTTON, "Delete Button", true}},
-                     [&button](UINT id) { button.DoCommand(id, 0); });
+                     button, [&button](UINT id) { button.DoCommand(id, 0); });
 }
 
 QMenu* BuildStateGroupMenu(CStateGroup& group, QWidget* parent)
@@ -108,7 +111,7 @@ QMenu* BuildStateGroupMenu(CStateGroup& group, QWidget* parent)
                       {ID_CONVERT_TO_BUTTONGROUP, "Convert to ButtonGroup", onPanel},
                       {0, nullptr, false},
                       {ID_DELETE_GROUP, "Delete StateGroup", true}},
-                     [&group](UINT id) { group.DoCommand(id, 0); });
+                     group, [&group](UINT id) { group.DoCommand(id, 0); });
 }
 
 void TogglePropertySheet(CQuilvaneButton& object, UINT id, UINT pickId, UINT reopenId)
@@ -124,8 +127,23 @@ void TogglePropertySheet(CQuilvaneButton& object, UINT id, UINT pickId, UINT reo
         return;
     }
     const BOOL highlight = object.SetHighlight(1);
+    const LPARAM handle = ClickableHandle(&object);
     panel.OpenPropSheet(&object);
-    object.SetHighlight(highlight);
+    // The sheet ran the program's loop: the object may have been deleted meanwhile.
+    if (ClickableFromHandle(handle))
+        object.SetHighlight(highlight);
+}
+
+void RunAfterMenu(CQuilvaneButton& object, std::function<void()> command)
+{
+    const LPARAM handle = ClickableHandle(&object);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [handle, command = std::move(command)] {
+            if (ClickableFromHandle(handle))
+                command();
+        },
+        Qt::QueuedConnection);
 }
 
 BOOL RunObjectCommand(CObject* object, UINT id, LPARAM lParam)
@@ -186,18 +204,4 @@ void RequestGroupDelete(CButtonGroup& group, BOOL bNoAsk)
         return;
     ClosePropertySheetOf(*top);
     PanelHost().PostDeleteItem(top, bNoAsk);
-}
-
-void PasteGroupProperties(CButtonGroup& group)
-{
-    CPanelHost& panel = PanelHost();
-    auto* copied = dynamic_cast<CButtonGroup*>(panel.GetCopiedButton());
-    if (!copied || copied == &group || !ButtonHost().AskYesNo(LoadResString(IDS_PASTE_OVERWRITES), QString()))
-        return;
-    group.CopyFrom(copied, 0);
-    group.RefreshView(0);
-    panel.SetCopiedButton(nullptr);
-    CObject* shown = panel.GetPropSheetObject();
-    if (shown && (shown == &group || group.Contains(shown)))
-        ButtonHost().PostCommand(ID_PICK_BUTTON, AsClickable(shown));
 }

@@ -5,6 +5,7 @@
 #include "platform/WinTypes.h"
 
 #include <Qt>
+#include <functional>
 
 class CButtonGroup;
 class CObject;
@@ -64,6 +65,10 @@ void ConnectMenuHelp(QMenu* menu);
 // (posting reopenId) when it showed another one or the command was pickId; without a sheet it opens for the
 // object, highlighted while it runs.
 void TogglePropertySheet(CQuilvaneButton& object, UINT id, UINT pickId, UINT reopenId);
+// Runs a command chosen from the object's menu once the menu has returned: the command may run a loop of its own
+// (the property sheet, a dialog, a question), and the menu is deleted as it closes. Dropped when the object went
+// meanwhile.
+void RunAfterMenu(CQuilvaneButton& object, std::function<void()> command);
 // A command for an object, handed to its own command handler whatever its class (button, button group, state
 // group); a group's "Properties" commands and the pick command turn the property sheet. FALSE when the object
 // does not handle it.
@@ -79,9 +84,6 @@ CButtonGroup* TopLevelGroupOf(CQuilvaneButton& object);
 // The whole top-level group is deleted later by the main window; unless bNoAsk a group with children asks first.
 void RequestGroupDelete(CButtonGroup& group, BOOL bNoAsk);
 
-// Pastes the copied group's properties onto the group after a question; the copied object is forgotten then, and
-// an open property sheet that shows something inside the group turns to it again.
-void PasteGroupProperties(CButtonGroup& group);
 
 // Conversions of a group directly on its device panel between the two kinds; the new group takes the old one's
 // place, properties, children (states become plain buttons and back) and every reference, and the old group

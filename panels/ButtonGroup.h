@@ -141,7 +141,8 @@ public:
     int ApplyTemplate(const KitGhosts& ghosts);
     // The appearance dialog; its Cancel puts back the label, the four colours and the text size limit.
     void RunAppearance();
-    // The copied group's properties, after a yes to overwriting them; FALSE when nothing was pasted.
+    // The copied group's properties, after a yes to overwriting them; FALSE when nothing was pasted. The copied
+    // object is forgotten then, and an open property sheet on the group or inside it turns to it again.
     BOOL PasteProperties();
 
     BOOL m_bHighlight = 0;   // marked as the group being edited

@@ -1,3 +1,4 @@
+#include "panels/ButtonCommands.h"
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonGroupView.h"
 #include "panels/ButtonHost.h"
@@ -41,6 +42,7 @@ int CButtonGroup::RequestDelete(BOOL bNoAsk, CObject*)
     CIRDevice* device = m_pDevice;
     if (!device || !device->Contains(this))
         return 0;
+    ClosePropertySheetOf(*this);
     device->DeleteItem(bNoAsk, this);
     return device->Contains(this) ? 0 : 1;
 }
@@ -150,5 +152,10 @@ BOOL CButtonGroup::PasteProperties()
     CopyFrom(copied, 0);
     RefreshView(0);
     panels.SetCopiedButton(nullptr);
+    // An open sheet on the group or on something inside it turns to it again to show the pasted values.
+    CObject* shown = panels.GetPropSheetObject();
+    if (shown && (shown == this || Contains(shown)))
+        ButtonHost().PostCommand(dynamic_cast<CButtonGroup*>(shown) ? ID_PICK_GROUP : ID_PICK_BUTTON,
+                                 AsClickable(shown));
     return 1;
 }

@@ -353,11 +353,11 @@ QMenu* CButtonGroupView::OpenContextMenu(QPoint globalPos, bool bShow)
     CButtonGroup& group = m_group;
     const bool bTop = !group.GetParentGroup();
     const int count = group.GetButtonCount();
-    auto add = [menu](const char* text, UINT id, bool bEnabled, auto&& run) {
+    auto add = [menu, &group](const char* text, UINT id, bool bEnabled, std::function<void()> run) {
         QAction* action = menu->addAction(QString::fromLatin1(text));
         action->setData(id);
         action->setEnabled(bEnabled);
-        QObject::connect(action, &QAction::triggered, menu, run);
+        QObject::connect(action, &QAction::triggered, menu, [&group, run] { RunAfterMenu(group, run); });
         return action;
     };
     // A command that deletes or replaces the group is the last thing its handler does.

@@ -1,6 +1,7 @@
 #include "panels/ClickableHandle.h"
 
 #include <QHash>
+#include <QList>
 #include <mutex>
 
 namespace
@@ -32,7 +33,7 @@ public:
     // Told after the object's handle resolves to null, on the forgetting thread.
     void Forget(const T* object)
     {
-        std::function<void(LPARAM)> gone;
+        QList<std::function<void(LPARAM)>> gone;
         LPARAM handle = 0;
         {
             std::lock_guard guard(m_lock);
@@ -42,16 +43,19 @@ public:
             handle = found.value();
             m_byHandle.remove(handle);
             m_byObject.erase(found);
-            gone = m_gone;
+            gone = m_gone.values();
         }
-        if (gone)
-            gone(handle);
+        for (const auto& listener : gone)
+            listener(handle);
     }
 
-    void SetGoneListener(std::function<void(LPARAM)> listener)
+    void SetGoneListener(const void* owner, std::function<void(LPARAM)> listener)
     {
         std::lock_guard guard(m_lock);
-        m_gone = std::move(listener);
+        if (listener)
+            m_gone.insert(owner, std::move(listener));
+        else
+            m_gone.remove(owner);
     }
 
 private:
@@ -59,7 +63,7 @@ private:
     LPARAM m_lastHandle = 0;
     QHash<const T*, LPARAM> m_byObject;
     QHash<LPARAM, T*> m_byHandle;
-    std::function<void(LPARAM)> m_gone;
+    QHash<const void*, std::function<void(LPARAM)>> m_gone;
 };
 
 HandleRegister<CQuilvaneButton>& Clickables()
@@ -91,9 +95,9 @@ void ForgetClickableHandle(const CQuilvaneButton* object)
     Clickables().Forget(object);
 }
 
-void SetClickableGoneListener(std::function<void(LPARAM handle)> listener)
+void SetClickableGoneListener(const void* owner, std::function<void(LPARAM handle)> listener)
 {
-    Clickables().SetGoneListener(std::move(listener));
+    Clickables().SetGoneListener(owner, std::move(listener));
 }
 
 LPARAM DeviceHandle(CIRDevice* device)

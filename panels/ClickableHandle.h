@@ -19,8 +19,8 @@ CQuilvaneButton* ClickableFromHandle(LPARAM handle);
 // Called when the object goes; its handle resolves to null from then on.
 void ForgetClickableHandle(const CQuilvaneButton* object);
 // Told the handle of each object that goes while it has one (on the deleting thread, after the handle resolves
-// to null): the one dialog that lists clicked objects drops their rows. Null stops the telling.
-void SetClickableGoneListener(std::function<void(LPARAM handle)> listener);
+// to null): the windows that show objects drop them. One listener per owner; null stops the owner's telling.
+void SetClickableGoneListener(const void* owner, std::function<void(LPARAM handle)> listener);
 
 // The same for devices.
 LPARAM DeviceHandle(CIRDevice* device);

@@ -111,7 +111,7 @@ BOOL CStateGroup::DoCommand(UINT id, LPARAM lParam)
         PanelHost().SetCopiedButton(this);
         return 1;
     case ID_PASTE_STATEGROUP:
-        PasteGroupProperties(*this);
+        PasteProperties();
         return 1;
     case ID_INCREASE_STATES:
         IncreaseStates();

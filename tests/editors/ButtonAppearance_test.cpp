@@ -547,6 +547,7 @@ TEST_F(AppearanceInProgram, TheGroupDialogChangesTheGroupLiveAndCancelRestores)
         appearance = action->text() == "ButtonGroup Appearance..." ? action : appearance;
     ASSERT_TRUE(appearance);
     appearance->trigger();
+    QCoreApplication::processEvents(); // the command runs once the menu has returned
 
     EXPECT_EQ(labels, QStringList({"Volu", "Volum"}));
     EXPECT_EQ(before, "Vol 23 - ff00 - -");

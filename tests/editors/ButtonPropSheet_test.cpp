@@ -5,7 +5,10 @@
 #include "PanelClicks.h"
 #include "app/AppGlobals.h"
 #include "app/ClickSink.h"
+#include "app/Guidance.h"
 #include "app/HotkeyText.h"
+#include "app/MainDlgIds.h"
+#include "app/MainMenu.h"
 #include "editors/ButtonAppearance.h"
 #include "editors/ButtonListEditor.h"
 #include "editors/ButtonPropSheet.h"
@@ -16,6 +19,7 @@
 #include "panels/ButtonCommands.h"
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonGroupView.h"
+#include "panels/ClickableHandle.h"
 #include "panels/IRDevice.h"
 #include "panels/IRDevicePanel.h"
 #include "panels/MainWindowMessages.h"
@@ -38,10 +42,13 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
+#include <array>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -537,6 +544,237 @@ TEST_F(SheetInProgram, AppearancePageSetRunsTheAppearanceEditors)
     }
     SetAppearanceEditors({});
 }
+
+// The sheet chosen from a button's own menu, as the user does it with the mouse, and closed with Escape: the
+// command runs once the menu has returned, so the menu, deleted as it closes, is not in use while the sheet
+// runs; the button's highlight is back afterwards.
+TEST_F(SheetInProgram, MenuOpensTheSheetAfterItsOwnEndAndEscapeClosesIt)
+{
+    CUserButtonView* view = ButtonViewOn(*device, [&](const CUserButton& b) { return &b == power; });
+    ASSERT_TRUE(view);
+    bool bMenuReturned = false;
+    CScript script;
+    script.Then([&] { return view->ContextMenu() && view->ContextMenu()->isVisible(); },
+                [&] {
+                    QMenu* menu = view->ContextMenu();
+                    QAction* properties = menu->actions().value(0);
+                    ASSERT_EQ(properties->text(), "Button Properties...");
+                    QObject::connect(properties, &QAction::triggered, [&] { bMenuReturned = true; });
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(properties).center());
+                });
+    script.Then([&] { return SheetOn(power); },
+                [&] {
+                    EXPECT_TRUE(bMenuReturned) << "the sheet runs inside the menu's own handler";
+                    EXPECT_TRUE(power->m_bHighlight);
+                    QApplication::setActiveWindow(Sheet());
+                    QTest::keyClick(Sheet(), Qt::Key_Escape);
+                });
+    EXPECT_TRUE(script.Play([&] { QTest::mouseClick(view, Qt::RightButton); }));
+    EXPECT_EQ(g_pActivePropSheet, nullptr);
+    EXPECT_FALSE(power->m_bHighlight);
+}
+
+// "Show References" is offered exactly while a sheet shows an object; a right-click on the device tab closes
+// the sheet before the tab's menu opens.
+TEST_F(SheetInProgram, ShowReferencesFollowsTheSheetAndTheTabMenuClosesIt)
+{
+    QAction* references = FindCommand(h.dlg->GetWindow(), ID_SHOW_REFERENCES);
+    ASSERT_TRUE(references);
+    EXPECT_FALSE(references->isEnabled());
+    QTabBar* tabs = h.Tabs()->tabBar();
+    CScript script;
+    script.Then([&] { return SheetOn(power); },
+                [&] {
+                    EXPECT_TRUE(references->isEnabled());
+                    QTest::mouseClick(tabs, Qt::RightButton, {}, tabs->tabRect(tabs->currentIndex()).center());
+                });
+    script.Then([&] { return Sheet() == nullptr; },
+                [&] {
+                    EXPECT_FALSE(references->isEnabled());
+                    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                        menu->close();
+                });
+    EXPECT_TRUE(script.Play([&] { Properties(power); }));
+    EXPECT_FALSE(references->isEnabled());
+}
+
+// Pasting group properties turns an open sheet on the group, or on a button inside it, to the same object anew,
+// which shows the pasted values.
+TEST_F(SheetInProgram, PastingGroupPropertiesTurnsTheSheet)
+{
+    CButtonGroup* source = AddGroup(*device, new CButtonGroup, "Bass", RECT{230, 130, 300, 200}, {"Down"});
+    h.prompts.answer = IDYES;
+    for (CObject* shown : {static_cast<CObject*>(vol), vol->GetItemAt(0)}) {
+        SCOPED_TRACE(AsClickable(shown)->GetName(0).toStdString());
+        bool bClosed = false;
+        CScript script;
+        script.Then([&] { return SheetOn(shown); },
+                    [&] {
+                        QObject::connect(Sheet(), &QObject::destroyed, [&] { bClosed = true; });
+                        PanelHost().SetCopiedButton(source);
+                        QMenu* menu = GroupViewOn(*device, vol)->OpenContextMenu(QPoint(), false);
+                        for (QAction* action : menu->actions()) {
+                            if (action->text() == "Paste ButtonGroup Properties")
+                                action->trigger();
+                        }
+                        menu->hide();
+                    });
+        script.Then([&] { return bClosed && SheetOn(shown); },
+                    [&] {
+                        EXPECT_EQ(vol->m_strLabel, "Bass");
+                        EXPECT_EQ(PageOf(Sheet(), PropPage::Label)->m_strStatus, AsClickable(shown)->GetName(0));
+                        Sheet()->CloseSheet();
+                    });
+        EXPECT_TRUE(script.Play([&] { Properties(shown); }));
+        vol->m_strLabel = QStringLiteral("Vol");
+    }
+}
+
+namespace
+{
+
+// The balloon and what it points at, as the tips see them; every tip points somewhere.
+struct CBalloonSite : IGuidanceSite {
+    struct Balloon : IGuidanceBalloon {
+        explicit Balloon(bool& showing) : m_showing(showing) {}
+        void Show(const QString&, QPoint, QWidget*) override { m_showing = true; }
+        void Hide(int) override { m_showing = false; }
+        bool WasClicked() override { return false; }
+        bool HasWindow() const override { return m_showing; }
+        bool& m_showing;
+    };
+    std::unique_ptr<IGuidanceBalloon> CreateBalloon() override { return std::make_unique<Balloon>(showing); }
+    bool IsLearnMode() const override { return true; }
+    void StartTimer(UINT, int) override { ++timers; }
+    void StopTimer(UINT) override {}
+    std::optional<GuidanceAnchor> TipAnchor(int) override { return GuidanceAnchor{}; }
+    bool HasButtonKit() const override { return true; }
+    QWidget* MainWindow() const override { return nullptr; }
+
+    bool showing = false;
+    int timers = 0;
+};
+
+} // namespace
+
+// A tip showing when the sheet opens is hidden; closing the sheet hides nothing and lets the tips go on.
+TEST_F(SheetInProgram, OpeningTheSheetHidesTheTip)
+{
+    auto owned = std::make_unique<CBalloonSite>();
+    CBalloonSite& site = *owned;
+    h.dlg->SetGuidanceSite(std::move(owned));
+    h.dlg->SetGuidance(true);
+    const auto tick = [&] { h.dlg->OnGuidanceEvent(GUIDE_TICK, int(TIMER_GUIDANCE)); };
+    CScript script;
+    script.Then([&] { return SheetOn(power); },
+                [&] {
+                    EXPECT_FALSE(site.showing);
+                    tick();
+                    ASSERT_TRUE(site.showing);
+                    site.timers = 0;
+                    Sheet()->CloseSheet();
+                });
+    EXPECT_TRUE(script.Play([&] {
+        tick();
+        ASSERT_TRUE(site.showing);
+        Properties(power);
+    }));
+    EXPECT_TRUE(site.showing);
+    EXPECT_GT(site.timers, 0);
+    h.dlg->SetGuidance(false);
+}
+
+// Every way an object goes while a sheet shows it, or something inside it, closes the sheet; a sheet on
+// another object stays with it.
+enum class Shown { Power, Up, Vol, Input, Tv, Lamp };
+enum class Removal { DeleteDevice, DeleteGroup, ConvertStateGroup };
+struct SHEET_DELETE_CASE {
+    const char* name;
+    Shown shown;
+    Removal removal;
+    bool stays;
+};
+
+class SheetOnDeletedObject : public SheetInProgram, public ::testing::WithParamInterface<SHEET_DELETE_CASE>
+{
+protected:
+    void SetUp() override
+    {
+        SheetInProgram::SetUp();
+        // A second device, "Hall", with the button "Lamp".
+        FindCommand(h.dlg->GetWindow(), ID_DEVICE_INSERT_EMPTY)->trigger();
+        hall = h.dlg->GetCurrentDevice();
+        ASSERT_NE(hall, device);
+        lamp = AddButton(*hall, "Lamp");
+        h.dlg->SelectTabOf(power);
+        h.prompts.answer = IDYES;
+    }
+    CObject* ObjectOf(Shown shown) const
+    {
+        const std::array<CObject*, 6> objects{power, vol->GetItemAt(0), vol, input, tv, lamp};
+        return objects.at(size_t(shown));
+    }
+    void Remove(Removal removal)
+    {
+        QWidget parent;
+        switch (removal) {
+        case Removal::DeleteDevice:
+            h.dlg->SelectTabOf(power);
+            FindCommand(h.dlg->GetWindow(), ID_DEVICE_DELETE)->trigger();
+            break;
+        case Removal::DeleteGroup:
+            Trigger(GroupViewOn(*device, vol)->OpenContextMenu(QPoint(), false), "Delete ButtonGroup");
+            break;
+        case Removal::ConvertStateGroup:
+            Trigger(BuildStateGroupMenu(*input, &parent), "Convert to ButtonGroup");
+            break;
+        }
+    }
+    static void Trigger(QMenu* menu, const QString& text)
+    {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text)
+                action->trigger();
+        }
+        menu->hide();
+    }
+
+    CIRDevice* hall = nullptr;
+    CUserButton* lamp = nullptr;
+};
+
+TEST_P(SheetOnDeletedObject, ClosesTheSheetOrKeepsItOnALiveObject)
+{
+    const SHEET_DELETE_CASE& c = GetParam();
+    CObject* shown = ObjectOf(c.shown);
+    const LPARAM handle = ClickableHandle(AsClickable(shown));
+    // An object that the removal takes: the device's button, the group, the state group.
+    const std::array<CObject*, 3> taken{power, vol, input};
+    const LPARAM takenHandle = ClickableHandle(AsClickable(taken.at(size_t(c.removal))));
+    CScript script;
+    script.Then([&] { return SheetOn(shown); }, [&] { Remove(c.removal); });
+    script.Then([&] { return !ClickableFromHandle(takenHandle) && (c.stays ? SheetOn(shown) : Sheet() == nullptr); },
+                [&] {
+                    EXPECT_EQ(ClickableFromHandle(handle) != nullptr, c.stays);
+                    EXPECT_EQ(g_pActivePropSheet != nullptr, c.stays);
+                    if (Sheet())
+                        Sheet()->CloseSheet();
+                });
+    EXPECT_TRUE(script.Play([&] { Properties(shown); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SheetOnDeletedObject,
+    ::testing::Values(SHEET_DELETE_CASE{"DeviceWithTheSheetOnItsButton", Shown::Power, Removal::DeleteDevice, false},
+                      SHEET_DELETE_CASE{"DeviceWithTheSheetInsideAGroup", Shown::Up, Removal::DeleteDevice, false},
+                      SHEET_DELETE_CASE{"DeviceWithTheSheetOnAnotherDevice", Shown::Lamp, Removal::DeleteDevice, true},
+                      SHEET_DELETE_CASE{"GroupWithTheSheetOnIt", Shown::Vol, Removal::DeleteGroup, false},
+                      SHEET_DELETE_CASE{"GroupWithTheSheetOnItsButton", Shown::Up, Removal::DeleteGroup, false},
+                      SHEET_DELETE_CASE{"GroupWithTheSheetElsewhere", Shown::Power, Removal::DeleteGroup, true},
+                      SHEET_DELETE_CASE{"ConversionWithTheSheetOnIt", Shown::Input, Removal::ConvertStateGroup, false},
+                      SHEET_DELETE_CASE{"ConversionWithTheSheetOnAState", Shown::Tv, Removal::ConvertStateGroup,
+                                        false}),
+    [](const ::testing::TestParamInfo<SHEET_DELETE_CASE>& info) { return std::string(info.param.name); });
 
 // The flag word from the dialog's choices.
 TEST(TimeSchedule, FlagWordPacking)

@@ -158,6 +158,7 @@ TEST(DevicePropTabs, TheBasicTabEditsTheCurrentDevice)
 
     EXPECT_EQ(seen, QStringList({"39", "40", "39"}));
     EXPECT_EQ(tv->GetName(), "Projector");
+    EXPECT_EQ(h.TabTexts(), QStringList({"Projector"}));
     EXPECT_EQ(tv->m_aDongles, QByteArray::fromHex("00000100"));
     EXPECT_EQ(tv->m_nBand, 15) << "a custom carrier below 15 kHz is saved as 15";
     RegisterDevicePropertiesDialog(nullptr);

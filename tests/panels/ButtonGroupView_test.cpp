@@ -5,6 +5,7 @@
 #include "panels/ButtonKitTemplates.h"
 #include "panels/UserButtonView.h"
 
+#include <QCoreApplication>
 #include <QMenu>
 
 namespace
@@ -49,6 +50,13 @@ protected:
                 return action;
         ADD_FAILURE() << "no menu item " << text.toStdString();
         return nullptr;
+    }
+    // Chooses the item; its command runs once the menu has returned to the event loop.
+    static void Choose(QMenu* menu, const QString& text)
+    {
+        if (QAction* action = Action(menu, text))
+            action->trigger();
+        QCoreApplication::processEvents();
     }
     // Ctrl-drag on the group's own window from the point by the travel.
     void CtrlDrag(CButtonGroupView* view, QPoint from, QPoint travel)
@@ -338,7 +346,7 @@ TEST_F(GroupWindow, DeletingFromInsideAGroupAsksAboutTheWholeGroupAndTheMenuDele
     CButtonGroup* other = AddPair(RECT{20, 20, 140, 80});
     Show();
     QMenu* menu = other->GetView()->OpenContextMenu(QPoint());
-    Action(menu, "Delete ButtonGroup")->trigger();
+    Choose(menu, "Delete ButtonGroup");
     EXPECT_EQ(device.GetItemCount(), 0);
     EXPECT_TRUE(host.questions.isEmpty());
     menu->hide(); // the closing menu must not touch the deleted group
@@ -426,12 +434,12 @@ TEST_F(GroupWindow, CopyPasteAndSendToBackFromTheMenu)
     source->SetColor(CLRSEL_FILL, &green);
     Show();
     QMenu* menu = source->GetView()->OpenContextMenu(QPoint());
-    Action(menu, "Copy ButtonGroup Properties")->trigger();
+    Choose(menu, "Copy ButtonGroup Properties");
     menu->hide();
     EXPECT_EQ(panels.copied, source);
 
     menu = target->GetView()->OpenContextMenu(QPoint());
-    Action(menu, "Paste ButtonGroup Properties")->trigger();
+    Choose(menu, "Paste ButtonGroup Properties");
     menu->hide();
     ASSERT_EQ(host.questions.size(), 1);
     EXPECT_EQ(host.questions[0].text, "Paste will overwrite the current button properties.\nAre you sure?");
@@ -448,7 +456,7 @@ TEST_F(GroupWindow, CopyPasteAndSendToBackFromTheMenu)
 
     ASSERT_EQ(device.GetItemAt(0), source);
     menu = source->GetView()->OpenContextMenu(QPoint());
-    Action(menu, "Send ButtonGroup to Back")->trigger();
+    Choose(menu, "Send ButtonGroup to Back");
     menu->hide();
     EXPECT_EQ(device.GetItemAt(1), source);
     EXPECT_EQ(Stack().first(), source->GetView());

@@ -46,6 +46,13 @@ QAction* ActionOf(QMenu* menu, UINT id)
     return nullptr;
 }
 
+// Chooses the item; its command runs once the menu has returned to the event loop.
+void Choose(QMenu* menu, UINT id)
+{
+    ActionOf(menu, id)->trigger();
+    QCoreApplication::processEvents();
+}
+
 // Says when it is deleted.
 class WatchedStateGroup : public CStateGroup
 {
@@ -182,12 +189,12 @@ TEST_F(Commands, ChoosingAnActionRunsItsCommandOnTheObject)
     CUserButton* button = AddButton(device, "A");
     CStateGroup* group = AddStateGroup("G", 2);
     std::unique_ptr<QMenu> menu(BuildButtonMenu(*button, &parent));
-    ActionOf(menu.get(), ID_COPY_BUTTON)->trigger();
+    Choose(menu.get(), ID_COPY_BUTTON);
     EXPECT_EQ(panel.copied, button);
     menu.reset(BuildStateGroupMenu(*group, &parent));
-    ActionOf(menu.get(), ID_COPY_STATEGROUP)->trigger();
+    Choose(menu.get(), ID_COPY_STATEGROUP);
     EXPECT_EQ(panel.copied, group);
-    ActionOf(menu.get(), ID_INCREASE_STATES)->trigger();
+    Choose(menu.get(), ID_INCREASE_STATES);
     EXPECT_EQ(group->GetButtonCount(), 3);
 }
 
