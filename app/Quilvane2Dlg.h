@@ -284,6 +284,7 @@ private:
     bool RemoteUsersConnected() const;
     void SendToSatellites();
     void StopSatelliteSend();
+    void SaveSettingsAtExit();
     void EndModalLoop();
     void InstallAccelerators();
     void EnterLearnMode();

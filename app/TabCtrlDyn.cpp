@@ -3,6 +3,7 @@
 #include "app/AppGlobals.h"
 #include "panels/IRDevice.h"
 
+#include <QHash>
 #include <QMouseEvent>
 #include <QStyleOptionTab>
 #include <QStylePainter>
@@ -27,12 +28,32 @@ public:
     explicit CTabBarDyn(CTabCtrlDyn& owner) : QTabBar(&owner), m_owner(owner) {}
 
 protected:
+    // The bar lays out every tab again at each insertion: with thousands of devices, measuring each text every
+    // time would cost the square of their number in text shaping. A measure holds until the style or font
+    // changes.
     QSize tabSizeHint(int index) const override
     {
+        if (m_owner.IsInserting())
+            return {};
+        const QFont itemFont = ItemFont(index);
+        const QString key = QStringLiteral("%1%2%3%4")
+                                .arg(QChar(index == 0 ? u'F' : u'-'), QChar(index == count() - 1 ? u'L' : u'-'),
+                                     QChar(itemFont.bold() ? u'B' : u'-'), QChar(itemFont.underline() ? u'U' : u'-')) +
+                            tabText(index);
+        if (const auto known = m_hints.constFind(key); known != m_hints.cend())
+            return *known;
         QSize hint = QTabBar::tabSizeHint(index);
         const int margin = 2 * style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, this);
-        hint.setWidth(std::max(hint.width(), QFontMetrics(ItemFont(index)).horizontalAdvance(tabText(index)) + margin));
+        hint.setWidth(std::max(hint.width(), QFontMetrics(itemFont).horizontalAdvance(tabText(index)) + margin));
+        m_hints.insert(key, hint);
         return hint;
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+            m_hints.clear();
+        QTabBar::changeEvent(event);
     }
 
     void paintEvent(QPaintEvent*) override
@@ -93,6 +114,7 @@ private:
     }
 
     CTabCtrlDyn& m_owner;
+    mutable QHash<QString, QSize> m_hints; // by position, weight, underline and text
 };
 
 } // namespace
@@ -106,6 +128,19 @@ void CTabCtrlDyn::InsertDeviceTab(CIRDevice* device, int index)
 {
     const int at = insertTab(index, new QWidget, device->GetName());
     tabBar()->setTabData(at, QVariant::fromValue(static_cast<void*>(device)));
+}
+
+CTabCtrlDyn::CInsertBatch::CInsertBatch(CTabCtrlDyn& tabs) : m_tabs(tabs)
+{
+    m_tabs.m_bInserting = true;
+}
+
+CTabCtrlDyn::CInsertBatch::~CInsertBatch()
+{
+    m_tabs.m_bInserting = false;
+    QTabBar* bar = m_tabs.tabBar();
+    if (const int last = bar->count() - 1; last >= 0)
+        bar->setTabText(last, bar->tabText(last)); // lays the tabs out again, measured
 }
 
 CIRDevice* CTabCtrlDyn::GetTabDevice(int index) const
