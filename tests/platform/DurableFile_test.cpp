@@ -67,11 +67,11 @@ TEST(DurableFile, ADiskThatFillsUpPartWaySaysWhy)
     ASSERT_TRUE(WriteFileDurably(path, "old"));
     rlimit limit{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit small{1000, limit.rlim_max};
+    const rlimit small{20000, limit.rlim_max};
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString error;
-    const bool bWritten = WriteFileDurably(path, QByteArray(5000, 'x'), &error);
+    const bool bWritten = WriteFileDurably(path, QByteArray(100000, 'x'), &error);
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(bWritten);
