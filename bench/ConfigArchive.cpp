@@ -183,11 +183,5 @@ BENCHMARK(BM_ConfigLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    CBenchProgram program(argc, argv);
-    g_strDataFolder = program.DataFolder();
-    g_strConfigFile = QStringLiteral("\\Quilvane.cfg");
-    g_bNoSave = false;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunConfigFileBenchmarks(argc, argv);
 }

@@ -177,6 +177,12 @@ protected:
             if (!holdPick)
                 loop.quit();
         });
+        // A held prompt that nothing cancels ends after a while rather than hanging the test.
+        if (holdPick)
+            QTimer::singleShot(10000, &loop, [&] {
+                pickTimedOut = true;
+                loop.quit();
+            });
         m_pickLoop = &loop;
         const bool bCancelled = loop.exec() != 0;
         m_pickLoop = nullptr;
@@ -201,6 +207,7 @@ protected:
     CQuilvaneButton* pickedObject = nullptr;
     std::function<void()> duringPick;
     bool holdPick = false; // the prompt waits until it is cancelled
+    bool pickTimedOut = false;
     QString promptText;
     bool promptOnGuiThread = false;
 
@@ -749,12 +756,16 @@ INSTANTIATE_TEST_SUITE_P(Picks, AutomationGetClick,
 TEST_F(Automation, APickEndsWhenItsCallerLeavesTheBus)
 {
     holdPick = true;
+    bool bLeft = false;
+    duringPick = [&] {
+        Leave("picker");
+        bLeft = true;
+    };
     QDBusMessage call = QDBusMessage::createMethodCall(kApp, kRoot, "Quilvane2.App", "GetClick");
     call.setArguments({QStringLiteral("Pick one")});
-    const QDBusPendingCall pending = Client("picker").asyncCall(call);
-    ASSERT_TRUE(WaitFor([&] { return PickRuns(); }));
-    Leave("picker");
-    EXPECT_TRUE(WaitFor([&] { return !PickRuns(); })) << "the departed caller's pick goes on";
+    ASSERT_TRUE(Client("picker").send(call)); // no pending reply holds its connection on the bus
+    ASSERT_TRUE(WaitFor([&] { return bLeft && !PickRuns(); }));
+    EXPECT_FALSE(pickTimedOut) << "the departed caller's pick goes on";
 
     holdPick = false;
     pickAnswer = 1;
