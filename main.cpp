@@ -58,8 +58,10 @@ int main(int argc, char** argv)
     theApp.SetMainWindowFactory([] {
         auto dlg = std::make_unique<CQuilvane2Dlg>();
         dlg->SetWebInterfaceFactory([](CQuilvane2Dlg& window) { return std::make_unique<CIRWebInterface>(window); });
-        dlg->SetAutomationServerFactory(
-            [](CQuilvane2Dlg& window) { return std::make_unique<CAutomationServer>(window, WaitForClickedObject); });
+        dlg->SetAutomationServerFactory([](CQuilvane2Dlg& window) {
+            return std::make_unique<CAutomationServer>(window, WaitForClickedObject, QDBusConnection::sessionBus(),
+                                                       [] { CancelMainClickSink(); });
+        });
         dlg->SetSatelliteSenderFactory(
             [](CQuilvane2Dlg& window) { return std::make_unique<CSatelliteSender>(window); });
         return dlg;

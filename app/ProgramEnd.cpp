@@ -1,5 +1,7 @@
 #include "app/ProgramEnd.h"
 
+#include "app/ClickSink.h"
+
 #include "platform/WindowMessages.h"
 
 #include <QApplication>
@@ -28,6 +30,8 @@ void BeginProgramEnd()
         else
             modal->hide();
     }
+    // A pick for the automation interface waits in a loop of its own without being modal.
+    CancelMainClickSink();
 }
 
 bool IsProgramEnding()

@@ -76,6 +76,8 @@ public:
     void CloseRegistryKey();
     BOOL LoadSettings();
     BOOL SaveSettings();
+    // Why the last OpenRegistryKey or SaveSettings failed, naming the file.
+    const QString& RegistryErrorText() const { return m_strRegistryError; }
     // After a successful open: the "DTypes\<type>" values that replace the type's presets in the slot. Opens
     // and closes the key itself; without a key the presets stay. Nothing there is ever written.
     void LoadDongleTypeOverrides(DONGLE_SLOT& slot);
@@ -122,6 +124,7 @@ public:
 
     int m_nFittedFontSize = 8;
     std::optional<CRegistryKey> m_hRegKey;
+    QString m_strRegistryError;
     std::unique_ptr<IWaitBoxView> m_pWaitDialog;
     int m_nWaitDepth = 0;
     DWORD m_nFontScale = 0; // 0..4, this run's dialog font scale

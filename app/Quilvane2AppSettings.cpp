@@ -123,6 +123,7 @@ BOOL CQuilvane2App::OpenRegistryKey()
     CRegistryKey key(CRegistryKey::DefaultFile());
     if (!key.IsOpen()) {
         errno = key.Error();
+        m_strRegistryError = key.ErrorText();
         return false;
     }
     m_hRegKey.emplace(std::move(key));
@@ -205,5 +206,9 @@ BOOL CQuilvane2App::SaveSettings()
         if (!SaveDongleSlot(key.CreateSubKey(DongleKey(slot)), m_aDongleSlots[slot]))
             return false;
     }
-    return key.Flush();
+    if (!key.Flush()) {
+        m_strRegistryError = key.ErrorText();
+        return false;
+    }
+    return true;
 }

@@ -92,8 +92,7 @@ BOOL CQuilvane2App::InitInstance(const QStringList& commandLine)
         m_pShell->MessageBox(warning, kBoxCaption, MsgIcon::Exclamation);
     SettleDataFolder();
     if (!OpenRegistryKey()) {
-        StartupFailure(QStringLiteral("Problem accessing Registry!!\n") + CRegistryKey::DefaultFile() +
-                       QStringLiteral(": ") + GetSystemErrorText(DWORD(errno)));
+        StartupFailure(QStringLiteral("Problem accessing Registry!!\n") + RegistryErrorText());
         return false;
     }
     LoadSettings();

@@ -45,6 +45,7 @@
 #include <QSessionManager>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -402,13 +403,20 @@ int CQuilvane2Dlg::ExitProgram(BOOL bNoAsk)
     for (const auto& [id, timer] : m_timers)
         timer->stop();
     ShowTrayIcon(false);
-    if (theApp.OpenRegistryKey()) {
-        theApp.SaveSettings();
-        theApp.CloseRegistryKey();
-    }
+    SaveSettingsAtExit();
     theApp.ResetWaitMessage();
     EndModalLoop();
     return 0;
+}
+
+// Nobody is left to answer a box: a failure is said on stderr only.
+void CQuilvane2Dlg::SaveSettingsAtExit()
+{
+    const bool bSaved = theApp.OpenRegistryKey() && theApp.SaveSettings();
+    theApp.CloseRegistryKey();
+    if (!bSaved)
+        std::fprintf(stderr, "Quilvane2: the settings were not saved: %s\n",
+                     qUtf8Printable(theApp.RegistryErrorText()));
 }
 
 void CQuilvane2Dlg::EndModalLoop()

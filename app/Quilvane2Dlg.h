@@ -295,6 +295,7 @@ private:
     bool RemoteUsersConnected() const;
     void SendToSatellites();
     void StopSatelliteSend();
+    void SaveSettingsAtExit();
     void EndModalLoop();
     void InstallAccelerators();
     void EnterLearnMode();

@@ -154,12 +154,15 @@ void CQuilvane2Dlg::RebuildTabs(BOOL bKeepSelection)
     CTabCtrlDyn* tabs = m_pWnd->Tabs();
     int selected = bKeepSelection ? tabs->currentIndex() : (m_pStore ? m_pStore->GetSelectedTab() : 0);
     const QSignalBlocker quiet(tabs);
-    for (int i = 0; i < GetDeviceCount(); ++i) {
-        if (tabs->GetTabDevice(i) == GetDevice(i))
-            continue;
-        tabs->InsertDeviceTab(GetDevice(i), i);
-        if (bKeepSelection && i <= selected)
-            ++selected;
+    {
+        const CTabCtrlDyn::CInsertBatch batch(*tabs);
+        for (int i = 0; i < GetDeviceCount(); ++i) {
+            if (tabs->GetTabDevice(i) == GetDevice(i))
+                continue;
+            tabs->InsertDeviceTab(GetDevice(i), i);
+            if (bKeepSelection && i <= selected)
+                ++selected;
+        }
     }
     for (int i = tabs->count() - 1; i >= 0 && !g_bLearnMode; --i) {
         const CIRDevice* device = tabs->GetTabDevice(i);

@@ -28,18 +28,24 @@ public:
     explicit CTabBarDyn(CTabCtrlDyn& owner) : QTabBar(&owner), m_owner(owner) {}
 
 protected:
-    // Every tab put in lays all tabs out again, so a tab's hint is worked out once per text, font and place.
+    // The bar lays out every tab again at each insertion: with thousands of devices, measuring each text every
+    // time would cost the square of their number in text shaping. A measure holds until the style or font
+    // changes.
     QSize tabSizeHint(int index) const override
     {
-        HintKey key{tabText(index), ItemFont(index), index, index == count() - 1};
-        if (const auto found = m_hints.constFind(key); found != m_hints.cend())
-            return *found;
+        if (m_owner.IsInserting())
+            return {};
+        const QFont itemFont = ItemFont(index);
+        const QString key = QStringLiteral("%1%2%3%4")
+                                .arg(QChar(index == 0 ? u'F' : u'-'), QChar(index == count() - 1 ? u'L' : u'-'),
+                                     QChar(itemFont.bold() ? u'B' : u'-'), QChar(itemFont.underline() ? u'U' : u'-')) +
+                            tabText(index);
+        if (const auto known = m_hints.constFind(key); known != m_hints.cend())
+            return *known;
         QSize hint = QTabBar::tabSizeHint(index);
         const int margin = 2 * style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, this);
-        hint.setWidth(std::max(hint.width(), QFontMetrics(key.font).horizontalAdvance(key.text) + margin));
-        if (m_hints.size() > 4 * count() + 64)
-            m_hints.clear();
-        m_hints.insert(std::move(key), hint);
+        hint.setWidth(std::max(hint.width(), QFontMetrics(itemFont).horizontalAdvance(tabText(index)) + margin));
+        m_hints.insert(key, hint);
         return hint;
     }
 
@@ -107,20 +113,8 @@ private:
         painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, tabText(index));
     }
 
-    struct HintKey {
-        QString text;
-        QFont font;
-        int index = 0;
-        bool last = false;
-        bool operator==(const HintKey&) const = default;
-        friend size_t qHash(const HintKey& key, size_t seed)
-        {
-            return qHashMulti(seed, key.text, key.font, key.index, key.last);
-        }
-    };
-
     CTabCtrlDyn& m_owner;
-    mutable QHash<HintKey, QSize> m_hints;
+    mutable QHash<QString, QSize> m_hints; // by position, weight, underline and text
 };
 
 } // namespace
@@ -134,6 +128,19 @@ void CTabCtrlDyn::InsertDeviceTab(CIRDevice* device, int index)
 {
     const int at = insertTab(index, new QWidget, device->GetName());
     tabBar()->setTabData(at, QVariant::fromValue(static_cast<void*>(device)));
+}
+
+CTabCtrlDyn::CInsertBatch::CInsertBatch(CTabCtrlDyn& tabs) : m_tabs(tabs)
+{
+    m_tabs.m_bInserting = true;
+}
+
+CTabCtrlDyn::CInsertBatch::~CInsertBatch()
+{
+    m_tabs.m_bInserting = false;
+    QTabBar* bar = m_tabs.tabBar();
+    if (const int last = bar->count() - 1; last >= 0)
+        bar->setTabText(last, bar->tabText(last)); // lays the tabs out again, measured
 }
 
 CIRDevice* CTabCtrlDyn::GetTabDevice(int index) const

@@ -23,5 +23,23 @@ public:
     void ExchangeItems(int first, int second);
     void DeleteItem(int index);
 
+    // The strip lays every tab out again at each insertion. While a batch lives the tabs are not measured for
+    // those layouts; the strip is laid out once when it ends.
+    class CInsertBatch
+    {
+    public:
+        explicit CInsertBatch(CTabCtrlDyn& tabs);
+        ~CInsertBatch();
+        CInsertBatch(const CInsertBatch&) = delete;
+        CInsertBatch& operator=(const CInsertBatch&) = delete;
+
+    private:
+        CTabCtrlDyn& m_tabs;
+    };
+    bool IsInserting() const { return m_bInserting; }
+
     std::function<void(QPoint globalPos)> onContextMenu;
+
+private:
+    bool m_bInserting = false;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // What the benchmarks of the program's windows and files share: a QApplication on the offscreen platform
 // (unless the environment names another) and a temporary folder for the program's data and settings.
+#include "app/AppGlobals.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -26,3 +28,15 @@ private:
     QApplication m_app;
     QTemporaryDir m_dir;
 };
+
+// main() of the benchmarks that write and read the configuration file, kept in the temporary folder.
+inline int RunConfigFileBenchmarks(int argc, char** argv)
+{
+    CBenchProgram program(argc, argv);
+    g_strDataFolder = program.DataFolder();
+    g_strConfigFile = QStringLiteral("\\Quilvane.cfg");
+    g_bNoSave = false;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -6,6 +6,7 @@
 // first panel is up, the file read with the label fonts and the program's icon tables in place.
 // Targets: each of save, load and start under 150 ms, peak resident memory under 100 MB.
 #include "BenchProgram.h"
+#include "PeakMemory.h"
 #include "app/AppGlobals.h"
 #include "app/Configuration.h"
 #include "app/Quilvane2App.h"
@@ -32,35 +33,6 @@ constexpr int kMacrosPerDevice = 5;
 constexpr int kMacroEvery = 8; // of the items on a panel
 constexpr int kDelaySteps = 1000;
 constexpr int kStepsPerMacro = 4;
-
-// The process's resident memory, from the kernel's own counters, in MB.
-double StatusMb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-// The peak resident size starts again from what the process holds now, so each benchmark reports its own.
-void ResetPeakRss()
-{
-    malloc_trim(0); // what earlier benchmarks freed goes back to the system first
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    if (clearRefs.open(QIODevice::WriteOnly))
-        clearRefs.write("5");
-}
-
-void ReportPeakRss(benchmark::State& state, double startMb)
-{
-    const double peak = StatusMb("VmHWM:");
-    state.counters["peak_rss_MB"] = peak;
-    state.counters["peak_rss_growth_MB"] = peak - startMb;
-}
 
 CUserButton* AddPanelButton(CIRDevice& device, int i)
 {
@@ -242,11 +214,5 @@ BENCHMARK(BM_StartWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    CBenchProgram program(argc, argv);
-    g_strDataFolder = program.DataFolder();
-    g_strConfigFile = QStringLiteral("\\Quilvane.cfg");
-    g_bNoSave = false;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunConfigFileBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 #include "app/AppGlobals.h"
 #include "app/ButtonListItem.h"
 #include "app/ClickSink.h"
+#include "app/ProgramEnd.h"
 #include "app/Quilvane2Dlg.h"
 #include "editors/DataCheck.h"
 #include "editors/DialogRules.h"
@@ -392,6 +393,8 @@ CGetClickDialog::~CGetClickDialog()
 
 int CGetClickDialog::WaitForClick(CQuilvaneButton*& clicked, const QString& prompt)
 {
+    if (IsProgramEnding())
+        return 1; // as if closed: nobody is left to click
     if (g_bModalEditActive)
         return -1;
     CGetClickDialog dialog;

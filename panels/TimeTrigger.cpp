@@ -7,7 +7,6 @@
 #include <ctime>
 #include <optional>
 #include <random>
-#include <stdexcept>
 
 IMPLEMENT_SERIAL(CTimeTrigger, CObject, kCurrentSchema)
 
@@ -36,14 +35,6 @@ bool LocalFields(qint64 t, std::tm& out)
     return localtime_r(&time, &out) != nullptr;
 }
 
-std::tm LocalFieldsOrThrow(qint64 t)
-{
-    std::tm fields{};
-    if (!LocalFields(t, fields))
-        throw std::invalid_argument("time cannot be made a local time");
-    return fields;
-}
-
 bool ShowsDateAndTime(const std::tm& fields, const QDate& date, const std::tm& timeOfDay)
 {
     return fields.tm_year + 1900 == date.year() && fields.tm_mon + 1 == date.month() && fields.tm_mday == date.day() &&
@@ -54,8 +45,9 @@ bool ShowsDateAndTime(const std::tm& fields, const QDate& date, const std::tm& t
 // The moment at which the local clock shows that date and time of day, by the system's time-zone rules.
 // A time shown twice (clocks put back) gives the first of the two moments, so a trigger fires once that
 // day. A time the clocks skip (put forward) is read with the offset from before the change, so it lands
-// as far after the change as it lay after its start: never earlier than asked.
-qint64 LocalMoment(const QDate& date, const std::tm& timeOfDay)
+// as far after the change as it lay after its start: never earlier than asked. None when the system cannot
+// convert it.
+std::optional<qint64> LocalMoment(const QDate& date, const std::tm& timeOfDay)
 {
     std::optional<qint64> shown;
     std::optional<qint64> skipped;
@@ -79,9 +71,7 @@ qint64 LocalMoment(const QDate& date, const std::tm& timeOfDay)
     }
     if (shown)
         return *shown;
-    if (skipped)
-        return *skipped;
-    throw std::invalid_argument("local time cannot be converted");
+    return skipped;
 }
 } // namespace
 
@@ -122,6 +112,14 @@ BOOL CTimeTrigger::ComputeNextFire(BOOL bRestart, qint64 now)
 {
     if (!IsArmed())
         return 0;
+    std::tm timeOfDay{};
+    // A stored time no local clock shows can never fire: the trigger stays, disarmed, for the user to mend.
+    if (!LocalFields(m_tTimeOfDay, timeOfDay)) {
+        m_dwFlags &= ~TT_ENABLED;
+        m_tNextFire = 0;
+        m_tRandomFire = 0;
+        return 0;
+    }
     m_tRandomFire = 0;
     if (bRestart)
         m_tNextFire = 0;
@@ -129,9 +127,10 @@ BOOL CTimeTrigger::ComputeNextFire(BOOL bRestart, qint64 now)
     if ((m_dwFlags & TT_ONE_WEEK) && m_tNextFire != 0 && LocalFields(m_tNextFire, fired))
         ClearDay(fired.tm_wday);
     std::tm today{};
-    if (!LocalFields(now, today))
+    // A clock that is no local time, or lies before 1970, finds nothing and ends no week.
+    if (!LocalFields(now, today) || today.tm_year + 1900 < 1970)
         return 0;
-    if (FindDay(today, now)) {
+    if (FindDay(today, timeOfDay, now)) {
         ApplyRandomOffset();
         return 1;
     }
@@ -145,19 +144,16 @@ BOOL CTimeTrigger::ComputeNextFire(BOOL bRestart, qint64 now)
 // Looks at today and the following days until the weekday counter reaches 15, so that every weekday is
 // seen at least once after today. Each day's candidate is made from its calendar date, not by adding a
 // day's seconds, so that daylight-saving changes keep the local time of day.
-bool CTimeTrigger::FindDay(const std::tm& today, qint64 now)
+bool CTimeTrigger::FindDay(const std::tm& today, const std::tm& timeOfDay, qint64 now)
 {
-    if (today.tm_year + 1900 < 1970)
-        throw std::invalid_argument("clock before 1970");
-    const std::tm timeOfDay = LocalFieldsOrThrow(m_tTimeOfDay);
     const QDate date(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
     for (int day = today.tm_wday, offset = 0; day < kSearchEndDay; ++day, ++offset) {
         if (!IsDaySet(day))
             continue;
-        const qint64 candidate = LocalMoment(date.addDays(offset), timeOfDay);
+        const std::optional<qint64> candidate = LocalMoment(date.addDays(offset), timeOfDay);
         // Today's time must still lie ahead; after a fire the next time must be later than that fire.
-        if (candidate > m_tNextFire && (offset > 0 || candidate > now)) {
-            m_tNextFire = candidate;
+        if (candidate && *candidate > m_tNextFire && (offset > 0 || *candidate > now)) {
+            m_tNextFire = *candidate;
             return true;
         }
     }
@@ -207,10 +203,14 @@ void CTimeTrigger::FormatSummary(QString& out) const
         out = LoadResString(IDS_NOT_DEFINED);
         return;
     }
-    const std::tm time = LocalFieldsOrThrow(m_tTimeOfDay);
-    const int hour12 = time.tm_hour % 12 == 0 ? 12 : time.tm_hour % 12;
     out = QLatin1String(IsArmed() ? "*\t" : " \t");
-    out += QString::asprintf("%02d:%02d:%02d %s\t", hour12, time.tm_min, time.tm_sec, time.tm_hour < 12 ? "AM" : "PM");
+    if (std::tm time{}; LocalFields(m_tTimeOfDay, time)) {
+        const int hour12 = time.tm_hour % 12 == 0 ? 12 : time.tm_hour % 12;
+        out += QString::asprintf("%02d:%02d:%02d %s\t", hour12, time.tm_min, time.tm_sec,
+                                 time.tm_hour < 12 ? "AM" : "PM");
+    } else {
+        out += QLatin1String("--:--:-- --\t"); // a time no local clock shows
+    }
     out += QLatin1String(m_dwFlags & TT_RANDOM ? "-R\t" : "--\t");
     out += QLatin1String(m_dwFlags & TT_ONE_WEEK ? "-1\t" : "--\t");
     const char letters[] = "SMTWRFS";

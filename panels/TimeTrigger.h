@@ -32,8 +32,8 @@ public:
     BOOL Enable(BOOL bEnable);
     // With bRestart the search starts afresh (arming, renewed registration); without it the trigger has
     // just fired at m_tNextFire and the next time must be later. Returns whether a due time was found, or,
-    // for a one-week trigger, that its week is over and it disarmed itself. Throws std::invalid_argument
-    // when the clock or the time of day cannot be made a local time.
+    // for a one-week trigger, that its week is over and it disarmed itself. A clock that is no local time
+    // (or lies before 1970) finds nothing; a time of day that is none disarms the trigger.
     BOOL ComputeNextFire(BOOL bRestart);
     BOOL ComputeNextFire(BOOL bRestart, qint64 now);
     // The due time, with the random offset when there is one; FALSE when not armed or none is computed.
@@ -42,7 +42,8 @@ public:
     BOOL GetFireFileTime(FILETIME* out) const;
     qint64 GetTimeOfDay() const { return m_tTimeOfDay; }
     void Reset();
-    // One line of tab-separated fields: armed star, time of day, random, one week, day letters.
+    // One line of tab-separated fields: armed star, time of day (dashes when it is no local time), random,
+    // one week, day letters.
     void FormatSummary(QString& out) const;
     // Time of day (8 bytes), then flags (4 bytes); the due times are never stored.
     void Serialize(CArchive& ar) override;
@@ -60,6 +61,6 @@ public:
     qint64 m_tTimeOfDay = 0; // only its local hour, minute and second are used
 
 private:
-    bool FindDay(const std::tm& today, qint64 now);
+    bool FindDay(const std::tm& today, const std::tm& timeOfDay, qint64 now);
     void ApplyRandomOffset();
 };

@@ -132,8 +132,21 @@ void CUserButtonArray::Serialize(CArchive& ar)
     if (codes.size() != objects.m_items.size())
         throw CArchiveException(CArchiveException::badCount, QStringLiteral("button list codes and objects differ"));
     CheckClickable(objects);
+    DropEmptyEntries(objects, codes);
     m_aObjects.m_items = objects.m_items;
     m_aCodes = codes;
+}
+
+// An empty entry names nothing to click; the list's own store would never have kept it, so it is dropped
+// rather than taken as damage.
+void CUserButtonArray::DropEmptyEntries(CObArray& objects, QList<quint16>& codes)
+{
+    for (qsizetype i = objects.m_items.size() - 1; i >= 0; --i) {
+        if (!objects.m_items[i]) {
+            objects.m_items.removeAt(i);
+            codes.removeAt(i);
+        }
+    }
 }
 
 void CUserButtonArray::CheckClickable(const CObArray& objects)
@@ -150,8 +163,10 @@ void CUserButtonArray::AppendPlain(CArchive& ar)
     CObArray objects;
     objects.Serialize(ar);
     CheckClickable(objects);
-    for (CObject* object : objects.m_items)
-        Add(object, CLICKCODE_SHIFT_NEXT);
+    for (CObject* object : objects.m_items) {
+        if (object)
+            Add(object, CLICKCODE_SHIFT_NEXT);
+    }
 }
 
 void CUserButtonArray::Export(IExportWriter& ex)

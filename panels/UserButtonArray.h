@@ -37,10 +37,11 @@ public:
     // returns how many there were.
     int ReportObject(CObject* target, CObject* referrer, UINT kindStringId, const ReferenceReporter& report) const;
     // Storing prunes first. Stored in the link pass, after every object named here, so each entry is a
-    // reference to an object already in the archive.
+    // reference to an object already in the archive. Loading drops entries that name no object.
     void Serialize(CArchive& ar) override;
     // Reads a plain object array, as older files kept these lists, and appends each entry with click code
-    // 0. An entry that is not clickable raises the archive exception before anything is appended.
+    // 0. An entry that is not clickable raises the archive exception before anything is appended; one that
+    // names no object is left out.
     void AppendPlain(CArchive& ar);
     // Prunes like storing, then writes the objects and their codes into the export stream.
     void Export(IExportWriter& ex);
@@ -50,6 +51,7 @@ public:
 
 private:
     static void CheckClickable(const CObArray& objects);
+    static void DropEmptyEntries(CObArray& objects, QList<quint16>& codes);
     void CheckIndex(int i) const;
     // Removes every entry whose object keep refuses; returns the size left.
     int KeepOnly(const std::function<bool(CObject*)>& keep);

@@ -34,15 +34,28 @@ int SyncFolder(const QString& folder)
     return result == EINVAL ? 0 : result;
 }
 
+// A disk that fills up part way takes only some of the bytes without an error; writing on gets the system's
+// reason.
+bool WriteAll(QSaveFile& file, const QByteArray& bytes)
+{
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
 } // namespace
 
 bool WriteFileDurably(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that every failure shows in a write and none waits for the commit.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Fail(error, file.errorString());
-    // Flushed before the commit: a write that fails only then must stop the rename.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!WriteAll(file, bytes)) {
         const QString text = file.errorString();
         file.cancelWriting();
         return Fail(error, text);

@@ -142,13 +142,25 @@ struct CRegistryKey::Store {
         }
         if (!Read(&values))
             return;
-        const QString writable = QFileInfo::exists(file) ? file : folder;
-        if (::access(QFile::encodeName(writable).constData(), W_OK) != 0) {
-            const int code = errno;
-            Fail(code, ErrnoText(code));
-            return;
+        open = CheckWritable();
+    }
+
+    // A save writes a new file beside the old one and renames it over, through a link to its target: the
+    // file, when it exists, and the folder it lives in must take writes.
+    bool CheckWritable()
+    {
+        const QFileInfo info(file);
+        const QString target = info.isSymLink() ? info.symLinkTarget() : file;
+        QStringList writable{QFileInfo(target).absolutePath()};
+        if (QFileInfo::exists(target))
+            writable.prepend(target);
+        for (const QString& path : std::as_const(writable)) {
+            if (::access(QFile::encodeName(path).constData(), W_OK) != 0) {
+                const int code = errno;
+                return Fail(code, QStringLiteral("%1 cannot be written: %2").arg(path, ErrnoText(code)));
+            }
         }
-        open = true;
+        return true;
     }
 
     bool Flush()

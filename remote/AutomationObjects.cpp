@@ -109,11 +109,12 @@ QDBusObjectPath ElementPath(const AutoCall& call, int index)
 AutoOutcome CollectionItem(const AutoCall& call)
 {
     // 1-based; the index less one is taken as 16 bits, as it always was.
-    const int index = qint16(call.args.at(0).value<qint16>() - 1);
+    const qint16 given = call.args.at(0).value<qint16>();
+    const int index = qint16(given - 1);
     const int count = ElementCount(call);
     if (index < 0 || index >= count)
         return AutoOutcome::Error(kAutomationInvalidArgs,
-                                  QStringLiteral("Item %1 is outside 1 to %2.").arg(index + 1).arg(count));
+                                  QStringLiteral("Item %1 is outside 1 to %2.").arg(given).arg(count));
     return Value(QVariant::fromValue(ElementPath(call, index)));
 }
 

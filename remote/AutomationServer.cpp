@@ -49,12 +49,15 @@ QString MemberXml(const AutoMember& member)
 
 } // namespace
 
-CAutomationServer::CAutomationServer(CQuilvane2Dlg& dlg, ClickPrompt prompt, const QDBusConnection& connection)
-    : m_dlg(dlg), m_prompt(std::move(prompt)), m_connection(connection),
+CAutomationServer::CAutomationServer(CQuilvane2Dlg& dlg, ClickPrompt prompt, const QDBusConnection& connection,
+                                     PromptCancel cancel)
+    : m_dlg(dlg), m_prompt(std::move(prompt)), m_cancelPrompt(std::move(cancel)), m_connection(connection),
       m_watcher(QString(), connection, QDBusServiceWatcher::WatchForUnregistration)
 {
-    connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
-            [this](const QString& client) { ForgetClient(client); });
+    connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& client) {
+        PickerLeft(client);
+        ForgetClient(client);
+    });
     QString reason;
     if (!m_connection.isConnected()) {
         reason = m_connection.lastError().message();
@@ -201,7 +204,14 @@ void CAutomationServer::StartGetClick(const QDBusMessage& message)
             window->activateWindow();
         }
         CQuilvaneButton* picked = nullptr;
+        const QString caller = message.service();
+        WatchPicker(caller);
         const int result = m_prompt ? m_prompt(picked, prompt) : -1;
+        if (self) {
+            m_picker.clear();
+            if (!m_clients.contains(caller))
+                m_watcher.removeWatchedService(caller);
+        }
         AutoOutcome outcome;
         if (!self)
             outcome = AutoOutcome::Error(kAutomationFailed, QStringLiteral("The program is ending."));
@@ -237,16 +247,42 @@ void CAutomationServer::CountClient(const QDBusMessage& message)
         return;
     m_clients.insert(client);
     m_watcher.addWatchedService(client);
-    if (message.isReplyRequired())
-        return;
+    if (!message.isReplyRequired())
+        CheckStillThere(client);
+}
+
+void CAutomationServer::CheckStillThere(const QString& client)
+{
     auto* check =
         new QDBusPendingCallWatcher(m_connection.interface()->asyncCall(QStringLiteral("NameHasOwner"), client), this);
     connect(check, &QDBusPendingCallWatcher::finished, this, [this, client](QDBusPendingCallWatcher* call) {
         const QDBusPendingReply<bool> reply = *call;
-        if (reply.isValid() && !reply.value())
+        if (reply.isValid() && !reply.value()) {
+            PickerLeft(client);
             ForgetClient(client);
+        }
         call->deleteLater();
     });
+}
+
+// The pick starts after its call was taken: by then its caller may have left unwatched.
+void CAutomationServer::WatchPicker(const QString& caller)
+{
+    m_picker = caller;
+    if (caller.isEmpty())
+        return;
+    m_watcher.addWatchedService(caller);
+    CheckStillThere(caller);
+}
+
+// Nobody is left to take the answer, and the prompt must not hold the pick from everybody else.
+void CAutomationServer::PickerLeft(const QString& caller)
+{
+    if (caller.isEmpty() || caller != m_picker)
+        return;
+    m_picker.clear();
+    if (m_cancelPrompt)
+        m_cancelPrompt();
 }
 
 // The end is posted, as the window's other messages are, so that it comes after this call's answer.
@@ -254,7 +290,8 @@ void CAutomationServer::ForgetClient(const QString& client)
 {
     if (!m_clients.remove(client))
         return;
-    m_watcher.removeWatchedService(client);
+    if (client != m_picker)
+        m_watcher.removeWatchedService(client);
     if (!m_clients.isEmpty())
         return;
     const QDialog* window = m_dlg.GetWindow();

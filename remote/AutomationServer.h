@@ -23,10 +23,15 @@ public:
     // picked object, 1 when the prompt was closed, -1 when no pick could start.
     using ClickPrompt = std::function<int(CQuilvaneButton*& picked, const QString& prompt)>;
 
+    // Closes the running prompt as the user's Cancel would.
+    using PromptCancel = std::function<void()>;
+
     // Registers the objects and takes the name; a bus that refuses either is named on stderr, and the program
-    // goes on without the object model. Without a prompt, GetClick fails.
+    // goes on without the object model. Without a prompt, GetClick fails. A pick whose caller leaves the bus
+    // is ended through cancel.
     explicit CAutomationServer(CQuilvane2Dlg& dlg, ClickPrompt prompt = {},
-                               const QDBusConnection& connection = QDBusConnection::sessionBus());
+                               const QDBusConnection& connection = QDBusConnection::sessionBus(),
+                               PromptCancel cancel = {});
     ~CAutomationServer() override;
     CAutomationServer(const CAutomationServer&) = delete;
     CAutomationServer& operator=(const CAutomationServer&) = delete;
@@ -46,9 +51,16 @@ private:
     void Send(const QDBusMessage& message, const AutoOutcome& outcome) const;
     void CountClient(const QDBusMessage& message);
     void ForgetClient(const QString& client);
+    // Asks the bus whether the client is still there, and forgets it when not.
+    void CheckStillThere(const QString& client);
+    // Watches the caller of the running pick, who may be gone already.
+    void WatchPicker(const QString& caller);
+    void PickerLeft(const QString& caller);
 
     CQuilvane2Dlg& m_dlg;
     ClickPrompt m_prompt;
+    PromptCancel m_cancelPrompt;
+    QString m_picker; // the unique bus name whose pick runs
     QDBusConnection m_connection;
     CAutoEnumerators m_enums;
     QSet<QString> m_clients; // unique bus names

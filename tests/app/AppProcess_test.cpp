@@ -1,7 +1,10 @@
 // Whole programs in processes of their own: the program itself for its command lines, and a stand-in with
 // the program's start-up and shutdown around a journalling main window for several instances and relaunches.
+#include "support/PrivateSessionBus.h"
 #include "support/QtPrinters.h"
 
+#include <QDBusConnectionInterface>
+#include <QDBusPendingCall>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -13,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -390,5 +395,107 @@ TEST_F(AppProcess, SignalDuringAnOpenBox)
             process.kill();
             process.waitForFinished(kWaitMs);
         }
+    }
+}
+
+namespace
+{
+const QString kBusName = QStringLiteral("Quilvane2.App");
+
+QDBusMessage AppCall(const QString& member, const QVariantList& args = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kBusName, "/Quilvane2/App", kBusName, member);
+    call.setArguments(args);
+    return call;
+}
+
+bool WaitForBus(const std::function<bool()>& condition)
+{
+    const QDeadlineTimer deadline(kWaitMs);
+    while (!condition() && !deadline.hasExpired())
+        QThread::msleep(20);
+    return condition();
+}
+} // namespace
+
+// A pick whose caller left the bus ends and lets the next caller pick; a signal ends the program while that
+// pick waits, and the configuration is saved.
+TEST_F(AppProcess, APickEndsWithItsCallerAndOnASignal)
+{
+    CPrivateSessionBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty()) << "dbus-daemon did not start";
+    m_env.insert("DBUS_SESSION_BUS_ADDRESS", bus.Address());
+    WriteData("Quilvane.cfg", EmptyConfiguration());
+    auto running = Start(kProgram, {});
+    QDBusConnectionInterface* daemon = bus.Connection().interface();
+    ASSERT_TRUE(WaitForBus([&] { return daemon->isServiceRegistered(kBusName).value(); }));
+    ASSERT_TRUE(WaitForBus([&] { return QFile::exists(Path("data/Quilvane.SAVcfg")); }));
+    QFile::remove(Path("data/Quilvane.cfg"));
+    QDBusConnection observer = bus.Connect("observer");
+    // The program answers in turn: an answer to a later call means the pick before it has started.
+    const auto settle = [&] { EXPECT_EQ(observer.call(AppCall("DeviceCount")).type(), QDBusMessage::ReplyMessage); };
+
+    QString pickerName;
+    {
+        QDBusConnection picker = bus.Connect("picker"); // a reference held here would keep it on the bus
+        pickerName = picker.baseService();
+        ASSERT_TRUE(picker.send(AppCall("GetClick", {QStringLiteral("Pick one")})));
+        settle();
+    }
+    bus.Disconnect("picker");
+    ASSERT_TRUE(WaitForBus([&] { return !daemon->isServiceRegistered(pickerName).value(); }));
+
+    const QDBusPendingCall next = bus.Connect("next").asyncCall(AppCall("GetClick", {QStringLiteral("Pick two")}));
+    settle();
+    ::kill(pid_t(running->processId()), SIGTERM);
+    EXPECT_TRUE(running->waitForFinished(kWaitMs)) << "the pick holds the end";
+    EXPECT_EQ(running->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(running->exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(Path("data/Quilvane.cfg"))) << "the end saved nothing";
+    QDBusPendingCall(next).waitForFinished();
+    const QDBusMessage answer = next.reply();
+    EXPECT_FALSE(answer.errorMessage().contains("another pick runs")) << "the departed caller's pick goes on";
+    EXPECT_NE(answer.type(), QDBusMessage::InvalidMessage);
+    if (running->state() != QProcess::NotRunning) {
+        running->kill();
+        running->waitForFinished(kWaitMs);
+    }
+}
+
+// A settings file that cannot be used is named with the reason, a bad line with its number, and the start
+// ends with status 1 once its box is closed.
+TEST_F(AppProcess, SettingsThatCannotBeUsedEndTheStart)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString& file)> make;
+        QString detail;
+    };
+    const Case cases[] = {
+        {"a line that is no setting",
+         [](const QString& file) {
+             QFile out(file);
+             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+             out.write("[General]\nOption=0\nWebPort 80\n");
+         },
+         ": line 3 is neither"},
+        {"a link into a folder that is gone",
+         [this](const QString& file) { ASSERT_TRUE(QFile::link(Path("gone/registry.ini"), file)); },
+         ": " + Path("gone") + " cannot be written: " + QString::fromLocal8Bit(std::strerror(ENOENT))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(Path("registry.ini"));
+        c.make(Path("registry.ini"));
+        QProcess process;
+        process.setProcessEnvironment(m_env);
+        process.start(kProgram, {});
+        ASSERT_TRUE(process.waitForStarted(kWaitMs));
+        const QString prefix = "Quilvane2: Quilvane2: Problem accessing Registry!! " + Path("registry.ini");
+        const QString err = WaitForStderr(process, prefix);
+        EXPECT_TRUE(err.contains(prefix + c.detail)) << err.toStdString();
+        ::kill(pid_t(process.processId()), SIGTERM);
+        EXPECT_TRUE(process.waitForFinished(kWaitMs));
+        EXPECT_EQ(process.exitCode(), 1);
     }
 }

@@ -20,6 +20,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,6 +31,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -186,6 +189,23 @@ TEST(MainDlgExit, ExitStopsTimersRemovesTheTrayIconAndSavesSettings)
     EXPECT_TRUE(h.journal.contains("tray delete"));
     EXPECT_EQ(CRegistryKey(qEnvironmentVariable("QVN4_REGISTRY")).QueryDword("Option"),
               std::optional<DWORD>(OPT_TRAY_ICON | OPT_MINIMIZE_AT_START));
+}
+
+// The settings file became unusable during the run: the exit says so, naming the file and the reason.
+TEST(MainDlgExit, SettingsThatCannotBeSavedAreNamedOnStderr)
+{
+    CMainDlgHarness h;
+    ASSERT_TRUE(h.Start());
+    const QString file = qEnvironmentVariable("QVN4_REGISTRY");
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file)); // a folder where the file was
+    testing::internal::CaptureStderr();
+    h.dlg->ExitProgram(false);
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(h.dlg->IsEnded());
+    EXPECT_TRUE(err.contains("Quilvane2: the settings were not saved: " + file + ": " +
+                             QString::fromLocal8Bit(std::strerror(EISDIR))))
+        << err.toStdString();
 }
 
 TEST(MainDlgExit, OpenDialogsAndTheClickSinkAreEnded)

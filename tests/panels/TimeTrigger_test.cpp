@@ -339,15 +339,31 @@ TEST_P(TimeTrigger, FireFileTimeCountsFrom1601)
     EXPECT_EQ(intervals, 116444736000000000ULL + 10000000ULL);
 }
 
-TEST_P(TimeTrigger, UnusableClockOrTimeOfDay)
+TEST_P(TimeTrigger, UnusableClockFindsNothingAndKeepsTheTriggerArmed)
 {
     CTimeTrigger trigger = Armed(kDaily, 7, 0, TT_ONE_WEEK);
-    // A clock that is no local time finds nothing and ends no week.
-    EXPECT_FALSE(trigger.ComputeNextFire(1, std::numeric_limits<qint64>::max()));
-    EXPECT_TRUE(trigger.IsArmed());
-    EXPECT_THROW(trigger.ComputeNextFire(1, -400LL * 86400), std::invalid_argument);
-    trigger.m_tTimeOfDay = std::numeric_limits<qint64>::max();
-    EXPECT_THROW(trigger.ComputeNextFire(1, Local(kMonday, 6, 0)), std::invalid_argument);
+    // A clock that is no local time, or lies before 1970, finds nothing and ends no week.
+    for (const qint64 now : {std::numeric_limits<qint64>::max(), -400LL * 86400}) {
+        EXPECT_FALSE(trigger.ComputeNextFire(1, now)) << now;
+        EXPECT_TRUE(trigger.IsArmed()) << now;
+    }
+}
+
+TEST_P(TimeTrigger, TimeOfDayNoClockShowsIsKeptDisarmed)
+{
+    CTimeTrigger trigger = Armed(kMondayBit, 7, 0, TT_RANDOM);
+    trigger.m_tTimeOfDay = std::numeric_limits<qint64>::max() / 2;
+    EXPECT_FALSE(trigger.ComputeNextFire(1, Local(kMonday, 6, 0)));
+    EXPECT_TRUE(trigger.IsDefined());
+    EXPECT_FALSE(trigger.IsArmed());
+    qint64 fire = 0;
+    EXPECT_FALSE(trigger.GetFireTime(fire));
+    EXPECT_EQ(trigger.m_dwFlags, kMondayBit | TT_RANDOM);
+    QString summary;
+    trigger.FormatSummary(summary);
+    EXPECT_EQ(summary, " \t--:--:-- --\t-R\t--\t.\tM\t.\t.\t.\t.\t.");
+    // Arming it again finds it unusable again.
+    EXPECT_FALSE(trigger.Enable(1));
 }
 
 TEST_P(TimeTrigger, DaysCountModuloSeven)

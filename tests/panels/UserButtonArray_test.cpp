@@ -229,6 +229,47 @@ TEST_F(ButtonList, MalformedListIsRefusedAndLeavesTheListAlone)
     }
 }
 
+TEST_F(ButtonList, EntriesNamingNoObjectAreDroppedAtLoad)
+{
+    CArchive first;
+    first.WriteObject(&a); // its class is 1, a is 2
+    // Three entries, the first and last empty, then their codes.
+    const QByteArray listed = QByteArray::fromHex("0300"
+                                                  "0000"
+                                                  "0200"
+                                                  "0000"
+                                                  "0300"
+                                                  "0100"
+                                                  "0200"
+                                                  "0300");
+    // The older plain form: the objects only, clicked with code 0.
+    const QByteArray plain = QByteArray::fromHex("0300"
+                                                 "0000"
+                                                 "0200"
+                                                 "0000");
+    struct Case {
+        const char* name;
+        QByteArray linkPass;
+        void (*read)(CUserButtonArray&, CArchive&);
+        WORD code;
+    };
+    const Case cases[] = {
+        {"list", listed, [](CUserButtonArray& list, CArchive& ar) { list.Serialize(ar); }, 2},
+        {"plain", plain, [](CUserButtonArray& list, CArchive& ar) { list.AppendPlain(ar); }, CLICKCODE_SHIFT_NEXT},
+    };
+    for (const Case& c : cases) {
+        CArchive load(first.Bytes() + c.linkPass);
+        CObject* loaded = load.ReadObject(RUNTIME_CLASS(CObject));
+        CUserButtonArray list;
+        c.read(list, load);
+        EXPECT_EQ(load.Remaining(), 0) << c.name;
+        ASSERT_EQ(list.GetSize(), 1) << c.name;
+        EXPECT_EQ(list.GetAt(0), loaded) << c.name;
+        EXPECT_EQ(list.GetCodeAt(0), c.code) << c.name;
+        qDeleteAll(load.LoadedObjects());
+    }
+}
+
 TEST_F(ButtonList, RegisteredForLoadingByName)
 {
     for (const char* name : {"CUserButtonArray", "CColor_Def", "CTimeTrigger", "CIRDevice", "CButtonGroup"}) {

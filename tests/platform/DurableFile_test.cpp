@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace
 {
@@ -52,5 +55,27 @@ TEST(DurableFile, AFailureLeavesTheOldFileAndSaysWhy)
     }
     EXPECT_EQ(Contents(path), "old");
     EXPECT_TRUE(QFileInfo(dir.filePath("folder")).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Quilvane.cfg"});
+}
+
+// A disk that fills up part way takes some of the bytes without an error: the failure still names the
+// system's reason. A file size limit plays the full disk.
+TEST(DurableFile, ADiskThatFillsUpPartWaySaysWhy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Quilvane.cfg");
+    ASSERT_TRUE(WriteFileDurably(path, "old"));
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{20000, limit.rlim_max};
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool bWritten = WriteFileDurably(path, QByteArray(100000, 'x'), &error);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(bWritten);
+    EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(Contents(path), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Quilvane.cfg"});
 }

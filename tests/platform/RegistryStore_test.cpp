@@ -244,6 +244,12 @@ TEST_F(RegistryStore, AFileThatCannotBeUsedIsNamedWithItsReason)
          EBADMSG, "line 3"},
         {"a group without its bracket", [&](const QString& file) { writeFile(file, "; note\n[General\nA=1\n"); },
          EBADMSG, "line 2"},
+        {"a link into a folder that is gone",
+         [&](const QString& file) {
+             QDir().mkpath(QFileInfo(file).absolutePath());
+             QFile::link(dir.filePath("gone/Quilvane2.ini"), file);
+         },
+         ENOENT, "/gone cannot be written"},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     if (geteuid() != 0) { // nothing is unreadable to root
@@ -253,9 +259,17 @@ TEST_F(RegistryStore, AFileThatCannotBeUsedIsNamedWithItsReason)
                            QFile::setPermissions(file, QFile::WriteOwner);
                        },
                        EACCES, ""});
+        all.push_back({"a file in a folder that takes no writes",
+                       [&](const QString& file) {
+                           writeFile(file, "[General]\n");
+                           QFile::setPermissions(QFileInfo(file).absolutePath(),
+                                                 QFile::ReadOwner | QFile::ExeOwner);
+                       },
+                       EACCES, "Norv cannot be written"});
     }
     for (const Case& c : all) {
         SCOPED_TRACE(c.what);
+        QFile::setPermissions(dir.filePath("Norv"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
         c.make(File());
@@ -269,6 +283,21 @@ TEST_F(RegistryStore, AFileThatCannotBeUsedIsNamedWithItsReason)
         EXPECT_FALSE(key.SetDword("X", 1));
         EXPECT_FALSE(key.Flush());
     }
+}
+
+// A link whose file is not there yet is written through: the file appears where the link points.
+TEST_F(RegistryStore, ALinkIsWrittenThroughToItsTarget)
+{
+    const QString target = dir.filePath("elsewhere.ini");
+    QDir().mkpath(QFileInfo(File()).absolutePath());
+    ASSERT_TRUE(QFile::link(target, File()));
+    {
+        CRegistryKey key(File());
+        ASSERT_TRUE(key.IsOpen()) << key.ErrorText().toStdString();
+        EXPECT_TRUE(key.SetDword("X", 7));
+        EXPECT_TRUE(key.Flush()) << key.ErrorText().toStdString();
+    }
+    EXPECT_EQ(CRegistryKey(target).QueryDword("X"), std::optional<DWORD>(7));
 }
 
 // A lock left by a process that ended without removing it is taken over at once: the store here may not wait

@@ -66,7 +66,7 @@ protected:
         h.dlg->SetAutomationServerFactory([this](CQuilvane2Dlg& dlg) {
             return std::make_unique<CAutomationServer>(
                 dlg, [this](CQuilvaneButton*& picked, const QString& text) { return Pick(picked, text); },
-                bus.Connection());
+                bus.Connection(), [this] { CancelPick(); });
         });
         ASSERT_TRUE(h.dlg->Create());
         h.dlg->GetWindow()->show();
@@ -174,12 +174,30 @@ protected:
         QTimer::singleShot(0, &loop, [&] {
             if (duringPick)
                 duringPick();
-            loop.quit();
+            if (!holdPick)
+                loop.quit();
         });
-        loop.exec();
+        // A held prompt that nothing cancels ends after a while rather than hanging the test.
+        if (holdPick)
+            QTimer::singleShot(10000, &loop, [&] {
+                pickTimedOut = true;
+                loop.quit();
+            });
+        m_pickLoop = &loop;
+        const bool bCancelled = loop.exec() != 0;
+        m_pickLoop = nullptr;
+        if (bCancelled)
+            return 1;
         picked = pickedObject;
         return pickAnswer;
     }
+    // The prompt closed as by the user's Cancel.
+    void CancelPick()
+    {
+        if (m_pickLoop)
+            m_pickLoop->exit(1);
+    }
+    bool PickRuns() const { return m_pickLoop != nullptr; }
 
     CPrivateSessionBus bus;
     FakeSendDriver driver; // outlives the devices
@@ -188,11 +206,14 @@ protected:
     int pickAnswer = 0;
     CQuilvaneButton* pickedObject = nullptr;
     std::function<void()> duringPick;
+    bool holdPick = false; // the prompt waits until it is cancelled
+    bool pickTimedOut = false;
     QString promptText;
     bool promptOnGuiThread = false;
 
 private:
     std::map<QString, QDBusConnection> m_clients;
+    QEventLoop* m_pickLoop = nullptr;
 };
 
 // --- collections and enumerators
@@ -252,7 +273,8 @@ TEST_P(AutomationItem, IsOneBasedAndRefusesIndexesOutside)
     const QDBusMessage reply = Call(path, interface, "Item", {QVariant::fromValue(c.index)});
     if (!c.expected) {
         EXPECT_EQ(reply.errorName(), kInvalidArgs);
-        EXPECT_FALSE(reply.errorMessage().isEmpty());
+        EXPECT_TRUE(reply.errorMessage().startsWith(QStringLiteral("Item %1 is outside").arg(c.index)))
+            << qPrintable(reply.errorMessage());
         return;
     }
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
@@ -264,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CollectionCase{"DevicesZero", "Devices", 0, nullptr}, CollectionCase{"DevicesFirst", "Devices", 1, "TV"},
         CollectionCase{"DevicesCount", "Devices", 3, "Amp"}, CollectionCase{"DevicesPastCount", "Devices", 4, nullptr},
-        CollectionCase{"DevicesNegative", "Devices", -1, nullptr}, CollectionCase{"ButtonsZero", "Buttons", 0, nullptr},
+        CollectionCase{"DevicesNegative", "Devices", -1, nullptr},
+        CollectionCase{"DevicesLowest", "Devices", -32768, nullptr}, CollectionCase{"ButtonsZero", "Buttons", 0, nullptr},
         CollectionCase{"ButtonsFirst", "Buttons", 1, "Power"}, CollectionCase{"ButtonsGroupItem", "Buttons", 2, "Num"},
         CollectionCase{"ButtonsCount", "Buttons", 3, "Mute"}, CollectionCase{"ButtonsPastCount", "Buttons", 4, nullptr},
         CollectionCase{"GroupZero", "GrpButtons", 0, nullptr}, CollectionCase{"GroupFirst", "GrpButtons", 1, "Num-1"},
@@ -728,6 +751,29 @@ INSTANTIATE_TEST_SUITE_P(Picks, AutomationGetClick,
                                            PickCase{"Closed", 1, nullptr, "/"}, PickCase{"Group", 0, "Num", nullptr},
                                            PickCase{"Refused", -1, nullptr, nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A caller that leaves the bus while its pick waits takes the pick with it: the next caller's pick starts.
+TEST_F(Automation, APickEndsWhenItsCallerLeavesTheBus)
+{
+    holdPick = true;
+    bool bLeft = false;
+    duringPick = [&] {
+        Leave("picker");
+        bLeft = true;
+    };
+    QDBusMessage call = QDBusMessage::createMethodCall(kApp, kRoot, "Quilvane2.App", "GetClick");
+    call.setArguments({QStringLiteral("Pick one")});
+    ASSERT_TRUE(Client("picker").send(call)); // no pending reply holds its connection on the bus
+    ASSERT_TRUE(WaitFor([&] { return bLeft && !PickRuns(); }));
+    EXPECT_FALSE(pickTimedOut) << "the departed caller's pick goes on";
+
+    holdPick = false;
+    pickAnswer = 1;
+    const QDBusMessage next = App("GetClick", {QStringLiteral("Pick another")}, "next");
+    ASSERT_EQ(next.type(), QDBusMessage::ReplyMessage) << qPrintable(next.errorMessage());
+    EXPECT_EQ(PathOf(next), "/");
+    EXPECT_EQ(promptText, "Pick another");
+}
 
 // --- outside programs
 
