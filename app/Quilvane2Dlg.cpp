@@ -147,6 +147,7 @@ void CQuilvane2Dlg::DoModal()
         return;
     if (m_bEnded)
         return;
+    RestoreWindowPlace();
     if (!g_bAutomationStart)
         m_pWnd->show();
     QEventLoop loop;
@@ -400,6 +401,7 @@ int CQuilvane2Dlg::ExitProgram(BOOL bNoAsk)
         timer->stop();
     ShowTrayIcon(false);
     if (theApp.OpenRegistryKey()) {
+        SaveWindowPlace();
         theApp.SaveSettings();
         theApp.CloseRegistryKey();
     }

@@ -18,7 +18,10 @@ endfunction()
 
 # One test program per source folder: tests/<folder>/*_test.cpp, with the shared test main.
 function(qvn4_add_test_folder folder)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
     if(NOT sources)
         return()
@@ -27,5 +30,5 @@ function(qvn4_add_test_folder folder)
     target_link_libraries(tests_${folder} PRIVATE qvn4_test_support ${ARG_DEPS})
     gtest_discover_tests(tests_${folder}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QVN4_SOURCE_DIR=${PROJECT_SOURCE_DIR}" TIMEOUT 120)
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QVN4_SOURCE_DIR=${PROJECT_SOURCE_DIR}" TIMEOUT ${ARG_TIMEOUT})
 endfunction()

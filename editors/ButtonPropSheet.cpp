@@ -5,6 +5,7 @@
 #include "app/HotkeyText.h"
 #include "app/Prompts.h"
 #include "app/Quilvane2Dlg.h"
+#include "app/RegisteredDialog.h"
 #include "editors/ButtonListEditor.h"
 #include "editors/ButtonListRules.h"
 #include "editors/DialogRules.h"
@@ -476,6 +477,7 @@ CPropSheetMain::CPropSheetMain(QWidget* pParent) : QDialog(pParent)
     // First of the sheet's children: the main window's messages find it.
     new CSheetMessages(this);
     setObjectName(QString::number(IDD));
+    UseDialogFrame(this);
     setModal(false);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [this] {
@@ -550,7 +552,8 @@ void CPropSheetMain::OpenFor(CQuilvaneButton* object)
 
 void CPropSheetMain::RunSheet()
 {
-    show();
+    // Placed before it is shown, so the window system puts the frame, not the client, at the place: the
+    // sheet reopens where it was left.
     if (g_pMainDlg) {
         const RECT& last = g_pMainDlg->m_rcPropSheet;
         if (last.right > last.left && last.bottom > last.top)
@@ -558,6 +561,7 @@ void CPropSheetMain::RunSheet()
         else
             g_pMainDlg->DockDialogBeside(this);
     }
+    show();
     if (QWidget* main = MainWindow())
         main->activateWindow();
     m_bRunning = true;
