@@ -3,11 +3,6 @@
 #include "app/Prompts.h"
 #include "app/Quilvane2Dlg.h"
 
-CRegisteredDialog::CRegisteredDialog(QWidget* parent) : QDialog(parent)
-{
-    UseDialogFrame(this);
-}
-
 CRegisteredDialog::~CRegisteredDialog()
 {
     Unregister();
@@ -43,10 +38,4 @@ int RunRegisteredModal(QDialog& dialog)
     if (g_pMainDlg)
         g_pMainDlg->RegisterModalDialog(&dialog, false);
     return result;
-}
-
-void UseDialogFrame(QWidget* dialog)
-{
-    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowCloseButtonHint);
 }

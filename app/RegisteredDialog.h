@@ -7,7 +7,7 @@ class CRegisteredDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit CRegisteredDialog(QWidget* parent = nullptr);
+    using QDialog::QDialog;
     ~CRegisteredDialog() override;
 
     void done(int result) override;
@@ -20,9 +20,6 @@ private:
 
     bool m_bRegistered = false;
 };
-
-// A dialog is neither minimised nor maximised: the window system gives it a title and a close box only.
-void UseDialogFrame(QWidget* dialog);
 
 // Runs a framework dialog (a file or printer prompt) modally through the installed prompts, registered with the
 // main window meanwhile; returns what the prompts return.

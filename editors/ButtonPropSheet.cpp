@@ -5,7 +5,6 @@
 #include "app/HotkeyText.h"
 #include "app/Prompts.h"
 #include "app/Quilvane2Dlg.h"
-#include "app/RegisteredDialog.h"
 #include "editors/ButtonListEditor.h"
 #include "editors/ButtonListRules.h"
 #include "editors/DialogRules.h"
@@ -477,7 +476,6 @@ CPropSheetMain::CPropSheetMain(QWidget* pParent) : QDialog(pParent)
     // First of the sheet's children: the main window's messages find it.
     new CSheetMessages(this);
     setObjectName(QString::number(IDD));
-    UseDialogFrame(this);
     setModal(false);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [this] {

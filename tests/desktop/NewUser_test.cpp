@@ -34,6 +34,17 @@ protected:
         return WaitForWindow("Properties");
     }
 
+    // A new user's way to a property sheet: Learn Mode, a button from the kit, its menu.
+    std::optional<XClientWindow> PropertiesOfADroppedButton()
+    {
+        if (!StartProgram())
+            return std::nullopt;
+        const std::optional<XClientWindow> kit = EnterLearnMode();
+        if (!kit || !DropKitButton(*kit))
+            return std::nullopt;
+        return OpenButtonProperties();
+    }
+
     bool LearnModeFromFileMenu()
     {
         m_desktop->Key("f", {"Alt_L"});
@@ -50,11 +61,7 @@ protected:
 // The button's own menu opens, not the window's: its first item is the button's properties.
 TEST_F(NewUser, RightClickOnDroppedButtonOpensItsMenu)
 {
-    ASSERT_TRUE(StartProgram());
-    const std::optional<XClientWindow> kit = EnterLearnMode();
-    ASSERT_TRUE(kit);
-    ASSERT_TRUE(DropKitButton(*kit));
-    const std::optional<XClientWindow> sheet = OpenButtonProperties();
+    const std::optional<XClientWindow> sheet = PropertiesOfADroppedButton();
     ASSERT_TRUE(sheet);
     ExpectPlacedClear(*sheet, {*MainWindow(), *m_desktop->Find(kKitTitle)});
     // Ending with the sheet open is the sheet's own scenario below.
@@ -88,7 +95,7 @@ TEST_F(NewUser, SecondStartKeepsTheWindowPlace)
 {
     ASSERT_TRUE(StartProgram());
     const XClientWindow main = *MainWindow();
-    const QPoint title = QPoint(main.client.center().x(), (main.frame.top() + main.client.top()) / 2);
+    const QPoint title = main.TitleBar();
     m_desktop->Drag(title, title - QPoint(250, 200));
     const QPoint moved = main.frame.topLeft() - QPoint(250, 200);
     ASSERT_TRUE(Step("main window moved", [&] { return MainWindow()->frame.topLeft() == moved; }));
@@ -135,11 +142,9 @@ TEST_F(NewUser, EscapeClosesTheMenusDialogs)
 // Learn Mode edits lost). The button is kept for the next start.
 TEST_F(NewUser, DISABLED_EscapeClosesThePropertySheet)
 {
-    ASSERT_TRUE(StartProgram());
-    const std::optional<XClientWindow> kit = EnterLearnMode();
-    ASSERT_TRUE(kit);
-    ASSERT_TRUE(DropKitButton(*kit));
-    ASSERT_TRUE(OpenButtonProperties());
+    const std::optional<XClientWindow> sheet = PropertiesOfADroppedButton();
+    ASSERT_TRUE(sheet);
+    m_desktop->Click(sheet->TitleBar()); // the keyboard stays with the main window until then
     m_desktop->Key("Escape");
     ASSERT_TRUE(WaitForWindowGone("Properties"));
     ASSERT_TRUE(m_program->IsRunning());
@@ -154,13 +159,9 @@ TEST_F(NewUser, DISABLED_EscapeClosesThePropertySheet)
 // program). The property sheet moved by the user opens there again, not a title bar higher.
 TEST_F(NewUser, DISABLED_PropertySheetReopensWhereItWasLeft)
 {
-    ASSERT_TRUE(StartProgram());
-    const std::optional<XClientWindow> kit = EnterLearnMode();
-    ASSERT_TRUE(kit);
-    ASSERT_TRUE(DropKitButton(*kit));
-    std::optional<XClientWindow> sheet = OpenButtonProperties();
+    std::optional<XClientWindow> sheet = PropertiesOfADroppedButton();
     ASSERT_TRUE(sheet);
-    const QPoint title = QPoint(sheet->client.center().x(), (sheet->frame.top() + sheet->client.top()) / 2);
+    const QPoint title = sheet->TitleBar();
     m_desktop->Drag(title, title + QPoint(0, 200));
     const QPoint moved = sheet->frame.topLeft() + QPoint(0, 200);
     ASSERT_TRUE(Step("sheet moved", [&] { return m_desktop->Find("Properties")->frame.topLeft() == moved; }));

@@ -25,6 +25,9 @@ struct XClientWindow {
     bool dialog = false; // of the dialog type, not a normal window
     bool viewable = false;
     bool iconic = false;
+
+    // A point on the manager's title bar, where a user grabs or focuses the window.
+    QPoint TitleBar() const { return QPoint(client.center().x(), (frame.top() + client.top()) / 2); }
 };
 
 class CXDesktop
