@@ -1,10 +1,12 @@
 #include "app/MainDialogWindow.h"
 
+#include "app/AppGlobals.h"
 #include "app/Guidance.h"
 #include "app/MainDlgIds.h"
 #include "app/MainMenu.h"
 #include "app/Quilvane2Dlg.h"
 #include "app/TabCtrlDyn.h"
+#include "panels/IRDevicePanel.h"
 #include "platform/MessageLayer.h"
 #include "platform/WindowMessages.h"
 
@@ -92,6 +94,12 @@ void CMainDialogWindow::BuildMenus()
     handlers.hover = [this](UINT id) { m_owner.ShowMenuHelp(id, 0); };
     handlers.closed = [this] { m_owner.ShowMenuHelp(0, 0xFFFF); };
     m_pMainMenu = BuildMainMenu(this, handlers);
+    // The desktop keeps Alt+Space and the title bar's menu for itself: the window menu's items stand in the
+    // File menu too, the same actions, so that their check mark and greying are one.
+    QMenu* file = m_pMainMenu->actions().constFirst()->menu();
+    QAction* exit = FindCommand(file, ID_APP_EXIT);
+    file->insertActions(exit, m_pSystemMenu->actions());
+    file->insertSeparator(exit);
     m_pDeviceTabMenu = BuildDeviceTabMenu(this, handlers);
 }
 
@@ -149,8 +157,24 @@ void CMainDialogWindow::changeEvent(QEvent* event)
         SendSysCommand(bWasMinimized ? SC_RESTORE : SC_MINIMIZE);
 }
 
+// The device panel takes the right button itself: the objects on it always, its free space in Learn Mode
+// (the panel's own menu). The window menu would open on the press, before their menus open on the release,
+// and take that release from them.
+bool CMainDialogWindow::PanelTakesRightButton(QPoint pos) const
+{
+    QWidget* hit = childAt(pos);
+    for (QWidget* widget = hit; widget && widget != this; widget = widget->parentWidget()) {
+        if (dynamic_cast<CIRDevicePanel*>(widget))
+            return widget != hit || g_bLearnMode;
+    }
+    return false;
+}
+
 void CMainDialogWindow::contextMenuEvent(QContextMenuEvent* event)
 {
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Mouse && PanelTakesRightButton(event->pos()))
+        return;
     m_owner.OnGuidanceEvent(GUIDE_MENU, 1);
     m_pSystemMenu->popup(event->globalPos());
 }

@@ -46,6 +46,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    bool PanelTakesRightButton(QPoint pos) const;
     void BuildSystemMenu();
     void BuildMenus();
     void SendSysCommand(unsigned command);

@@ -151,6 +151,7 @@ void CQuilvane2Dlg::DoModal()
         return;
     if (m_bEnded)
         return;
+    RestoreWindowPlace();
     if (!g_bAutomationStart)
         m_pWnd->show();
     QEventLoop loop;
@@ -412,7 +413,11 @@ int CQuilvane2Dlg::ExitProgram(BOOL bNoAsk)
 // Nobody is left to answer a box: a failure is said on stderr only.
 void CQuilvane2Dlg::SaveSettingsAtExit()
 {
-    const bool bSaved = theApp.OpenRegistryKey() && theApp.SaveSettings();
+    bool bSaved = theApp.OpenRegistryKey();
+    if (bSaved) {
+        SaveWindowPlace();
+        bSaved = theApp.SaveSettings();
+    }
     theApp.CloseRegistryKey();
     if (!bSaved)
         std::fprintf(stderr, "Quilvane2: the settings were not saved: %s\n",

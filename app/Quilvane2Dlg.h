@@ -207,12 +207,17 @@ public:
             m_sigLearned.Clear(nPart);
     }
 
-    // Places a dialog beside the main window, on its right when it fits in the work area, else on its left.
+    // Places a dialog beside the main window, clear of it and of the button kit (DockedDialogPosition).
     void DockDialogBeside(QWidget* pDlg);
+    // A dialog's size with the window system's frame, also before it is first shown.
+    QSize DialogFrameSize(QWidget* pDlg) const;
     // Places a dialog below the anchor (screen coordinates), centred on its right edge, kept in the work area.
     void PositionDialogAt(QWidget* pDlg, const RECT& rcAnchor);
     // PositionDialogAt below the left half of the tab strip's top.
     void PositionViewerDialog(QWidget* pDlg);
+    // The main window's place, kept in the settings between runs.
+    void RestoreWindowPlace();
+    void SaveWindowPlace();
 
     // Window timers by id (TIMER_...); a running timer delivers WM_TIMER with its id until killed.
     void SetTimer(UINT id, UINT ms);

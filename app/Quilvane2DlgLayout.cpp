@@ -1,10 +1,12 @@
 // The main window's geometry: the device panel template measured in dialog units of its font, and the
 // window laid out around a panel of that size.
 #include "app/DialogMetrics.h"
+#include "app/DialogPlacement.h"
 #include "app/MainDialogWindow.h"
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
 #include "app/TabCtrlDyn.h"
+#include "panels/ButtonKit.h"
 #include "panels/DialogUnits.h"
 #include "panels/PanelGeometry.h"
 #include "platform/MulDiv.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStyle>
@@ -139,15 +142,36 @@ QRect WorkArea(const QWidget* window)
 
 } // namespace
 
-// The frames count: a dialog keeps clear of the main window's frame. There is no theme border to pad with.
+// The window system's frame of a dialog: before the window manager has framed it, the main window's
+// decorations stand in for its own. A dialog not shown yet takes now the size its showing would give it.
+QSize CQuilvane2Dlg::DialogFrameSize(QWidget* pDlg) const
+{
+    if (!pDlg->isVisible()) {
+        pDlg->ensurePolished();
+        if (QLayout* layout = pDlg->layout())
+            layout->activate();
+        if (!pDlg->testAttribute(Qt::WA_Resized))
+            pDlg->adjustSize();
+    }
+    if (pDlg->frameGeometry() != pDlg->geometry() || !m_pWnd)
+        return pDlg->frameGeometry().size();
+    const QRect frame = m_pWnd->frameGeometry();
+    const QRect client = m_pWnd->geometry();
+    return pDlg->size() + QSize(frame.width() - client.width(), frame.height() - client.height());
+}
+
+// The frames count: a dialog keeps clear of the main window's frame and of the button kit's. There is no
+// theme border to pad with; the caption step is the main window's title bar.
 void CQuilvane2Dlg::DockDialogBeside(QWidget* pDlg)
 {
     if (!m_pWnd || !pDlg)
         return;
+    std::optional<QRect> kit;
+    if (m_pButtonKit && m_pButtonKit != pDlg && m_pButtonKit->isVisible())
+        kit = m_pButtonKit->frameGeometry();
     const QRect main = m_pWnd->frameGeometry();
-    const int width = pDlg->frameGeometry().width();
-    const bool bRight = main.x() + main.width() + width < WorkArea(m_pWnd.get()).right() + 1;
-    pDlg->move(bRight ? main.x() + main.width() : main.x() - width, main.y());
+    const int caption = m_pWnd->geometry().top() - main.top();
+    pDlg->move(DockedDialogPosition(WorkArea(m_pWnd.get()), main, kit, DialogFrameSize(pDlg), caption));
     pDlg->raise();
 }
 
@@ -156,14 +180,14 @@ void CQuilvane2Dlg::PositionDialogAt(QWidget* pDlg, const RECT& rcAnchor)
     if (!pDlg)
         return;
     const QRect work = WorkArea(m_pWnd ? m_pWnd.get() : pDlg);
-    const QSize size = pDlg->frameGeometry().size();
+    const QSize size = DialogFrameSize(pDlg);
     int x = rcAnchor.right - size.width() / 2;
     if (x + size.width() > work.right() + 1)
         x = rcAnchor.right - size.width();
     int y = rcAnchor.bottom;
     if (y + size.height() > work.bottom() + 1)
         y = rcAnchor.top - size.height();
-    pDlg->move(x, y);
+    pDlg->move(std::max(x, work.left()), std::max(y, work.top()));
     pDlg->raise();
 }
 

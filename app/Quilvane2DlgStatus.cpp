@@ -5,6 +5,7 @@
 #include "app/MainDialogWindow.h"
 #include "app/MainDlgIds.h"
 #include "app/Prompts.h"
+#include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
 #include "app/TrayIcon.h"
 #include "drivers/Base_IO.h"
@@ -15,6 +16,8 @@
 
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 namespace
@@ -29,6 +32,9 @@ constexpr UINT IDS_STATE_LEARN_MODE = 2172;
 constexpr qulonglong kLongestLampMs = 10000;
 constexpr int kDefaultLampMs = 40;
 constexpr int kSlideMs = 200;
+
+const QString kWindowLeft = QStringLiteral("WindowLeft");
+const QString kWindowTop = QStringLiteral("WindowTop");
 
 const QColor kSendLampColor(255, 0, 0);
 const QColor kReceiveLampColor(0, 255, 0);
@@ -274,4 +280,36 @@ void CQuilvane2Dlg::Slide(QPoint from, QPoint to, std::function<void()> done)
     QObject::connect(slide, &QPropertyAnimation::finished, m_pWnd.get(), std::move(done));
     m_pSlide = slide;
     slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// The window comes back where the user left it, unless no screen shows that place any more; at the first
+// start the window system places it.
+void CQuilvane2Dlg::RestoreWindowPlace()
+{
+    if (!m_pWnd || !theApp.OpenRegistryKey())
+        return;
+    const auto left = theApp.m_hRegKey->QueryDword(kWindowLeft);
+    const auto top = theApp.m_hRegKey->QueryDword(kWindowTop);
+    theApp.CloseRegistryKey();
+    if (!left || !top)
+        return;
+    const QPoint at{int(LONG(*left)), int(LONG(*top))};
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().contains(at)) {
+            m_pWnd->move(at);
+            return;
+        }
+    }
+}
+
+// With the settings' key open. A window hidden in the tray keeps the place it had before.
+void CQuilvane2Dlg::SaveWindowPlace()
+{
+    if (!m_pWnd || !theApp.m_hRegKey)
+        return;
+    const QPoint at = m_pWnd->isVisible() ? m_pWnd->frameGeometry().topLeft() : m_ptHome;
+    if (at.isNull() && !m_pWnd->isVisible())
+        return;
+    theApp.m_hRegKey->SetDword(kWindowLeft, DWORD(at.x()));
+    theApp.m_hRegKey->SetDword(kWindowTop, DWORD(at.y()));
 }

@@ -18,7 +18,10 @@ endfunction()
 
 # One test program per source folder: tests/<folder>/*_test.cpp, with the shared test main.
 function(qvn4_add_test_folder folder)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
     if(NOT sources)
         return()
@@ -28,7 +31,7 @@ function(qvn4_add_test_folder folder)
     set(environment "QT_QPA_PLATFORM=offscreen;QVN4_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(tests_${folder}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 120)
+        PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${ARG_TIMEOUT})
     # Every test once more, all in one process in a random order: state one test leaves behind for another
     # shows up here.
     add_test(NAME tests_${folder}.AllInOneProcessShuffled COMMAND tests_${folder} --gtest_shuffle)

@@ -580,7 +580,8 @@ void CPropSheetMain::Finish()
 
 void CPropSheetMain::RunSheet()
 {
-    show();
+    // Placed before it is shown, so the window system puts the frame, not the client, at the place: the
+    // sheet reopens where it was left.
     if (g_pMainDlg) {
         const RECT& last = g_pMainDlg->m_rcPropSheet;
         if (last.right > last.left && last.bottom > last.top)
@@ -588,6 +589,7 @@ void CPropSheetMain::RunSheet()
         else
             g_pMainDlg->DockDialogBeside(this);
     }
+    show();
     if (QWidget* main = MainWindow())
         main->activateWindow();
     m_bRunning = true;

@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -80,7 +81,8 @@ TEST_F(ButtonKitInProgram, LearnModeShowsTheKitBesideTheWindowAndLeavingItRemove
     EXPECT_FALSE(icon->icon().isNull()) << "the configuration's icon 14";
     const QRect main = h.dlg->GetWindow()->frameGeometry();
     EXPECT_FALSE(kit->frameGeometry().intersects(main));
-    EXPECT_EQ(kit->y(), main.y());
+    // Beside the window where the screen has room, else below it; on the screen in any case.
+    EXPECT_TRUE(kit->screen()->availableGeometry().contains(kit->frameGeometry()));
     h.dlg->OnMessage(WM_SYSCOMMAND, IDM_LEARN_MODE, 0);
     EXPECT_FALSE(g_bLearnMode);
     EXPECT_FALSE(kit);

@@ -187,7 +187,9 @@ TEST(MainDlgGeometry, DialogsDockBesideTheWindowWhereTheyFit)
 
     window->move(work.right() + 1 - window->frameGeometry().width() - 50, work.top() + 30);
     h.dlg->DockDialogBeside(&dialog);
-    EXPECT_EQ(dialog.pos(), QPoint(window->frameGeometry().left() - 120, window->frameGeometry().top()))
+    // The dialog's frame counts, the main window's decorations standing in before it is first shown.
+    const int framed = h.dlg->DialogFrameSize(&dialog).width();
+    EXPECT_EQ(dialog.pos(), QPoint(window->frameGeometry().left() - framed, window->frameGeometry().top()))
         << "no room on the right";
 }
 
@@ -199,15 +201,16 @@ TEST(MainDlgGeometry, DialogsPlacedAtAnAnchorStayInTheWorkArea)
     QDialog dialog;
     dialog.resize(100, 80);
     const RECT middle{work.left() + 100, work.top() + 100, work.left() + 200, work.top() + 120};
+    const QSize framed = h.dlg->DialogFrameSize(&dialog);
     h.dlg->PositionDialogAt(&dialog, middle);
-    EXPECT_EQ(dialog.pos(), QPoint(middle.right - 50, middle.bottom));
+    EXPECT_EQ(dialog.pos(), QPoint(middle.right - framed.width() / 2, middle.bottom));
 
     const RECT corner{work.right() - 60, work.bottom() - 30, work.right() - 20, work.bottom() - 10};
     h.dlg->PositionDialogAt(&dialog, corner);
-    EXPECT_EQ(dialog.pos(), QPoint(corner.right - 100, corner.top - 80));
+    EXPECT_EQ(dialog.pos(), QPoint(corner.right - framed.width(), corner.top - framed.height()));
 
     h.dlg->PositionViewerDialog(&dialog);
     const QPoint origin = h.dlg->GetWindow()->mapToGlobal(QPoint(0, 0));
-    EXPECT_EQ(dialog.pos(),
-              QPoint(origin.x() + h.Tabs()->width() / 2 - 50, origin.y() + MulDiv(2000, g_nPanelScaleY, 80000)));
+    EXPECT_EQ(dialog.pos(), QPoint(origin.x() + h.Tabs()->width() / 2 - framed.width() / 2,
+                                   origin.y() + MulDiv(2000, g_nPanelScaleY, 80000)));
 }

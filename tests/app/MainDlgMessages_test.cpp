@@ -1,6 +1,7 @@
 #include "MainDlgHarness.h"
 
 #include "app/AppGlobals.h"
+#include "app/MainDialogWindow.h"
 #include "app/MainDlgIds.h"
 #include "app/Quilvane2App.h"
 #include "app/QuilvaneSETDialog.h"
@@ -257,9 +258,12 @@ TEST(MainDlgMenus, LearnModeEnablesSetupAndTheFileSubmenus)
     ASSERT_EQ(top.size(), 4);
     EXPECT_EQ(top[2]->text(), "&Setup");
     const QList<QAction*> file = top[0]->menu()->actions();
-    ASSERT_EQ(file.size(), 7);
+    // The window menu's items stand above Exit: the desktop keeps the title bar's menu for itself.
+    ASSERT_EQ(file.size(), 11);
     EXPECT_EQ(file[2]->text(), "&Save Device As");
     EXPECT_EQ(file[4]->text(), "&Backup/Restore");
+    EXPECT_EQ(file[6], dynamic_cast<CMainDialogWindow*>(h.dlg->GetWindow())->LearnModeItem());
+    EXPECT_EQ(file[8]->text(), "Close");
     for (bool bLearn : {false, true, false}) {
         SCOPED_TRACE(bLearn);
         h.dlg->SetLearnMode(bLearn);
@@ -267,7 +271,8 @@ TEST(MainDlgMenus, LearnModeEnablesSetupAndTheFileSubmenus)
         EXPECT_EQ(file[2]->isEnabled(), bLearn);
         EXPECT_EQ(file[4]->isEnabled(), bLearn);
         EXPECT_TRUE(top[0]->isEnabled());
-        EXPECT_TRUE(file[6]->isEnabled()) << "Exit";
+        EXPECT_EQ(file[6]->isChecked(), bLearn) << "Learn Mode";
+        EXPECT_TRUE(file[10]->isEnabled()) << "Exit";
     }
 }
 

@@ -7,7 +7,8 @@
 class CPrivateXServer
 {
 public:
-    CPrivateXServer();
+    // screen: Xvfb's screen as WIDTHxHEIGHTxDEPTH.
+    explicit CPrivateXServer(const char* screen = "640x480x24");
     ~CPrivateXServer();
     CPrivateXServer(const CPrivateXServer&) = delete;
     CPrivateXServer& operator=(const CPrivateXServer&) = delete;

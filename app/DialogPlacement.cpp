@@ -1,0 +1,37 @@
+#include "app/DialogPlacement.h"
+
+#include <algorithm>
+#include <array>
+
+namespace
+{
+
+QPoint Inside(const QRect& work, QPoint at, QSize dialog)
+{
+    return QPoint(std::clamp(at.x(), work.left(), std::max(work.left(), work.right() + 1 - dialog.width())),
+                  std::clamp(at.y(), work.top(), std::max(work.top(), work.bottom() + 1 - dialog.height())));
+}
+
+} // namespace
+
+QPoint DockedDialogPosition(const QRect& work, const QRect& main, const std::optional<QRect>& kit, QSize dialog,
+                            int caption)
+{
+    const bool kitRight = kit && kit->left() >= main.left();
+    const QRect right = kitRight ? main | *kit : main;
+    const QRect left = kit && !kitRight ? main | *kit : main;
+    const QRect both = kit ? main | *kit : main;
+    // Beside, a dialog may slide up to stay on the screen; above or below, sideways.
+    const QPoint inRight = Inside(work, QPoint(right.right() + 1, main.top() + (kitRight ? caption : 0)), dialog);
+    const QPoint inLeft = Inside(work, QPoint(left.left() - dialog.width(), main.top() + (kit && !kitRight ? caption : 0)), dialog);
+    const QPoint inBelow = Inside(work, QPoint(main.left(), both.bottom() + 1), dialog);
+    const QPoint inAbove = Inside(work, QPoint(main.left(), both.top() - dialog.height()), dialog);
+    const std::array candidates{QPoint(right.right() + 1, inRight.y()), QPoint(left.left() - dialog.width(), inLeft.y()),
+                                QPoint(inBelow.x(), both.bottom() + 1), QPoint(inAbove.x(), both.top() - dialog.height())};
+    for (const QPoint& at : candidates) {
+        if (work.contains(QRect(at, dialog)))
+            return at;
+    }
+    // Nowhere clear of both: the first choice, kept on the screen.
+    return inRight;
+}

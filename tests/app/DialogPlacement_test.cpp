@@ -1,0 +1,51 @@
+#include "app/DialogPlacement.h"
+
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+constexpr int kCaption = 20;
+const QRect kWork(0, 0, 1280, 1024);
+
+struct DockCase {
+    const char* what;
+    QRect main;
+    std::optional<QRect> kit;
+    QSize dialog;
+    QPoint expected;
+};
+
+TEST(DialogPlacement, DockedDialogsKeepClearOfTheWindowAndTheKit)
+{
+    const DockCase cases[] = {
+        {"right of the window", {100, 100, 300, 200}, std::nullopt, {200, 150}, {400, 100}},
+        {"past the kit on the right, a caption lower", {100, 100, 300, 200}, QRect(400, 100, 250, 240), {200, 150},
+         {650, 120}},
+        {"left when the right is full", {800, 100, 300, 200}, QRect(1100, 100, 150, 200), {700, 150}, {100, 100}},
+        {"past the kit on the left", {900, 100, 300, 200}, QRect(350, 100, 250, 200), {300, 150}, {50, 120}},
+        {"below when neither side has room", {300, 100, 400, 300}, QRect(700, 100, 250, 240), {873, 480},
+         {300, 400}},
+        {"slid up to stay on the screen", {100, 900, 300, 100}, std::nullopt, {200, 300}, {400, 724}},
+    };
+    for (const DockCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QPoint at = DockedDialogPosition(kWork, c.main, c.kit, c.dialog, kCaption);
+        EXPECT_EQ(at, c.expected);
+        const QRect placed(at, c.dialog);
+        EXPECT_TRUE(kWork.contains(placed));
+        EXPECT_FALSE(placed.intersects(c.main));
+        EXPECT_FALSE(c.kit && placed.intersects(*c.kit));
+    }
+}
+
+TEST(DialogPlacement, WithNoRoomAnywhereTheDialogStaysOnTheScreen)
+{
+    const QSize dialog(300, 300);
+    const QPoint at = DockedDialogPosition(kWork, QRect(0, 0, 1280, 1000), std::nullopt, dialog, kCaption);
+    EXPECT_TRUE(kWork.contains(QRect(at, dialog)));
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+#include "DesktopScenario.h"
+
+
+#include <QDir>
+#include <iostream>
+
+namespace
+{
+
+QString TestName()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return QString::fromLatin1(info->test_suite_name()) + '.' + QString::fromLatin1(info->name());
+}
+
+QString Describe(const XClientWindow& window)
+{
+    const QRect& r = window.frame;
+    return QStringLiteral("\"%1\" at %2,%3 %4x%5").arg(window.title).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+} // namespace
+
+void DesktopScenario::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    m_desktop = std::make_unique<CXDesktop>();
+    ASSERT_TRUE(m_desktop->Error().isEmpty()) << m_desktop->Error().toStdString();
+    m_bus = std::make_unique<CPrivateSessionBus>(m_dir.filePath("bus"));
+    ASSERT_FALSE(m_bus->Address().isEmpty()) << "no session bus of the test's own";
+}
+
+void DesktopScenario::TearDown()
+{
+    if (HasFailure() && m_program)
+        std::cerr << "program's stderr:\n" << m_program->ErrorOutput().toStdString() << std::endl;
+    m_program.reset();
+}
+
+bool DesktopScenario::StartProgram()
+{
+    m_program.reset();
+    m_program = std::make_unique<CProgramRun>(m_desktop->DisplayName(), m_dir.path(), m_bus->Address());
+    if (!m_program->Start()) {
+        ADD_FAILURE() << "the program did not start: " << QVN4_PROGRAM;
+        return false;
+    }
+    return WaitForMainWindow().has_value();
+}
+
+bool DesktopScenario::ExitProgram()
+{
+    const std::optional<XClientWindow> main = MainWindow();
+    if (!main) {
+        ADD_FAILURE() << "no main window to close";
+        return false;
+    }
+    m_desktop->Close(main->id);
+    const int status = m_program->WaitForEnd(CXDesktop::kWaitMs);
+    EXPECT_EQ(status, 0) << "the program's end after its window was closed";
+    return status == 0;
+}
+
+bool DesktopScenario::Step(const QString& name, const std::function<bool()>& condition)
+{
+    ++m_step;
+    if (m_desktop->WaitFor(condition))
+        return true;
+    const QString folder = QStringLiteral(QVN4_DESKTOP_OUTPUT);
+    QDir().mkpath(folder);
+    const QString shot = QDir(folder).filePath(QStringLiteral("%1-%2-%3.png").arg(TestName()).arg(m_step).arg(name));
+    const bool saved = m_desktop->SaveScreenshot(shot);
+    QString windows;
+    for (const XClientWindow& client : m_desktop->Clients())
+        windows += "\n  " + Describe(client) + (client.viewable ? "" : " (not viewable)");
+    ADD_FAILURE() << "step " << m_step << " \"" << name.toStdString() << "\" did not come true; "
+                  << (saved ? "screenshot " + shot.toStdString() : std::string("no screenshot"))
+                  << "\nwindows:" << windows.toStdString();
+    return false;
+}
+
+std::optional<XClientWindow> DesktopScenario::WaitForWindow(const QString& titlePart)
+{
+    std::optional<XClientWindow> found;
+    Step("window " + titlePart, [&] { return (found = m_desktop->Find(titlePart)).has_value(); });
+    return found;
+}
+
+bool DesktopScenario::WaitForWindowGone(const QString& titlePart)
+{
+    return Step("no window " + titlePart, [&] { return !m_desktop->Find(titlePart); });
+}
+
+std::optional<XClientWindow> DesktopScenario::MainWindow() const
+{
+    for (const XClientWindow& client : m_desktop->Clients()) {
+        if (client.title == QLatin1String(kMainTitle) && !client.dialog)
+            return client;
+    }
+    return std::nullopt;
+}
+
+std::optional<XClientWindow> DesktopScenario::WaitForMainWindow()
+{
+    std::optional<XClientWindow> found;
+    Step("main window", [&] { return (found = MainWindow()) && found->viewable; });
+    if (!found)
+        return found;
+    // Keys go where the manager puts the focus; a user clicks a window that does not have it.
+    if (m_desktop->ActiveWindow() != found->id)
+        m_desktop->Activate(found->id);
+    Step("main window active", [&] { return m_desktop->ActiveWindow() == found->id; });
+    return found;
+}
+
+std::optional<XClientWindow> DesktopScenario::EnterLearnMode()
+{
+    m_desktop->Key("l", {"Alt_L"});
+    return WaitForWindow(kKitTitle);
+}
+
+void DesktopScenario::ExpectPlacedClear(const XClientWindow& dialog, const QList<XClientWindow>& others) const
+{
+    EXPECT_TRUE(m_desktop->Screen().contains(dialog.frame)) << Describe(dialog).toStdString() << " leaves the screen";
+    for (const XClientWindow& other : others)
+        EXPECT_FALSE(dialog.frame.intersects(other.frame)) << Describe(dialog).toStdString() << " covers " << Describe(other).toStdString();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// A new user's desktop for one test: an X server with openbox, a session bus and a folder of the test's own,
+// the real program started (and started again) in them, and steps that wait for what the user would see.
+// A step that does not come true saves a screenshot into the tests' output folder and fails the test.
+#include "ProgramRun.h"
+#include "XDesktop.h"
+#include "support/PrivateSessionBus.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+class DesktopScenario : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the program and waits for its main window.
+    bool StartProgram();
+    // Closes the main window as the window manager's close box does and waits for the end.
+    bool ExitProgram();
+
+    // Waits for the condition; when it does not come, saves a screenshot named after the step and fails.
+    bool Step(const QString& name, const std::function<bool()>& condition);
+    // Waits for a viewable window whose title contains the text.
+    std::optional<XClientWindow> WaitForWindow(const QString& titlePart);
+    bool WaitForWindowGone(const QString& titlePart);
+
+    // The main window: the program's name alone as title, a normal window (the start's wait box is a dialog).
+    std::optional<XClientWindow> MainWindow() const;
+    std::optional<XClientWindow> WaitForMainWindow();
+    // Learn Mode by its key, with the button kit beside the window.
+    std::optional<XClientWindow> EnterLearnMode();
+
+    // Checks the window system's placement of a dialog: fully on the screen, clear of the windows named.
+    void ExpectPlacedClear(const XClientWindow& dialog, const QList<XClientWindow>& others) const;
+
+    std::unique_ptr<CXDesktop> m_desktop;
+    std::unique_ptr<CPrivateSessionBus> m_bus;
+    std::unique_ptr<CProgramRun> m_program;
+    QTemporaryDir m_dir;
+
+    static constexpr const char* kMainTitle = "Quilvane";
+    static constexpr const char* kKitTitle = "Button Kit";
+
+private:
+    int m_step = 0;
+};
