@@ -1,4 +1,5 @@
 #include "app/DriverFactory.h"
+#include "app/DevicePermission.h"
 
 #include "app/SystemInfo.h"
 #include "drivers/AudioIROut_IO.h"
@@ -15,7 +16,9 @@
 #include "drivers/UIRT_IO.h"
 #include "drivers/UsbX10_IO.h"
 #include "drivers/WINMCE_IO.h"
+#include "platform/RegistryStore.h"
 #include "platform/ResString.h"
+#include "platform/SerialPort.h"
 
 namespace
 {
@@ -81,6 +84,22 @@ QString DongleSlotTitle(UINT stringId, int nSlot, DWORD type)
     return QStringLiteral("%1 %2 - %3").arg(LoadResString(stringId)).arg(nSlot).arg(name);
 }
 
+namespace
+{
+
+// A port that names a device node (a path or COM<n>) and could not be opened: whether permissions were the cause.
+QString PermissionCause(const DONGLE_SLOT& slot)
+{
+    if (slot.dwStatus != IOSTATUS_PORT_OPEN_FAILED && slot.dwStatus != ERROR_ACCESS_DENIED)
+        return QString();
+    const QString node = CSerialPort::DevicePath(slot.Port, CRegistryKey());
+    if (node.isEmpty())
+        return QString();
+    return DevicePermissionText(node, NodeAccessError(node), NodeGroup(node));
+}
+
+} // namespace
+
 QString DongleFailureText(const DONGLE_SLOT& slot)
 {
     const DWORD status = slot.dwStatus;
@@ -98,6 +117,7 @@ QString DongleFailureText(const DONGLE_SLOT& slot)
         text += slot.Port.isEmpty() ? QStringLiteral("\nNo port set") : QStringLiteral("\nPort ") + slot.Port;
         if (status < kDriverStatusBase) // the rest are the drivers' own codes, told by the text above
             text += QStringLiteral(": ") + GetWin32ErrorText(status);
+        text += PermissionCause(slot);
     }
     return text + LoadResString(IDS_HARDWARE_SKIPPED);
 }

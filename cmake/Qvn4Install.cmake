@@ -6,7 +6,8 @@ include(GNUInstallDirs)
 set(QVN4_INSTALL_PROGRAM_DIR "lib/quilvane2" CACHE STRING "Folder of the program and its files, under the prefix")
 
 install(TARGETS Quilvane2 RUNTIME DESTINATION ${QVN4_INSTALL_PROGRAM_DIR})
-install(FILES ${PROJECT_SOURCE_DIR}/resources/help/Quilvane2.html DESTINATION ${QVN4_INSTALL_PROGRAM_DIR}/help)
+# The manual as the build has it: the page and whatever screenshots the tests have taken by now.
+install(DIRECTORY ${PROJECT_BINARY_DIR}/help/ DESTINATION ${QVN4_INSTALL_PROGRAM_DIR}/help)
 
 # Libraries the program loads by file name from its own folder, installed when their targets exist.
 foreach(library IN ITEMS QVN4RsrcPack Tamblen)
@@ -27,6 +28,10 @@ install(CODE "
     message(STATUS \"Installing: \${bin}/Quilvane2 -> ${qvn4_program_from_bin}\")
     file(CREATE_LINK \"${qvn4_program_from_bin}\" \"\${bin}/Quilvane2\" SYMBOLIC)
 ")
+
+# Access for the logged-in user to the USB and HID interfaces the drivers open (udev looks under the prefix's
+# lib/udev/rules.d for /usr; other prefixes need the file copied or linked to /etc/udev/rules.d).
+install(FILES ${PROJECT_SOURCE_DIR}/resources/udev/70-quilvane2.rules DESTINATION lib/udev/rules.d)
 
 install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/quilvane2.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 set(qvn4_icon ${PROJECT_SOURCE_DIR}/resources/icons/IDI_AAMAINICON.svg)

@@ -1,12 +1,7 @@
 # Installs the build into a fresh prefix and checks what a desktop needs from it: the command, the program's
-# own folder, a launcher that desktop-file-validate accepts and that names a command and an icon installed.
+# own folder, the device access rules (checked by CheckUdevRules.cmake), a launcher that desktop-file-validate
+# accepts and that names a command and an icon installed.
 # Run as: cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -P CheckInstall.cmake
-find_program(VALIDATE desktop-file-validate)
-if(NOT VALIDATE)
-    message("SKIPPED: desktop-file-validate is not installed (Debian package desktop-file-utils)")
-    return()
-endif()
-
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} RESULT_VARIABLE result
                 OUTPUT_QUIET)
@@ -22,6 +17,18 @@ foreach(file ${launcher} ${PREFIX}/share/icons/hicolor/scalable/apps/quilvane2.s
         message(FATAL_ERROR "not installed: ${file}")
     endif()
 endforeach()
+
+set(RULES ${PREFIX}/lib/udev/rules.d/70-quilvane2.rules)
+if(NOT EXISTS ${RULES})
+    message(FATAL_ERROR "not installed: ${RULES}")
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/CheckUdevRules.cmake)
+
+find_program(VALIDATE desktop-file-validate)
+if(NOT VALIDATE)
+    message("SKIPPED: desktop-file-validate is not installed (Debian package desktop-file-utils)")
+    return()
+endif()
 
 execute_process(COMMAND ${VALIDATE} ${launcher} RESULT_VARIABLE result OUTPUT_VARIABLE said ERROR_VARIABLE said)
 if(NOT result EQUAL 0 OR said MATCHES "error")
