@@ -510,6 +510,7 @@ void CQuilvane2Dlg::LeaveLearnMode()
         SetMenuHidden(true);
     PanelHost().ClosePropSheet();
     m_rcPropSheet = {};
+    m_ptPropSheetClient = {};
     delete m_pButtonKit.data();
     SetLearnModeCheck(false);
     g_bLearnMode = 0;

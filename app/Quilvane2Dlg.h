@@ -257,6 +257,7 @@ public:
     int m_nBottomMargin = 5;   // window bottom minus the lamps' bottom edge
     QString m_strStatus;       // the status line's text
     RECT m_rcPropSheet;        // last screen rectangle of the property sheet
+    QPoint m_ptPropSheetClient; // and where its client area was: a new window is placed by its client area
 
 private:
     // The scheduler's view of the window.

@@ -580,12 +580,12 @@ void CPropSheetMain::Finish()
 
 void CPropSheetMain::RunSheet()
 {
-    // Placed before it is shown, so the window system puts the frame, not the client, at the place: the
-    // sheet reopens where it was left.
+    // A new window does not know its frame before it is shown: the sheet reopens where it was left when its
+    // client area is put back where it was.
     if (g_pMainDlg) {
         const RECT& last = g_pMainDlg->m_rcPropSheet;
         if (last.right > last.left && last.bottom > last.top)
-            move(last.left, last.top);
+            setGeometry(QRect(g_pMainDlg->m_ptPropSheetClient, size()));
         else
             g_pMainDlg->DockDialogBeside(this);
     }
@@ -649,6 +649,7 @@ void CPropSheetMain::CloseSheet()
     if (g_pMainDlg) {
         const QRect frame = frameGeometry();
         g_pMainDlg->m_rcPropSheet = RECT{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
+        g_pMainDlg->m_ptPropSheetClient = geometry().topLeft();
     }
     // A page's editor that waits for panel clicks ends first.
     if (g_bModalEditActive)

@@ -160,8 +160,8 @@ TEST_F(NewUser, PropertySheetReopensWhereItWasLeft)
     std::optional<XClientWindow> sheet = PropertiesOfADroppedButton();
     ASSERT_TRUE(sheet);
     const QPoint title = sheet->TitleBar();
-    m_desktop->Drag(title, title + QPoint(0, 200));
-    const QPoint moved = sheet->frame.topLeft() + QPoint(0, 200);
+    m_desktop->Drag(title, title + QPoint(0, -150));
+    const QPoint moved = sheet->frame.topLeft() + QPoint(0, -150);
     ASSERT_TRUE(Step("sheet moved", [&] { return m_desktop->Find("Properties")->frame.topLeft() == moved; }));
     for (int reopen = 0; reopen < 2; ++reopen) {
         m_desktop->Close(m_desktop->Find("Properties")->id);
