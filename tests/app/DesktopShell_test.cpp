@@ -79,6 +79,9 @@ TEST(DesktopShell, ConfigPromptStartsInTheDataFolder)
         EXPECT_EQ(dialog->nameFilters(), QStringList("QVN4 Config (*.cfg)"));
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
         EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        // A file name edit that has the focus keeps what it holds against selectFile, as if the user typed.
+        if (QWidget* focus = dialog->focusWidget())
+            focus->clearFocus();
         dialog->selectFile(data.filePath("mine.cfg"));
         static_cast<QDialog*>(dialog)->accept(); // the file dialog's own accept checks the choice
     });
