@@ -116,7 +116,16 @@ std::optional<XClientWindow> DesktopScenario::WaitForMainWindow()
 std::optional<XClientWindow> DesktopScenario::EnterLearnMode()
 {
     m_desktop->Key("l", {"Alt_L"});
-    return WaitForWindow(kKitTitle);
+    if (!WaitForWindow(kKitTitle))
+        return std::nullopt;
+    // The kit is mapped first and then placed beside the window; it is used once it stands there.
+    std::optional<XClientWindow> kit;
+    Step("kit beside the window", [&] {
+        kit = m_desktop->Find(kKitTitle);
+        const std::optional<XClientWindow> main = MainWindow();
+        return kit && main && !kit->frame.intersects(main->client);
+    });
+    return kit;
 }
 
 void DesktopScenario::ExpectPlacedClear(const XClientWindow& dialog, const QList<XClientWindow>& others) const
