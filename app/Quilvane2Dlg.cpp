@@ -500,8 +500,9 @@ void CQuilvane2Dlg::EnterLearnMode()
     // After the tabs: the kit's icons come through the panels' host, there once a panel shows.
     m_pButtonKit = new CButtonKit(m_pWnd.get(), MessageTarget(), DialogFont(IDD_BUTTON_KIT));
     UpdateButtonKitEnabled();
-    m_pButtonKit->show(); // its frame is known once shown
+    // Placed before it is shown, so the window manager maps it beside the window rather than where it likes.
     DockDialogBeside(m_pButtonKit);
+    m_pButtonKit->show();
 }
 
 void CQuilvane2Dlg::LeaveLearnMode()

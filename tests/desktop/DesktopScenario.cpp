@@ -2,6 +2,7 @@
 
 
 #include <QDir>
+#include <algorithm>
 #include <iostream>
 
 namespace
@@ -131,6 +132,12 @@ std::optional<XClientWindow> DesktopScenario::EnterLearnMode()
 void DesktopScenario::ExpectPlacedClear(const XClientWindow& dialog, const QList<XClientWindow>& others) const
 {
     EXPECT_TRUE(m_desktop->Screen().contains(dialog.frame)) << Describe(dialog).toStdString() << " leaves the screen";
-    for (const XClientWindow& other : others)
-        EXPECT_FALSE(dialog.frame.intersects(other.frame)) << Describe(dialog).toStdString() << " covers " << Describe(other).toStdString();
+    // A window placed before the window manager framed it is placed by an estimate of its frame: its border
+    // may come to lie a few pixels over its neighbour's, never more.
+    constexpr int kBorderSlack = 4;
+    for (const XClientWindow& other : others) {
+        const QRect overlap = dialog.frame.intersected(other.frame);
+        EXPECT_TRUE(overlap.isEmpty() || std::min(overlap.width(), overlap.height()) <= kBorderSlack)
+            << Describe(dialog).toStdString() << " covers " << Describe(other).toStdString();
+    }
 }
