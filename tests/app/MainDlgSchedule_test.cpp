@@ -12,6 +12,7 @@
 #include "platform/ClockChangeWatcher.h"
 #include "platform/WindowMessages.h"
 
+#include "support/PrivateSessionBus.h"
 #include "support/QtPrinters.h"
 
 #include <QDBusConnection>
@@ -144,14 +145,15 @@ TEST(MainDlgSchedule, ADelayStepIsKeptWithTheConfiguration)
     EXPECT_EQ(step->GetParentView(), nullptr);
 }
 
-// logind's PrepareForSleep, here sent on the test's own bus standing in for the system bus.
+// logind's PrepareForSleep, here sent on a bus of the test's own standing in for the system bus: a test beside
+// it may stand in for logind on a shared bus.
 TEST(MainDlgPower, LogindsSleepSignalSuspendsAndResumes)
 {
-    const QByteArray session = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    if (session.isEmpty())
-        GTEST_SKIP() << "no session bus";
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", session);
-    QDBusConnection logind = QDBusConnection::connectToBus(QString::fromUtf8(session), "fake-logind");
+    CPrivateSessionBus bus;
+    if (bus.Address().isEmpty())
+        GTEST_SKIP() << "no bus of the test's own";
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().toUtf8());
+    QDBusConnection logind = bus.Connect("fake-logind");
     ASSERT_TRUE(logind.isConnected());
     ASSERT_TRUE(logind.registerService("org.freedesktop.login1"));
     if (QDBusConnection::systemBus().interface()->serviceOwner("org.freedesktop.login1").value() !=
