@@ -52,9 +52,8 @@ public:
         m_thread.join();
     }
 
-    // Asks with this byte again and again until answered, as the interface does with a poll or clock request
-    // (once a second; more often here, so that an ask the driver purges while opening is soon followed by
-    // one it reads).
+    // Asks with this byte once a second until answered, as the interface does with a poll or clock request.
+    // Asking faster than the interface would put a second ask into the driver's read of the clock checksum.
     void KeepAsking(BYTE ask)
     {
         std::lock_guard lock(m_mutex);
@@ -104,7 +103,7 @@ private:
             if (!(m_peer.Settings().c_lflag & ECHO)) {
                 std::lock_guard lock(m_mutex);
                 out = std::exchange(m_toSend, QByteArray());
-                if (m_nKeepAsking && Clock::now() - lastAsk >= 200ms) {
+                if (m_nKeepAsking && Clock::now() - lastAsk >= 1s) {
                     out += char(m_nKeepAsking);
                     lastAsk = Clock::now();
                 }
