@@ -191,6 +191,22 @@ private:
     std::thread m_thread;
 };
 
+// A quick clock on which a wait also lets the interface take what the driver wrote: the driver purges its output
+// after such a wait, which on a real line comes after the bytes went out.
+class LineClock : public QuickClock
+{
+public:
+    explicit LineClock(const CPtyPeer& line) : m_line(line) {}
+    bool WaitFor(DWORD ms, CWakeEvent* pWake) override
+    {
+        m_line.WaitUntilTaken();
+        return QuickClock::WaitFor(ms, pWake);
+    }
+
+private:
+    const CPtyPeer& m_line;
+};
+
 // The driver on the quick clock; opening waits only a moment for a request the interface has pending,
 // unless told otherwise.
 class QuickCmnd_IO : public CCmnd_IO
@@ -296,7 +312,8 @@ TEST_F(CM11A, OpenAnswersWhatTheInterfaceHasPending)
         CPtyPeer device;
         CM11APlayer cm11a(device);
         cm11a.KeepAsking(ask);
-        QuickCmnd_IO cmnd(clock, 2000);
+        LineClock lineClock(device);
+        QuickCmnd_IO cmnd(lineClock, 2000);
         slot.Port = device.DevicePath();
         ASSERT_EQ(cmnd.Open(&slot), 0u);
         EXPECT_EQ(Hex(cm11a.Log().left(Bytes(written).size())), written);

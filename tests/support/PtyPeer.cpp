@@ -116,6 +116,21 @@ QByteArray CPtyPeer::ReadAvailable(Ms timeout)
     return bytes + Read(waiting, Ms(0));
 }
 
+bool CPtyPeer::WaitUntilTaken(Ms timeout) const
+{
+    // Bytes reach the device side's queue from a kernel worker, which a loaded machine runs late: empty for
+    // ten milliseconds in a row is taken.
+    constexpr int kEmptyChecks = 10;
+    const auto deadline = Clock::now() + timeout;
+    int nEmpty = 0;
+    while (nEmpty < kEmptyChecks && Clock::now() < deadline) {
+        int waiting = 0;
+        nEmpty = ::ioctl(m_master, FIONREAD, &waiting) == 0 && waiting == 0 ? nEmpty + 1 : 0;
+        ::usleep(1000);
+    }
+    return nEmpty == kEmptyChecks;
+}
+
 void CPtyPeer::Expect(const QByteArray& request, const QByteArray& answer)
 {
     m_steps.push_back({request, answer, Ms(0)});

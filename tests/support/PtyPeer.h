@@ -39,6 +39,9 @@ public:
     QByteArray Read(qsizetype count, Ms timeout = Ms(5000));
     // Takes what has come by now, waiting at most the time-out for the first byte.
     QByteArray ReadAvailable(Ms timeout = Ms(0));
+    // Waits until the device side has read everything written to it, as a line carries bytes out before a
+    // purge of its output would come too late to matter; false after the time-out.
+    bool WaitUntilTaken(Ms timeout = Ms(5000)) const;
 
     // Script steps, run in order by Start(): wait for exactly these bytes (a mismatch ends the script with
     // an error), then write the answer.
