@@ -6,6 +6,7 @@
 #include "app/Prompts.h"
 #include "app/Quilvane2Dlg.h"
 #include "app/TitleFit.h"
+#include "app/WindowFrame.h"
 #include "editors/ButtonListEditor.h"
 #include "editors/ButtonListRules.h"
 #include "editors/DialogRules.h"
@@ -647,7 +648,7 @@ void CPropSheetMain::CloseSheet()
         return;
     m_bRunning = false;
     if (g_pMainDlg) {
-        const QRect frame = frameGeometry();
+        const QRect frame = WindowFrame(*this);
         g_pMainDlg->m_rcPropSheet = RECT{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
         g_pMainDlg->m_ptPropSheetClient = geometry().topLeft();
     }

@@ -119,20 +119,13 @@ std::optional<XClientWindow> DesktopScenario::EnterLearnMode()
     m_desktop->Key("l", {"Alt_L"});
     if (!WaitForWindow(kKitTitle))
         return std::nullopt;
-    // The kit is used once it stands clear of the panel. The window manager sometimes maps it over the main
-    // window, in spite of the place the program gave it (a fault still open): a user then drags it aside.
+    // The program places the kit before it is mapped: it stands clear of the panel from the start.
     std::optional<XClientWindow> kit;
-    std::optional<XClientWindow> main;
-    const auto clear = [&] {
+    Step("kit beside the window", [&] {
         kit = m_desktop->Find(kKitTitle);
-        main = MainWindow();
+        const std::optional<XClientWindow> main = MainWindow();
         return kit && main && !kit->frame.intersects(main->client);
-    };
-    if (!m_desktop->WaitFor(clear, 5000) && kit && main) {
-        std::cerr << "the button kit was mapped over the main window; dragged aside\n";
-        m_desktop->Drag(kit->TitleBar(), kit->TitleBar() + QPoint(main->frame.right() + 1 - kit->frame.left(), 0));
-    }
-    Step("kit beside the window", clear);
+    });
     return kit;
 }
 
