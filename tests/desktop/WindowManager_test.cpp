@@ -2,6 +2,8 @@
 // which of them is on top.
 #include "DesktopScenario.h"
 
+#include <string>
+
 namespace
 {
 
@@ -62,6 +64,60 @@ TEST_F(WindowManager, DialogsCannotBeMaximised)
         m_desktop->Key("Escape");
         ASSERT_TRUE(WaitForWindowGone(c.title));
     }
+    ASSERT_TRUE(ExitProgram());
+}
+
+// A failure box raised while the modal dongle dialogs are up comes on top of them and takes the keys: here a
+// gateway slot given a loopback address where no gateway answers, and OK once more without a change (a
+// failed slot is tried again).
+TEST_F(WindowManager, GatewayFailureBoxOnTopOfDongleSetup)
+{
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(EnterLearnMode());
+    ASSERT_TRUE(OpenFromMenu("s", "d", "Main Setup"));
+    m_desktop->Key("Tab"); // from the slot list to "Configure Dongle", where the focus stays
+    for (const char* answer : {"Escape", "Return"}) {
+        SCOPED_TRACE(answer);
+        m_desktop->Key("space");
+        ASSERT_TRUE(WaitForWindow("Dongle Hardware Setup"));
+        if (answer == std::string("Escape")) {
+            m_desktop->Key("G"); // the type list's only "G...": the gateway
+            m_desktop->Key("Tab");
+            m_desktop->Type("127.0.0.1");
+        }
+        m_desktop->Key("Return");
+        std::optional<XClientWindow> box;
+        ASSERT_TRUE(Step("failure box on top", [&] {
+            box = m_desktop->Find("Error: Dongle");
+            const QList<unsigned long> stacking = m_desktop->Stacking();
+            return box && !stacking.isEmpty() && stacking.constLast() == box->id &&
+                   m_desktop->ActiveWindow() == box->id;
+        }));
+        m_desktop->Key(answer);
+        ASSERT_TRUE(WaitForWindowGone("Error: Dongle"));
+        ASSERT_TRUE(WaitForWindowGone("Dongle Hardware Setup"));
+        ASSERT_TRUE(m_desktop->Find("Main Setup"));
+    }
+}
+
+// The schedule view is a window of its own, opened at the top of the tab strip, over the panel, and fully on
+// the screen; the main window goes on taking the keyboard beside it, and Alt+E closes it from there.
+TEST_F(WindowManager, ScheduleViewOpensAtTheTabStripAndLetsTheWindowWork)
+{
+    ASSERT_TRUE(StartProgram());
+    const std::optional<XClientWindow> view = OpenFromMenu("v", "e", "Timer Event Schedule");
+    ASSERT_TRUE(view);
+    const XClientWindow main = *MainWindow();
+    EXPECT_TRUE(m_desktop->Screen().contains(view->frame));
+    EXPECT_TRUE(main.client.contains(view->frame.topLeft())) << "the view does not open at the tab strip";
+    ASSERT_TRUE(Step("view active", [&] { return m_desktop->ActiveWindow() == view->id; }));
+    m_desktop->Click(main.TitleBar());
+    ASSERT_TRUE(Step("main window active", [&] { return m_desktop->ActiveWindow() == main.id; }));
+    ASSERT_TRUE(EnterLearnMode());
+    m_desktop->Key("e", {"Alt_L"});
+    ASSERT_TRUE(WaitForWindowGone("Timer Event Schedule"));
+    m_desktop->Key("l", {"Alt_L"});
+    ASSERT_TRUE(WaitForWindowGone(kKitTitle));
     ASSERT_TRUE(ExitProgram());
 }
 
