@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <array>
 
 namespace
@@ -590,6 +591,11 @@ void CPropSheetMain::RunSheet()
         else
             g_pMainDlg->DockDialogBeside(this);
     }
+    // Transient for the program as a whole, not for the main window: it stays above the program's windows all
+    // the same, but a window manager that minimises a window together with the one it is transient for
+    // (openbox) minimises the sheet alone.
+    winId();
+    windowHandle()->setTransientParent(nullptr);
     show();
     if (QWidget* main = MainWindow())
         main->activateWindow();

@@ -121,4 +121,37 @@ TEST_F(WindowManager, ScheduleViewOpensAtTheTabStripAndLetsTheWindowWork)
     ASSERT_TRUE(ExitProgram());
 }
 
+// The button property sheet is a window without owner: minimising it minimises it alone, the window manager
+// does not take the main window and the kit with it.
+TEST_F(WindowManager, MinimisingThePropertySheetLeavesTheProgramOnScreen)
+{
+    ASSERT_TRUE(StartProgram());
+    const std::optional<XClientWindow> kit = EnterLearnMode();
+    ASSERT_TRUE(kit);
+    const std::optional<XClientWindow> sheet = PropertySheetOfAKitButton(*kit);
+    ASSERT_TRUE(sheet);
+    m_desktop->Iconify(sheet->id);
+    ASSERT_TRUE(Step("sheet minimised", [&] { return m_desktop->FindAny("Properties")->iconic; }));
+    EXPECT_TRUE(m_desktop->Find(kMainTitle)) << "the main window went with the sheet";
+    EXPECT_TRUE(m_desktop->Find(kKitTitle)) << "the kit went with the sheet";
+    m_desktop->Activate(sheet->id);
+    ASSERT_TRUE(WaitForWindow("Properties"));
+    ASSERT_TRUE(Step("sheet active", [&] { return m_desktop->ActiveWindow() == sheet->id; }));
+    m_desktop->Key("Escape");
+    ASSERT_TRUE(WaitForWindowGone("Properties"));
+    ASSERT_TRUE(ExitProgram());
+}
+
+// The session's end closes the button property sheet, which waits in a loop of its own, and the program ends
+// in order.
+TEST_F(WindowManager, SessionEndClosesThePropertySheet)
+{
+    ASSERT_TRUE(StartProgram());
+    const std::optional<XClientWindow> kit = EnterLearnMode();
+    ASSERT_TRUE(kit);
+    ASSERT_TRUE(PropertySheetOfAKitButton(*kit));
+    m_program->Terminate();
+    EXPECT_EQ(m_program->WaitForEnd(CXDesktop::kWaitMs), 0) << "the program's end after SIGTERM";
+}
+
 } // namespace
