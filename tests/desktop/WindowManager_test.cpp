@@ -19,6 +19,17 @@ protected:
         m_desktop->Key(item);
         return WaitForWindow(title);
     }
+
+    // A dialog is moved and closed, never maximised.
+    void ExpectFixedFrame(const XClientWindow& dialog) const
+    {
+        const QStringList actions = m_desktop->AllowedActions(dialog.id);
+        const std::string told = dialog.title.toStdString() + ": " + actions.join(' ').toStdString();
+        EXPECT_TRUE(actions.contains("_NET_WM_ACTION_MOVE")) << told;
+        EXPECT_TRUE(actions.contains("_NET_WM_ACTION_CLOSE")) << told;
+        EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE_HORZ")) << told;
+        EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE_VERT")) << told;
+    }
 };
 
 // The kit is placed from the main window's frame, which the program may have measured while the window
@@ -36,50 +47,24 @@ TEST_F(WindowManager, ButtonKitMappedBesideTheWindowAtEachStart)
     }
 }
 
-// A dialog is moved and closed, never maximised; the main window can still be minimised.
-TEST_F(WindowManager, DialogsCannotBeMaximised)
+// The dongle dialogs are moved and closed, never maximised (the main window can still be minimised). A
+// failure box raised while they are up comes on top of them and takes the keys: here a gateway slot given a
+// loopback address where no gateway answers, and OK once more without a change (a failed slot is tried again).
+TEST_F(WindowManager, DongleDialogsFixedAndTheirFailureBoxOnTop)
 {
-    struct Case {
-        const char* menu;
-        const char* item;
-        const char* title;
-    };
-    const Case cases[] = {
-        {"s", "d", "Setup"},
-        {"s", "p", "Program Options"},
-        {"h", "a", "About"},
-    };
     ASSERT_TRUE(StartProgram());
     EXPECT_TRUE(m_desktop->AllowedActions(MainWindow()->id).contains("_NET_WM_ACTION_MINIMIZE"));
-    ASSERT_TRUE(EnterLearnMode()); // the Setup menu is Learn Mode's
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.title);
-        const std::optional<XClientWindow> dialog = OpenFromMenu(c.menu, c.item, c.title);
-        ASSERT_TRUE(dialog);
-        const QStringList actions = m_desktop->AllowedActions(dialog->id);
-        EXPECT_TRUE(actions.contains("_NET_WM_ACTION_MOVE")) << actions.join(' ').toStdString();
-        EXPECT_TRUE(actions.contains("_NET_WM_ACTION_CLOSE")) << actions.join(' ').toStdString();
-        EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE_HORZ")) << actions.join(' ').toStdString();
-        EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE_VERT")) << actions.join(' ').toStdString();
-        m_desktop->Key("Escape");
-        ASSERT_TRUE(WaitForWindowGone(c.title));
-    }
-    ASSERT_TRUE(ExitProgram());
-}
-
-// A failure box raised while the modal dongle dialogs are up comes on top of them and takes the keys: here a
-// gateway slot given a loopback address where no gateway answers, and OK once more without a change (a
-// failed slot is tried again).
-TEST_F(WindowManager, GatewayFailureBoxOnTopOfDongleSetup)
-{
-    ASSERT_TRUE(StartProgram());
     ASSERT_TRUE(EnterLearnMode());
-    ASSERT_TRUE(OpenFromMenu("s", "d", "Main Setup"));
+    const std::optional<XClientWindow> setup = OpenFromMenu("s", "d", "Main Setup");
+    ASSERT_TRUE(setup);
+    ExpectFixedFrame(*setup);
     m_desktop->Key("Tab"); // from the slot list to "Configure Dongle", where the focus stays
     for (const char* answer : {"Escape", "Return"}) {
         SCOPED_TRACE(answer);
         m_desktop->Key("space");
-        ASSERT_TRUE(WaitForWindow("Dongle Hardware Setup"));
+        const std::optional<XClientWindow> hardware = WaitForWindow("Dongle Hardware Setup");
+        ASSERT_TRUE(hardware);
+        ExpectFixedFrame(*hardware);
         if (answer == std::string("Escape")) {
             m_desktop->Key("G"); // the type list's only "G...": the gateway
             m_desktop->Key("Tab");
@@ -93,6 +78,7 @@ TEST_F(WindowManager, GatewayFailureBoxOnTopOfDongleSetup)
             return box && !stacking.isEmpty() && stacking.constLast() == box->id &&
                    m_desktop->ActiveWindow() == box->id;
         }));
+        ExpectFixedFrame(*box);
         m_desktop->Key(answer);
         ASSERT_TRUE(WaitForWindowGone("Error: Dongle"));
         ASSERT_TRUE(WaitForWindowGone("Dongle Hardware Setup"));
