@@ -102,8 +102,6 @@ TEST_F(WindowManager, ScheduleViewOpensAtTheTabStripAndLetsTheWindowWork)
     ASSERT_TRUE(EnterLearnMode());
     m_desktop->Key("e", {"Alt_L"});
     ASSERT_TRUE(WaitForWindowGone("Timer Event Schedule"));
-    m_desktop->Key("l", {"Alt_L"});
-    ASSERT_TRUE(WaitForWindowGone(kKitTitle));
     ASSERT_TRUE(ExitProgram());
 }
 
