@@ -33,6 +33,11 @@ void DesktopScenario::SetUp()
 
 void DesktopScenario::TearDown()
 {
+    // A run the test left open ends as at the session's end, and in order: a sanitizer's report fails it.
+    if (m_program && m_program->IsRunning()) {
+        m_program->Terminate();
+        EXPECT_EQ(m_program->WaitForEnd(CXDesktop::kWaitMs), 0) << "the program's end at the session's end";
+    }
     if (HasFailure() && m_program)
         std::cerr << "program's stderr:\n" << m_program->ErrorOutput().toStdString() << std::endl;
     m_program.reset();
