@@ -591,9 +591,8 @@ void CPropSheetMain::RunSheet()
         else
             g_pMainDlg->DockDialogBeside(this);
     }
-    // Transient for the program as a whole, not for the main window: it stays above the program's windows all
-    // the same, but a window manager that minimises a window together with the one it is transient for
-    // (openbox) minimises the sheet alone.
+    // A window without owner, transient for the program as a whole rather than for the main window: a window
+    // manager that minimises a window together with the one it is transient for (openbox) minimises it alone.
     winId();
     windowHandle()->setTransientParent(nullptr);
     show();
