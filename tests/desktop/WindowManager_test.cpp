@@ -20,6 +20,15 @@ protected:
         return WaitForWindow(title);
     }
 
+    // A new start in Learn Mode, with a button's property sheet open.
+    std::optional<XClientWindow> StartWithAPropertySheet()
+    {
+        if (!StartProgram())
+            return std::nullopt;
+        const std::optional<XClientWindow> kit = EnterLearnMode();
+        return kit ? PropertySheetOfAKitButton(*kit) : std::nullopt;
+    }
+
     // A dialog is moved and closed, never maximised.
     void ExpectFixedFrame(const XClientWindow& dialog) const
     {
@@ -109,10 +118,7 @@ TEST_F(WindowManager, ScheduleViewOpensAtTheTabStripAndLetsTheWindowWork)
 // does not take the main window and the kit with it.
 TEST_F(WindowManager, MinimisingThePropertySheetLeavesTheProgramOnScreen)
 {
-    ASSERT_TRUE(StartProgram());
-    const std::optional<XClientWindow> kit = EnterLearnMode();
-    ASSERT_TRUE(kit);
-    const std::optional<XClientWindow> sheet = PropertySheetOfAKitButton(*kit);
+    const std::optional<XClientWindow> sheet = StartWithAPropertySheet();
     ASSERT_TRUE(sheet);
     m_desktop->Iconify(sheet->id);
     ASSERT_TRUE(Step("sheet minimised", [&] { return m_desktop->FindAny("Properties")->iconic; }));
@@ -130,10 +136,7 @@ TEST_F(WindowManager, MinimisingThePropertySheetLeavesTheProgramOnScreen)
 // in order.
 TEST_F(WindowManager, SessionEndClosesThePropertySheet)
 {
-    ASSERT_TRUE(StartProgram());
-    const std::optional<XClientWindow> kit = EnterLearnMode();
-    ASSERT_TRUE(kit);
-    ASSERT_TRUE(PropertySheetOfAKitButton(*kit));
+    ASSERT_TRUE(StartWithAPropertySheet());
     m_program->Terminate();
     EXPECT_EQ(m_program->WaitForEnd(CXDesktop::kWaitMs), 0) << "the program's end after SIGTERM";
 }
