@@ -4,6 +4,7 @@
 #include <QDir>
 #include <algorithm>
 #include <iostream>
+#include <string>
 
 namespace
 {
@@ -51,7 +52,11 @@ bool DesktopScenario::StartProgram()
         ADD_FAILURE() << "the program did not start: " << QVN4_PROGRAM;
         return false;
     }
-    return WaitForMainWindow().has_value();
+    if (WaitForMainWindow())
+        return true;
+    ADD_FAILURE() << (m_program->IsRunning() ? std::string("the program runs without a main window")
+                                             : "the program ended with " + std::to_string(m_program->WaitForEnd(0)));
+    return false;
 }
 
 bool DesktopScenario::ExitProgram()
