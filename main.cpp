@@ -1,5 +1,6 @@
 #include "app/ClickSink.h"
 #include "app/CommandLine.h"
+#include "app/DialogFrames.h"
 #include "app/KeyEngine.h"
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quilvane2"));
+    KeepDialogFramesFixed();
     commandLine[0] = QCoreApplication::applicationFilePath();
     theApp.SetMainWindowFactory([] {
         auto dlg = std::make_unique<CQuilvane2Dlg>();

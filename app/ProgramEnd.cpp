@@ -1,6 +1,7 @@
 #include "app/ProgramEnd.h"
 
 #include "app/ClickSink.h"
+#include "panels/PanelHost.h"
 
 #include "platform/WindowMessages.h"
 
@@ -30,8 +31,10 @@ void BeginProgramEnd()
         else
             modal->hide();
     }
-    // A pick for the automation interface waits in a loop of its own without being modal.
+    // A pick for the automation interface and the button property sheet wait in loops of their own without
+    // being modal.
     CancelMainClickSink();
+    PanelHost().ClosePropSheet();
 }
 
 bool IsProgramEnding()

@@ -6,6 +6,7 @@
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
 #include "app/TabCtrlDyn.h"
+#include "app/WindowFrame.h"
 #include "panels/ButtonKit.h"
 #include "panels/DialogUnits.h"
 #include "panels/PanelGeometry.h"
@@ -153,9 +154,10 @@ QSize CQuilvane2Dlg::DialogFrameSize(QWidget* pDlg) const
         if (!pDlg->testAttribute(Qt::WA_Resized))
             pDlg->adjustSize();
     }
-    if (pDlg->frameGeometry() != pDlg->geometry() || !m_pWnd)
-        return pDlg->frameGeometry().size();
-    const QRect frame = m_pWnd->frameGeometry();
+    const QRect own = WindowFrame(*pDlg);
+    if (own != pDlg->geometry() || !m_pWnd)
+        return own.size();
+    const QRect frame = WindowFrame(*m_pWnd);
     const QRect client = m_pWnd->geometry();
     return pDlg->size() + QSize(frame.width() - client.width(), frame.height() - client.height());
 }
@@ -168,8 +170,8 @@ void CQuilvane2Dlg::DockDialogBeside(QWidget* pDlg)
         return;
     std::optional<QRect> kit;
     if (m_pButtonKit && m_pButtonKit != pDlg && m_pButtonKit->isVisible())
-        kit = m_pButtonKit->frameGeometry();
-    const QRect main = m_pWnd->frameGeometry();
+        kit = WindowFrame(*m_pButtonKit);
+    const QRect main = WindowFrame(*m_pWnd);
     const int caption = m_pWnd->geometry().top() - main.top();
     pDlg->move(DockedDialogPosition(WorkArea(m_pWnd.get()), main, kit, DialogFrameSize(pDlg), caption));
     pDlg->raise();

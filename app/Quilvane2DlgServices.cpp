@@ -11,6 +11,7 @@
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
 #include "app/TabCtrlDyn.h"
+#include "app/WindowFrame.h"
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonKit.h"
 #include "panels/IRDevice.h"
@@ -120,14 +121,14 @@ public:
             break;
         case 6:
             if (const QWidget* kit = m_dlg.GetButtonKit()) {
-                const QRect frame = kit->frameGeometry();
+                const QRect frame = WindowFrame(*kit);
                 return GuidanceAnchor{{frame.left() + frame.width() / 4, frame.top()}, false};
             }
             break;
         case 9:
             if (QWidget* sheet = g_pActivePropSheet) {
                 sheet->raise();
-                const QRect frame = sheet->frameGeometry();
+                const QRect frame = WindowFrame(*sheet);
                 return GuidanceAnchor{{frame.center().x(), frame.top()}, false};
             }
             break;

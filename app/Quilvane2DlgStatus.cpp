@@ -8,6 +8,7 @@
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
 #include "app/TrayIcon.h"
+#include "app/WindowFrame.h"
 #include "drivers/Base_IO.h"
 #include "platform/MessageLayer.h"
 #include "platform/ResString.h"
@@ -307,7 +308,7 @@ void CQuilvane2Dlg::SaveWindowPlace()
 {
     if (!m_pWnd || !theApp.m_hRegKey)
         return;
-    const QPoint at = m_pWnd->isVisible() ? m_pWnd->frameGeometry().topLeft() : m_ptHome;
+    const QPoint at = m_pWnd->isVisible() ? WindowFrame(*m_pWnd).topLeft() : m_ptHome;
     if (at.isNull() && !m_pWnd->isVisible())
         return;
     theApp.m_hRegKey->SetDword(kWindowLeft, DWORD(at.x()));

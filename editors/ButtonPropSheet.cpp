@@ -6,6 +6,7 @@
 #include "app/Prompts.h"
 #include "app/Quilvane2Dlg.h"
 #include "app/TitleFit.h"
+#include "app/WindowFrame.h"
 #include "editors/ButtonListEditor.h"
 #include "editors/ButtonListRules.h"
 #include "editors/DialogRules.h"
@@ -37,6 +38,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <array>
 
 namespace
@@ -589,6 +591,10 @@ void CPropSheetMain::RunSheet()
         else
             g_pMainDlg->DockDialogBeside(this);
     }
+    // A window without owner, transient for the program as a whole rather than for the main window: a window
+    // manager that minimises a window together with the one it is transient for (openbox) minimises it alone.
+    winId();
+    windowHandle()->setTransientParent(nullptr);
     show();
     if (QWidget* main = MainWindow())
         main->activateWindow();
@@ -647,7 +653,7 @@ void CPropSheetMain::CloseSheet()
         return;
     m_bRunning = false;
     if (g_pMainDlg) {
-        const QRect frame = frameGeometry();
+        const QRect frame = WindowFrame(*this);
         g_pMainDlg->m_rcPropSheet = RECT{frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
         g_pMainDlg->m_ptPropSheetClient = geometry().topLeft();
     }

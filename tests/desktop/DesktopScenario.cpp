@@ -4,6 +4,7 @@
 #include <QDir>
 #include <algorithm>
 #include <iostream>
+#include <string>
 
 namespace
 {
@@ -33,6 +34,11 @@ void DesktopScenario::SetUp()
 
 void DesktopScenario::TearDown()
 {
+    // A run the test left open ends as at the session's end, and in order: a sanitizer's report fails it.
+    if (m_program && m_program->IsRunning()) {
+        m_program->Terminate();
+        EXPECT_EQ(m_program->WaitForEnd(CXDesktop::kWaitMs), 0) << "the program's end at the session's end";
+    }
     if (HasFailure() && m_program)
         std::cerr << "program's stderr:\n" << m_program->ErrorOutput().toStdString() << std::endl;
     m_program.reset();
@@ -46,7 +52,11 @@ bool DesktopScenario::StartProgram()
         ADD_FAILURE() << "the program did not start: " << QVN4_PROGRAM;
         return false;
     }
-    return WaitForMainWindow().has_value();
+    if (WaitForMainWindow())
+        return true;
+    ADD_FAILURE() << (m_program->IsRunning() ? std::string("the program runs without a main window")
+                                             : "the program ended with " + std::to_string(m_program->WaitForEnd(0)));
+    return false;
 }
 
 bool DesktopScenario::ExitProgram()
@@ -119,20 +129,13 @@ std::optional<XClientWindow> DesktopScenario::EnterLearnMode()
     m_desktop->Key("l", {"Alt_L"});
     if (!WaitForWindow(kKitTitle))
         return std::nullopt;
-    // The kit is used once it stands clear of the panel. The window manager sometimes maps it over the main
-    // window, in spite of the place the program gave it (a fault still open): a user then drags it aside.
+    // The program places the kit before it is mapped: it stands clear of the panel from the start.
     std::optional<XClientWindow> kit;
-    std::optional<XClientWindow> main;
-    const auto clear = [&] {
+    Step("kit beside the window", [&] {
         kit = m_desktop->Find(kKitTitle);
-        main = MainWindow();
+        const std::optional<XClientWindow> main = MainWindow();
         return kit && main && !kit->frame.intersects(main->client);
-    };
-    if (!m_desktop->WaitFor(clear, 5000) && kit && main) {
-        std::cerr << "the button kit was mapped over the main window; dragged aside\n";
-        m_desktop->Drag(kit->TitleBar(), kit->TitleBar() + QPoint(main->frame.right() + 1 - kit->frame.left(), 0));
-    }
-    Step("kit beside the window", clear);
+    });
     return kit;
 }
 
@@ -147,4 +150,22 @@ void DesktopScenario::ExpectPlacedClear(const XClientWindow& dialog, const QList
         EXPECT_TRUE(overlap.isEmpty() || std::min(overlap.width(), overlap.height()) <= kBorderSlack)
             << Describe(dialog).toStdString() << " covers " << Describe(other).toStdString();
     }
+}
+
+std::optional<XClientWindow> DesktopScenario::PropertySheetOfAKitButton(const XClientWindow& kit)
+{
+    // Inside the kit's client area its plain button; inside the main window's a spot on the panel.
+    constexpr QPoint kKitButton(58, 28);
+    constexpr QPoint kDropSpot(120, 120);
+    constexpr QPoint kFirstMenuItem(30, 10);
+    const QPoint drop = MainWindow()->client.topLeft() + kDropSpot;
+    m_desktop->Drag(kit.client.topLeft() + kKitButton, drop);
+    if (!Step("kit ghost gone", [&] { return m_desktop->OpenMenus().isEmpty(); }))
+        return std::nullopt;
+    m_desktop->Click(drop, 3);
+    QList<QRect> menus;
+    if (!Step("button menu", [&] { return !(menus = m_desktop->OpenMenus()).isEmpty(); }))
+        return std::nullopt;
+    m_desktop->Click(menus.constLast().topLeft() + kFirstMenuItem);
+    return WaitForWindow("Properties");
 }

@@ -36,6 +36,10 @@ protected:
     // Checks the window system's placement of a dialog: fully on the screen, clear of the windows named.
     void ExpectPlacedClear(const XClientWindow& dialog, const QList<XClientWindow>& others) const;
 
+    // A new user's way to a button's property sheet, in Learn Mode: a button dragged from the kit onto the panel,
+    // a right-click on it and its first item, "Button Properties...".
+    std::optional<XClientWindow> PropertySheetOfAKitButton(const XClientWindow& kit);
+
     std::unique_ptr<CXDesktop> m_desktop;
     std::unique_ptr<CPrivateSessionBus> m_bus;
     std::unique_ptr<CProgramRun> m_program;

@@ -67,3 +67,8 @@ QString CProgramRun::Path(const QString& name) const
 {
     return QDir(m_folder).filePath(name);
 }
+
+void CProgramRun::Terminate()
+{
+    m_process.terminate();
+}

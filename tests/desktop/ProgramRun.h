@@ -19,6 +19,8 @@ public:
     int WaitForEnd(int timeoutMs);
     QString ErrorOutput() const;
     QString Path(const QString& name) const;
+    // Asks the program to end, as the session's end does (SIGTERM).
+    void Terminate();
 
 private:
     QString m_folder;

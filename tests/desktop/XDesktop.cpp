@@ -377,3 +377,11 @@ bool CXDesktop::SaveScreenshot(const QString& path) const
     XDestroyImage(image);
     return saved;
 }
+
+QList<unsigned long> CXDesktop::Stacking() const
+{
+    QList<unsigned long> windows;
+    for (long window : LongProperty(m_dpy, DefaultRootWindow(m_dpy), "_NET_CLIENT_LIST_STACKING", XA_WINDOW))
+        windows.append((unsigned long)(window));
+    return windows;
+}

@@ -79,6 +79,9 @@ public:
 
     static constexpr int kWaitMs = 45000;
 
+    // The managed windows from bottom to top, as the window manager stacks them.
+    QList<unsigned long> Stacking() const;
+
 private:
     void StartWindowManager();
     void SendRootMessage(unsigned long window, const char* type, long data0, long data1 = 0) const;
