@@ -488,8 +488,9 @@ void CSerial_IO::SendStep(WORKER& w)
         m_queue.DeviceSent(i, true);
         return;
     }
-    PostFlashIndicator(kSendLamp, 0);
     const BOOL bSent = Transmit(m_hPort, reinterpret_cast<const BYTE*>(w.encode.constData()), DWORD(nLen));
+    // Lit once the bytes are out: waking the window first would hold them back.
+    PostFlashIndicator(kSendLamp, 0);
     if (!RepeatWhileHeld(w, i, pSig, nCarrier, nZone)) {
         m_queue.DeviceSent(i, bSent);
         return;
