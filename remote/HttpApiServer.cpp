@@ -44,6 +44,15 @@ unsigned ConnectionLimitWithinFiles(unsigned nWanted)
     return unsigned(std::clamp<rlim_t>(limit.rlim_cur, kOtherFiles + 1, nNeeded) - kOtherFiles);
 }
 
+// Connections not parked yet (null) are the library's thread's to end.
+void ResumeAll(const std::vector<MHD_Connection*>& connections)
+{
+    for (MHD_Connection* pConnection : connections) {
+        if (pConnection)
+            MHD_resume_connection(pConnection);
+    }
+}
+
 } // namespace
 
 struct CHttpApiServer::Exchange {
@@ -109,17 +118,10 @@ struct CHttpApiServer::Callbacks {
             return Send(pConnection, MHD_HTTP_FORBIDDEN, BuildHttpResponse(nullptr));
         if (!pSelf->UnderPrefix(pszPath))
             return Send(pConnection, MHD_HTTP_NOT_FOUND, BuildHttpResponse(nullptr));
-        if (pExchange->cbHeaders > kRequestBufferSize)
+        if (pExchange->cbHeaders > kRequestBufferSize || !pSelf->Register(pExchange))
             return MHD_NO;
-        pExchange->stage = Stage::Queued;
-        // Parked before anyone can see it, so an answer from another thread never resumes a running
-        // connection.
-        MHD_suspend_connection(pConnection);
-        if (!pSelf->Enqueue(pExchange)) {
-            pExchange->stage = Stage::Dropped;
-            MHD_resume_connection(pConnection);
-        }
-        return MHD_YES;
+        const bool bTaken = pSelf->m_directRoute && pSelf->m_directRoute(pExchange->request);
+        return MHD_Result(pSelf->Park(pExchange, !bTaken));
     }
 
     static MHD_Result Send(MHD_Connection* pConnection, unsigned nStatus, MHD_Response* pResponse)
@@ -366,23 +368,24 @@ DWORD CHttpApiServer::SettleById(quint64 qwRequestId, Stage stage, MHD_Response*
 
 // Under the lock: gives a waiting request its end and takes it out of the queue and the map. The caller
 // resumes the returned connection once the lock is released; until then the exchange cannot go away,
-// since a parked connection is never completed.
+// since a parked connection is never completed. A request not parked yet gives no connection: the library's
+// thread sends its end when it is done with it (Park).
 MHD_Connection* CHttpApiServer::Settle(Exchange* pExchange, Stage stage, MHD_Response* pResponse, unsigned nStatus)
 {
+    const bool bParked = pExchange->stage != Stage::Admitted;
     pExchange->stage = stage;
     pExchange->pResponse = pResponse;
     pExchange->nStatus = nStatus;
     m_waiting.erase(pExchange->request.RequestId);
     std::erase(m_queue, pExchange);
-    return pExchange->pConnection;
+    return bParked ? pExchange->pConnection : nullptr;
 }
 
 void CHttpApiServer::ResumeUnlocked(std::unique_lock<std::mutex>& lock, const std::vector<MHD_Connection*>& connections)
 {
     ++m_nResuming;
     lock.unlock();
-    for (MHD_Connection* pConnection : connections)
-        MHD_resume_connection(pConnection);
+    ResumeAll(connections);
     lock.lock();
     if (--m_nResuming == 0)
         m_resumed.notify_all();
@@ -394,19 +397,43 @@ bool CHttpApiServer::AcceptsSource(const CAddressIP& address)
     return !m_guards.acceptSource || m_guards.acceptSource(address);
 }
 
-// The receiver is woken once the lock is free, so that it need not wait for it again at once.
-bool CHttpApiServer::Enqueue(Exchange* pExchange)
+// Gives a complete request its id and makes it answerable; false once the server closes.
+bool CHttpApiServer::Register(Exchange* pExchange)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_bClosing)
-            return false;
-        pExchange->request.RequestId = m_qwNextRequestId++;
-        m_waiting.emplace(pExchange->request.RequestId, pExchange);
-        m_queue.push_back(pExchange);
-    }
-    m_wake.notify_all();
+    std::lock_guard lock(m_mutex);
+    if (m_bClosing)
+        return false;
+    pExchange->stage = Stage::Admitted;
+    pExchange->request.RequestId = m_qwNextRequestId++;
+    m_waiting.emplace(pExchange->request.RequestId, pExchange);
     return true;
+}
+
+// On the library's thread, once it is done with an admitted request, as the access handler's result: an
+// answer given meanwhile goes out now and a dropped request loses its connection; otherwise the connection
+// is parked, under the lock so that an answer from another thread always finds it parked, and queued for
+// ReceiveRequest when bQueue (else it waits for its answer). The receiver is woken once the lock is free,
+// so that it need not wait for it again at once.
+int CHttpApiServer::Park(Exchange* pExchange, bool bQueue)
+{
+    std::unique_lock lock(m_mutex);
+    if (pExchange->stage == Stage::Answered) {
+        lock.unlock();
+        return Callbacks::Send(pExchange->pConnection, pExchange->nStatus, std::exchange(pExchange->pResponse, nullptr));
+    }
+    if (pExchange->stage != Stage::Admitted)
+        return MHD_NO;
+    MHD_suspend_connection(pExchange->pConnection);
+    if (bQueue) {
+        pExchange->stage = Stage::Queued;
+        m_queue.push_back(pExchange);
+    } else {
+        pExchange->stage = Stage::HandedOut;
+        m_handedOut.emplace_back(pExchange->request.RequestId, Clock::now());
+    }
+    lock.unlock();
+    m_wake.notify_all();
+    return MHD_YES;
 }
 
 // A parked connection is never ended by the library, but should it be, no dangling entry may stay behind.
@@ -492,8 +519,7 @@ DWORD CHttpApiServer::Close()
     MHD_Daemon* pDaemon = m_pDaemon;
     lock.unlock();
     // The library must see every parked connection resumed before it stops.
-    for (MHD_Connection* pConnection : connections)
-        MHD_resume_connection(pConnection);
+    ResumeAll(connections);
     MHD_stop_daemon(pDaemon);
     lock.lock();
     m_pDaemon = nullptr;

@@ -126,6 +126,14 @@ public:
 
     void SetGuards(HTTP_SERVER_GUARDS guards);
 
+    // Called on the server's own thread with each complete request before it is queued; true when it took
+    // the request, which is then never handed out by ReceiveRequest. It answers through SendResponse (or
+    // DropRequest) as usual; one it left unanswered stays parked until it is. Every other connection waits
+    // while it runs, so it suits quick requests that would otherwise pay a second thread's wake-up.
+    // Set while the server is closed.
+    using DirectRoute = std::function<bool(const HTTP_REQUEST&)>;
+    void SetDirectRoute(DirectRoute route) { m_directRoute = std::move(route); }
+
     // Listens for the prefix "host:port/path". Host "http://+" or "http://*" binds every address, a literal
     // address ("http://192.168.1.5", "http://[fe80::1]") binds that one. Port 0 takes a free port (Port()
     // tells it). FALSE on failure with LastOpenError() set and nothing left open.
@@ -168,6 +176,7 @@ private:
     using Clock = std::chrono::steady_clock;
     enum class Stage {
         Reading,   // the library is still reading the request
+        Admitted,  // complete and answerable, still on the library's thread: not parked yet
         Queued,    // complete, parked, not handed out yet
         HandedOut, // parked until answered or dropped
         Answered,  // the response waits for the library to send it
@@ -175,7 +184,8 @@ private:
     };
 
     bool AcceptsSource(const CAddressIP& address);
-    bool Enqueue(Exchange* pExchange);
+    bool Register(Exchange* pExchange);
+    int Park(Exchange* pExchange, bool bQueue);
     DWORD HandOut(const HTTP_REQUEST** ppRequest, DWORD* pcbReceived);
     std::vector<MHD_Connection*> SettleIdle(Clock::time_point tNow, Clock::time_point* ptNext);
     MHD_Connection* Settle(Exchange* pExchange, Stage stage, MHD_Response* pResponse, unsigned nStatus);
@@ -204,6 +214,7 @@ private:
     Clock::time_point m_tNextIdleBatch; // no empty answers before this
     HTTP_REQUEST m_request;             // the request last handed out
     HTTP_SERVER_GUARDS m_guards;
+    DirectRoute m_directRoute;
     std::mutex m_linkLock;           // guards m_links and every link; taken alone, never with m_mutex
     std::list<Link> m_links;         // every connection
     unsigned m_nConnectionLimit = 1; // the guards' limits while open

@@ -64,6 +64,7 @@ DWORD CIRWebInterface::Start(const QString& strHost, const QString& strPort, con
     HTTP_SERVER_GUARDS guards = WebServerGuards(g_bWebAnySource);
     guards.idleAnswer = m_idleAnswer;
     m_server.SetGuards(std::move(guards));
+    m_server.SetDirectRoute([this](const HTTP_REQUEST& request) { return RouteClick(request); });
     if (!m_server.Open(strHost, strPort, strPath))
         return m_server.LastOpenError();
     m_pPushThread = std::make_unique<std::thread>(&CIRWebInterface::PushThreadProc, this);
@@ -130,6 +131,15 @@ void CIRWebInterface::RequestThreadProc()
     PostPush({});
     g_strWebPage = QByteArray();
     g_abWebPng = std::vector<BYTE>();
+}
+
+// On the HTTP server's thread. Only clicks: the pages and their shared state stay with the request thread.
+bool CIRWebInterface::RouteClick(const HTTP_REQUEST& request)
+{
+    if (request.Verb != HttpVerbPOST || !request.QueryString.startsWith(QLatin1String("?Click=")))
+        return false;
+    Route(request);
+    return true;
 }
 
 // Before any routing: a Host that is not this machine's (a foreign name pointed at it) and a POST from a

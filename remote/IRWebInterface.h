@@ -1,7 +1,8 @@
 #pragma once
 // The built-in web server: a request thread that takes every request of "/QVN4Web" and routes it, a push
 // thread that answers the pages' parked "?ButtonState" polls when a state button changes, and the record
-// of every browser that polls. Clicks run on the user-interface thread; the request thread waits for them
+// of every browser that polls. Clicks run on the user-interface thread; the HTTP server's own thread takes
+// them there as they arrive (a hand-off to the request thread would only delay them) and waits for them,
 // but gives up the wait when the server stops.
 #include "app/WebInterface.h"
 #include "remote/AddressIP.h"
@@ -74,6 +75,7 @@ private:
     };
 
     void RequestThreadProc();
+    bool RouteClick(const HTTP_REQUEST& request);
     void Route(const HTTP_REQUEST& request);
     void RouteGet(const HTTP_REQUEST& request);
     void RoutePost(const HTTP_REQUEST& request);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -318,6 +319,89 @@ TEST_F(HttpApiServerTest, CloseWakesABlockedReceive)
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(m_server.Close(), 0u);
     EXPECT_EQ(receive.Result(), std::make_pair(HttpResult::InvalidHandle, static_cast<const HTTP_REQUEST*>(nullptr)));
+}
+
+// Direct route ------------------------------------------------------------------------------------------------
+
+// What a direct route does with the request it is given.
+enum class RouteAction { Decline, Answer, Drop, Leave };
+
+struct DirectRouteCase {
+    const char* name;
+    RouteAction action;
+    bool bHandedOut; // ReceiveRequest hands it out after the route
+    long nStatus;    // what the browser gets (0: no answer); a request left or handed out is answered 200 later
+};
+
+class HttpDirectRouteTest : public HttpApiServerTest, public ::testing::WithParamInterface<DirectRouteCase>
+{
+};
+
+TEST_P(HttpDirectRouteTest, RouteOnTheServersThreadAnswersDropsLeavesOrDeclines)
+{
+    const DirectRouteCase& c = GetParam();
+    const QByteArray abBody = "direct";
+    std::atomic<quint64> qwRouted{0};
+    m_server.SetDirectRoute([&](const HTTP_REQUEST& request) {
+        qwRouted = request.RequestId;
+        const HTTP_RESPONSE_OPTIONS options = BodyOptions(abBody);
+        if (c.action == RouteAction::Answer)
+            EXPECT_EQ(m_server.SendResponse(request.RequestId, 202, "Accepted", &options), HttpResult::Ok);
+        if (c.action == RouteAction::Drop)
+            EXPECT_EQ(m_server.DropRequest(request.RequestId), HttpResult::Ok);
+        return c.action != RouteAction::Decline;
+    });
+    Open();
+    auto reply = Post("/QVN4Web?Click={1}");
+    if (c.bHandedOut) {
+        const quint64 qwHandedOut = Receive().RequestId;
+        EXPECT_EQ(qwHandedOut, qwRouted.load());
+    } else {
+        EXPECT_TRUE(NothingReceived());
+        EXPECT_NE(qwRouted.load(), 0u);
+    }
+    if (c.bHandedOut || c.action == RouteAction::Leave) {
+        EXPECT_EQ(reply.wait_for(0ms), std::future_status::timeout) << "parked until answered";
+        EXPECT_EQ(Answer(qwRouted), HttpResult::Ok);
+    }
+    const HttpReply answer = reply.get();
+    EXPECT_EQ(answer.nStatus, c.nStatus);
+    if (c.action == RouteAction::Answer)
+        EXPECT_EQ(answer.abBody, abBody);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HttpDirectRouteTest,
+                         ::testing::Values(DirectRouteCase{"Answer", RouteAction::Answer, false, 202},
+                                           DirectRouteCase{"Drop", RouteAction::Drop, false, 0},
+                                           DirectRouteCase{"Leave", RouteAction::Leave, false, 200},
+                                           DirectRouteCase{"Decline", RouteAction::Decline, true, 200}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The route's answer after Close has begun finds the request gone; Close waits for the route and the
+// browser's connection ends unanswered.
+TEST_F(HttpApiServerTest, CloseWhileADirectRouteRunsEndsItsRequest)
+{
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<DWORD> dwLateAnswer{0};
+    m_server.SetDirectRoute([&](const HTTP_REQUEST& request) {
+        entered.set_value();
+        released.wait();
+        dwLateAnswer = m_server.SendResponse(request.RequestId, 200, "OK", nullptr);
+        return true;
+    });
+    Open();
+    auto reply = Post("/QVN4Web?Click={1}");
+    entered.get_future().wait();
+    std::thread closer([&] { m_server.Close(); });
+    // A closing server hands out nothing at once.
+    while (m_server.ReceiveRequest(nullptr, nullptr, 0) != HttpResult::InvalidHandle)
+        std::this_thread::sleep_for(1ms);
+    release.set_value();
+    closer.join();
+    EXPECT_EQ(dwLateAnswer.load(), HttpResult::ConnectionInvalid);
+    EXPECT_EQ(reply.get().nStatus, 0);
 }
 
 TEST_F(HttpApiServerTest, ReopensAfterClose)
