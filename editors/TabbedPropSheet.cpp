@@ -2,6 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/Quilvane2Dlg.h"
+#include "app/WindowFrame.h"
 #include "editors/DialogPropSheet.h"
 #include "editors/DialogRules.h"
 #include "platform/MessageLayer.h"
@@ -102,6 +103,8 @@ int CTabbedPropSheet::RunModal()
         windowHandle()->setTransientParent(mainWindow->windowHandle());
     }
     const int result = Prompts().RunOwnerModal(*this);
+    if (g_pMainDlg) // reopened where the user left it
+        g_pMainDlg->m_tabbedSheetPlaces.insert(m_strCaption, WindowFrame(*this).topLeft());
     if (mainWindow)
         mainWindow->setEnabled(true);
     ReleasePages();
@@ -170,7 +173,9 @@ void CTabbedPropSheet::OnInitDialog()
         InsertTab(m_apPages[i], int(i), m_astrTitles[i]);
     m_pCurPage = nullptr;
     OnSelChangeTab();
-    if (IsEmpty(m_rcAnchor))
+    if (g_pMainDlg && g_pMainDlg->m_tabbedSheetPlaces.contains(m_strCaption))
+        g_pMainDlg->MoveFrameTo(this, g_pMainDlg->m_tabbedSheetPlaces.value(m_strCaption));
+    else if (IsEmpty(m_rcAnchor))
         DockBeside();
     else
         PlaceAt(m_rcAnchor);
