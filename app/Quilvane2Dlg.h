@@ -264,8 +264,9 @@ public:
     int m_nBottomMargin = 5;   // window bottom minus the lamps' bottom edge
     QString m_strStatus;       // the status line's text
     RECT m_rcPropSheet;        // last screen rectangle of the property sheet
-    QHash<QString, QPoint> m_tabbedSheetPlaces; // where each tabbed sheet was left, by its caption
+
     QPoint m_ptPropSheetClient; // and where its client area was: a new window is placed by its client area
+    QHash<QString, QPoint> m_tabbedSheetPlaces; // where each tabbed sheet's client area was left, by caption
 
 private:
     // The scheduler's view of the window.

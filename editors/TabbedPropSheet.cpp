@@ -2,7 +2,6 @@
 
 #include "app/AppGlobals.h"
 #include "app/Quilvane2Dlg.h"
-#include "app/WindowFrame.h"
 #include "editors/DialogPropSheet.h"
 #include "editors/DialogRules.h"
 #include "platform/MessageLayer.h"
@@ -104,7 +103,7 @@ int CTabbedPropSheet::RunModal()
     }
     const int result = Prompts().RunOwnerModal(*this);
     if (g_pMainDlg) // reopened where the user left it
-        g_pMainDlg->m_tabbedSheetPlaces.insert(m_strCaption, WindowFrame(*this).topLeft());
+        g_pMainDlg->m_tabbedSheetPlaces.insert(m_strCaption, geometry().topLeft());
     if (mainWindow)
         mainWindow->setEnabled(true);
     ReleasePages();
@@ -174,7 +173,7 @@ void CTabbedPropSheet::OnInitDialog()
     m_pCurPage = nullptr;
     OnSelChangeTab();
     if (g_pMainDlg && g_pMainDlg->m_tabbedSheetPlaces.contains(m_strCaption))
-        g_pMainDlg->MoveFrameTo(this, g_pMainDlg->m_tabbedSheetPlaces.value(m_strCaption));
+        setGeometry(QRect(g_pMainDlg->m_tabbedSheetPlaces.value(m_strCaption), size()));
     else if (IsEmpty(m_rcAnchor))
         DockBeside();
     else

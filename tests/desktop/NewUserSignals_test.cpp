@@ -5,8 +5,6 @@
 #include "DesktopScenario.h"
 #include "fakes/FakeItach.h"
 
-#include <iostream>
-
 namespace
 {
 
@@ -63,30 +61,6 @@ protected:
     {
         if (const std::optional<XClientWindow> window = m_desktop->Find(title))
             m_desktop->Click(At(window->client, control));
-    }
-
-    // Under load the window manager now and then maps the kit elsewhere than the program placed it, and the
-    // program then docks its dialogs by a kit that is not there (a fault of its own, still open, which stays
-    // for the whole run): the user starts the program again until the kit stands right of the window.
-    bool StartInLearnModeKitBeside()
-    {
-        constexpr int kTries = 4;
-        constexpr int kSettleMs = 5000;
-        const auto beside = [&] {
-            const std::optional<XClientWindow> kit = m_desktop->Find(kKitTitle);
-            return kit && kit->frame.topLeft() == MainWindow()->frame.topRight() + QPoint(1, 0);
-        };
-        for (int i = 0; i < kTries; ++i) {
-            if (!StartProgram() || !EnterLearnMode())
-                return false;
-            if (m_desktop->WaitFor(beside, kSettleMs))
-                return true;
-            std::cerr << "the button kit was not mapped where it was placed; the program started again\n";
-            if (!ExitProgram())
-                return false;
-        }
-        ADD_FAILURE() << "the button kit was never mapped where it was placed";
-        return false;
     }
 
     bool DropKitButton(QPoint spot)
@@ -212,7 +186,8 @@ TEST_F(NewUserSignals, GatewaySignalAndMacroSendAfterASecondStart)
 {
     CFakeItach gateway;
     ASSERT_TRUE(gateway.IsListening());
-    ASSERT_TRUE(StartInLearnModeKitBeside());
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(EnterLearnMode());
     ASSERT_TRUE(SetGatewayDongle(gateway.Address()));
     ASSERT_TRUE(WaitForGatewayOpened(gateway, 1));
 
@@ -245,7 +220,8 @@ TEST_F(NewUserSignals, GatewaySignalAndMacroSendAfterASecondStart)
 // A code that is not Pronto is explained in a box; the entry stays open for the correction, Escape ends it.
 TEST_F(NewUserSignals, MalformedProntoCodeIsExplained)
 {
-    ASSERT_TRUE(StartInLearnModeKitBeside());
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(EnterLearnMode());
     ASSERT_TRUE(DropKitButton(kSignalSpot));
     ASSERT_TRUE(OpenButtonProperties(kSignalSpot));
     ASSERT_TRUE(OpenSignalEntry());
@@ -278,7 +254,8 @@ TEST_F(NewUserSignals, AppearanceAndDevicePropertiesReopenWhereLeft)
         const char* title;
         std::function<void()> open;
     };
-    ASSERT_TRUE(StartInLearnModeKitBeside());
+    ASSERT_TRUE(StartProgram());
+    ASSERT_TRUE(EnterLearnMode());
     ASSERT_TRUE(DropKitButton(kSignalSpot));
     ASSERT_TRUE(OpenButtonProperties(kSignalSpot));
     const Case cases[] = {
