@@ -15,7 +15,7 @@ QPoint Inside(const QRect& work, QPoint at, QSize dialog)
 } // namespace
 
 QPoint DockedDialogPosition(const QRect& work, const QRect& main, const std::optional<QRect>& kit, QSize dialog,
-                            int caption)
+                            int caption, const std::optional<QRect>& inSight)
 {
     const bool kitRight = kit && kit->left() >= main.left();
     const QRect right = kitRight ? main | *kit : main;
@@ -28,9 +28,12 @@ QPoint DockedDialogPosition(const QRect& work, const QRect& main, const std::opt
     const QPoint inAbove = Inside(work, QPoint(main.left(), both.top() - dialog.height()), dialog);
     const std::array candidates{QPoint(right.right() + 1, inRight.y()), QPoint(left.left() - dialog.width(), inLeft.y()),
                                 QPoint(inBelow.x(), both.bottom() + 1), QPoint(inAbove.x(), both.top() - dialog.height())};
-    for (const QPoint& at : candidates) {
-        if (work.contains(QRect(at, dialog)))
-            return at;
+    for (const bool keepInSight : {true, false}) {
+        for (const QPoint& at : candidates) {
+            const QRect placed(at, dialog);
+            if (work.contains(placed) && !(keepInSight && inSight && inSight->intersects(placed)))
+                return at;
+        }
     }
     // Nowhere clear of both: the first choice, kept on the screen.
     return inRight;

@@ -14,6 +14,7 @@
 #include "platform/WinTypes.h"
 
 #include <QFont>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QPoint>
@@ -207,12 +208,18 @@ public:
             m_sigLearned.Clear(nPart);
     }
 
-    // Places a dialog beside the main window, clear of it and of the button kit (DockedDialogPosition).
+    // Places a dialog beside the main window, clear of it and of the button kit (DockedDialogPosition), and of
+    // the open property sheet where there is room.
     void DockDialogBeside(QWidget* pDlg);
+    // Moves a dialog so that its window system's frame starts there, also before it is framed.
+    void MoveFrameTo(QWidget* pDlg, QPoint frameTopLeft) const;
     // A dialog's size with the window system's frame, also before it is first shown.
     QSize DialogFrameSize(QWidget* pDlg) const;
-    // Places a dialog below the anchor (screen coordinates), centred on its right edge, kept in the work area.
-    void PositionDialogAt(QWidget* pDlg, const RECT& rcAnchor);
+    // Places a dialog below the anchor (screen coordinates), centred on its right edge, kept in the work area;
+    // when told, beside the main window where that place lies over the main window or the kit.
+    void PositionDialogAt(QWidget* pDlg, const RECT& rcAnchor, bool bClearOfWindows = false);
+    // Whether a dialog's frame there would lie over the main window or the shown button kit.
+    bool CoversMainWindowOrKit(const QWidget* pDlg, const QRect& frame) const;
     // PositionDialogAt below the left half of the tab strip's top.
     void PositionViewerDialog(QWidget* pDlg);
     // The main window's place, kept in the settings between runs.
@@ -257,7 +264,9 @@ public:
     int m_nBottomMargin = 5;   // window bottom minus the lamps' bottom edge
     QString m_strStatus;       // the status line's text
     RECT m_rcPropSheet;        // last screen rectangle of the property sheet
+
     QPoint m_ptPropSheetClient; // and where its client area was: a new window is placed by its client area
+    QHash<QString, QPoint> m_tabbedSheetPlaces; // where each tabbed sheet's client area was left, by caption
 
 private:
     // The scheduler's view of the window.

@@ -1,5 +1,6 @@
 // The main window's geometry: the device panel template measured in dialog units of its font, and the
 // window laid out around a panel of that size.
+#include "app/AppGlobals.h"
 #include "app/DialogMetrics.h"
 #include "app/DialogPlacement.h"
 #include "app/MainDialogWindow.h"
@@ -171,13 +172,26 @@ void CQuilvane2Dlg::DockDialogBeside(QWidget* pDlg)
     std::optional<QRect> kit;
     if (m_pButtonKit && m_pButtonKit != pDlg && m_pButtonKit->isVisible())
         kit = WindowFrame(*m_pButtonKit);
+    std::optional<QRect> sheet;
+    if (g_pActivePropSheet && g_pActivePropSheet != pDlg && g_pActivePropSheet->isVisible())
+        sheet = WindowFrame(*g_pActivePropSheet);
     const QRect main = WindowFrame(*m_pWnd);
     const int caption = m_pWnd->geometry().top() - main.top();
-    pDlg->move(DockedDialogPosition(WorkArea(m_pWnd.get()), main, kit, DialogFrameSize(pDlg), caption));
+    MoveFrameTo(pDlg, DockedDialogPosition(WorkArea(m_pWnd.get()), main, kit, DialogFrameSize(pDlg), caption, sheet));
     pDlg->raise();
 }
 
-void CQuilvane2Dlg::PositionDialogAt(QWidget* pDlg, const RECT& rcAnchor)
+// A window made but not framed yet is moved by its client area; the main window's decorations stand in for
+// the frame it will get, so that the frame comes to lie at the place.
+void CQuilvane2Dlg::MoveFrameTo(QWidget* pDlg, QPoint frameTopLeft) const
+{
+    QPoint offset;
+    if (m_pWnd && pDlg->testAttribute(Qt::WA_WState_Created) && WindowFrame(*pDlg) == pDlg->geometry())
+        offset = m_pWnd->geometry().topLeft() - WindowFrame(*m_pWnd).topLeft();
+    pDlg->move(frameTopLeft + offset);
+}
+
+void CQuilvane2Dlg::PositionDialogAt(QWidget* pDlg, const RECT& rcAnchor, bool bClearOfWindows)
 {
     if (!pDlg)
         return;
@@ -189,8 +203,22 @@ void CQuilvane2Dlg::PositionDialogAt(QWidget* pDlg, const RECT& rcAnchor)
     int y = rcAnchor.bottom;
     if (y + size.height() > work.bottom() + 1)
         y = rcAnchor.top - size.height();
-    pDlg->move(std::max(x, work.left()), std::max(y, work.top()));
+    const QRect at(QPoint(std::max(x, work.left()), std::max(y, work.top())), size);
+    // The object's place lies on the main window, and a dialog there hides the panel it edits and the kit.
+    if (bClearOfWindows && CoversMainWindowOrKit(pDlg, at)) {
+        DockDialogBeside(pDlg);
+        return;
+    }
+    MoveFrameTo(pDlg, at.topLeft());
     pDlg->raise();
+}
+
+bool CQuilvane2Dlg::CoversMainWindowOrKit(const QWidget* pDlg, const QRect& frame) const
+{
+    const auto covers = [&](const QWidget* window) {
+        return window && window != pDlg && window->isVisible() && WindowFrame(*window).intersects(frame);
+    };
+    return covers(m_pWnd.get()) || covers(m_pButtonKit);
 }
 
 // Below the left half of the tab strip's top 20 panel dialog units, the strip's rectangle taken from the

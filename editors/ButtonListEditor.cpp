@@ -228,6 +228,12 @@ WORD CButtonEditorDialog::RowCode(int row) const
 
 void CButtonEditorDialog::FitToList()
 {
+    // A window not shown yet has the framework's default size and its children none: the layout's own size
+    // comes first, or the list's margins are taken from the default and the editor opens as wide as the screen.
+    if (!isVisible()) {
+        adjustSize();
+        layout()->activate();
+    }
     for (int column = 0; column < m_pListCtrl->columnCount(); ++column)
         m_pListCtrl->FitColumn(column);
     int width = m_pListCtrl->verticalScrollBar()->sizeHint().width() + 2 * m_pListCtrl->frameWidth();

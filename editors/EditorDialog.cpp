@@ -33,7 +33,7 @@ void CEditorDialog::OnHelp()
 void CEditorDialog::PlaceAt(const RECT& rcAnchor)
 {
     if (g_pMainDlg)
-        g_pMainDlg->PositionDialogAt(this, rcAnchor);
+        g_pMainDlg->PositionDialogAt(this, rcAnchor, true); // an editor hides no panel and no kit
 }
 
 void CEditorDialog::DockBeside()
@@ -101,6 +101,9 @@ void CEditorDialog::showEvent(QShowEvent* event)
     if (!m_bOpened) {
         m_bOpened = true;
         OnOpen();
+        // Left where the framework puts it, a dialog would stand over its parent, the panel and the kit.
+        if (!testAttribute(Qt::WA_Moved))
+            DockBeside();
     }
 }
 

@@ -29,7 +29,8 @@ public:
     void OnHelp();
 
     // Below the anchor (screen coordinates) or above it where there is no room, through the main window; a
-    // point is passed as the rectangle's right and bottom.
+    // point is passed as the rectangle's right and bottom. Where that is over the main window or the kit,
+    // beside the main window.
     void PlaceAt(const RECT& rcAnchor);
     // Beside the main window.
     void DockBeside();
@@ -60,7 +61,8 @@ protected:
     // Grows the window so that its texts, wrapped ones and the title among them, show whole after they changed.
     void FitToTexts();
     // Runs once, as the dialog is first shown (registered by then): where a dialog shows the members its
-    // caller has set. The base does nothing.
+    // caller has set, and places itself; one placed nowhere is docked beside the main window. The base does
+    // nothing.
     virtual void OnOpen() {}
 
     void showEvent(QShowEvent* event) override;

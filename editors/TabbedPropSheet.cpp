@@ -102,6 +102,8 @@ int CTabbedPropSheet::RunModal()
         windowHandle()->setTransientParent(mainWindow->windowHandle());
     }
     const int result = Prompts().RunOwnerModal(*this);
+    if (g_pMainDlg) // reopened where the user left it
+        g_pMainDlg->m_tabbedSheetPlaces.insert(m_strCaption, geometry().topLeft());
     if (mainWindow)
         mainWindow->setEnabled(true);
     ReleasePages();
@@ -170,7 +172,9 @@ void CTabbedPropSheet::OnInitDialog()
         InsertTab(m_apPages[i], int(i), m_astrTitles[i]);
     m_pCurPage = nullptr;
     OnSelChangeTab();
-    if (IsEmpty(m_rcAnchor))
+    if (g_pMainDlg && g_pMainDlg->m_tabbedSheetPlaces.contains(m_strCaption))
+        setGeometry(QRect(g_pMainDlg->m_tabbedSheetPlaces.value(m_strCaption), size()));
+    else if (IsEmpty(m_rcAnchor))
         DockBeside();
     else
         PlaceAt(m_rcAnchor);

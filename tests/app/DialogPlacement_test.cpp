@@ -41,6 +41,17 @@ TEST(DialogPlacement, DockedDialogsKeepClearOfTheWindowAndTheKit)
     }
 }
 
+// The open property sheet stands left of the window: a dialog that would fit there too goes below instead,
+// and only where nothing else is clear does it cover the sheet.
+TEST(DialogPlacement, DockedDialogsKeepTheSheetInSightWhereThereIsRoom)
+{
+    const QRect main(446, 282, 368, 361);
+    const QRect kit(814, 282, 252, 237);
+    const QRect sheet(134, 282, 291, 554);
+    EXPECT_EQ(DockedDialogPosition(kWork, main, kit, {390, 295}, kCaption, sheet), QPoint(446, 643));
+    EXPECT_EQ(DockedDialogPosition(kWork, main, kit, {390, 400}, kCaption, sheet), QPoint(56, 282));
+}
+
 TEST(DialogPlacement, WithNoRoomAnywhereTheDialogStaysOnTheScreen)
 {
     const QSize dialog(300, 300);

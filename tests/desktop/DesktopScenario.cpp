@@ -169,3 +169,15 @@ std::optional<XClientWindow> DesktopScenario::PropertySheetOfAKitButton(const XC
     m_desktop->Click(menus.constLast().topLeft() + kFirstMenuItem);
     return WaitForWindow("Properties");
 }
+
+bool DesktopScenario::LearnModeFromFileMenu()
+{
+    m_desktop->Key("f", {"Alt_L"});
+    if (!Step("File menu", [&] { return !m_desktop->OpenMenus().isEmpty(); }))
+        return false;
+    // From the bottom: Exit, Close, Learn Mode (separators are passed over).
+    for (int i = 0; i < 3; ++i)
+        m_desktop->Key("Up");
+    m_desktop->Key("Return");
+    return true;
+}

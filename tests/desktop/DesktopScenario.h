@@ -45,6 +45,9 @@ protected:
     std::unique_ptr<CProgramRun> m_program;
     QTemporaryDir m_dir;
 
+    // Learn Mode on or off through the File menu's item, as the window manager keeps Alt+Space.
+    bool LearnModeFromFileMenu();
+
     static constexpr const char* kMainTitle = "Quilvane";
     static constexpr const char* kKitTitle = "Button Kit";
 

@@ -44,18 +44,6 @@ protected:
             return std::nullopt;
         return OpenButtonProperties();
     }
-
-    bool LearnModeFromFileMenu()
-    {
-        m_desktop->Key("f", {"Alt_L"});
-        if (!Step("File menu", [&] { return !m_desktop->OpenMenus().isEmpty(); }))
-            return false;
-        // From the bottom: Exit, Close, Learn Mode (separators are passed over).
-        for (int i = 0; i < 3; ++i)
-            m_desktop->Key("Up");
-        m_desktop->Key("Return");
-        return true;
-    }
 };
 
 // The button's own menu opens, not the window's: its first item is the button's properties.

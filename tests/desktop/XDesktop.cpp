@@ -328,10 +328,10 @@ unsigned long CXDesktop::FocusWindow() const
 
 void CXDesktop::Type(const QString& text) const
 {
+    // A Latin-1 character's keysym is its code point; its name is what Key takes ("period", "space").
     for (QChar c : text) {
-        const char* name = c == ' ' ? "space" : nullptr;
-        const QByteArray latin = QString(c).toLatin1();
-        Key(name ? name : latin.constData());
+        if (const char* name = XKeysymToString(KeySym(c.unicode())))
+            Key(name);
     }
 }
 

@@ -464,6 +464,7 @@ TEST(TabbedSheetRun, TheSheetOpensAtItsAnchor)
         {"bottom edge", {L, bottom - 40, L + 60, bottom - 10}, {L + 60 - W / 2, bottom - 40 - H}},
         {"corner", {right - 80, bottom - 40, right - 20, bottom - 10}, {right - 20 - W, bottom - 40 - H}},
     };
+    window->hide(); // a sheet that would stand over the main window goes beside it instead
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
         CTabbedPropSheet sheet;
@@ -475,6 +476,7 @@ TEST(TabbedSheetRun, TheSheetOpensAtItsAnchor)
         EXPECT_EQ(sheet.frameGeometry().topLeft(), c.expected);
     }
 
+    window->show();
     CTabbedPropSheet docked;
     CNumberPage page(160, 0, 10);
     docked.AddPage(&page, "Basic");
