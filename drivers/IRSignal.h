@@ -9,8 +9,9 @@
 //
 // Threads: the owner edits a signal on the user-interface thread while driver workers read queued ones
 // (Encode, GetX10Frames, GetClass2Code) and a learning driver decodes into one. Every operation therefore
-// holds m_csData for its whole run, writers included. The pending-send count and the holders are guarded
-// by their own lock (m_pendingSends), which is innermost: nothing is called while it is held.
+// holds m_csData for its whole run, writers included; only Refuses reads the match key without it (IRMatchKey.h).
+// The pending-send count and the holders are guarded by their own lock (m_pendingSends), which is innermost:
+// nothing is called while it is held.
 #include "drivers/DongleTypes.h"
 #include "drivers/IRMatchKey.h"
 #include "drivers/IRTiming.h"
