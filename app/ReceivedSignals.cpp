@@ -66,11 +66,17 @@ bool HasIrTrigger(CUserButton* button)
     return !button->m_sigTrigger.IsEmpty(FamilyOf(button));
 }
 
-bool MatchIrTrigger(CUserButton* button, const CIRSignal& received)
+// Most triggers refuse the code by their key alone, without a lock: thousands are walked for every code.
+bool MatchIrTrigger(CUserButton* button, const CReceivedCode& received)
 {
+    const CIRSignal& trigger = button->m_sigTrigger;
+    trigger.PrefetchMatchKey();
     CIRDevice* device = button->GetDevice();
-    return device && HasIrTrigger(button) &&
-           received.Matches(&button->m_sigTrigger, device->GetSignalFamily(), device->m_nUnitCode);
+    if (!device)
+        return false;
+    const int family = device->GetSignalFamily();
+    return !trigger.Refuses(received, family) && !trigger.IsEmpty(family) &&
+           received.Signal().Matches(&trigger, family, device->m_nUnitCode);
 }
 
 void CReceivedSignals::UpdateSignalTrigger(CUserButton* button)
@@ -140,8 +146,9 @@ void CReceivedSignals::RunTriggers(const CIRSignal& received)
     // A click may add, remove or delete buttons: walk a copy and skip what left the register meanwhile.
     const QList<CUserButton*> triggers = m_pSignalTriggers;
     const CStillRegistered stillRegistered(m_signalTriggerSet, m_nRevision);
+    const CReceivedCode code(received);
     for (CUserButton* button : triggers) {
-        if (!stillRegistered(button) || !MatchIrTrigger(button, received))
+        if (!stillRegistered(button) || !MatchIrTrigger(button, code))
             continue;
         switch (received.GetClass2StateBit(FamilyOf(button))) {
         case 1:

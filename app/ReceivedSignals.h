@@ -15,12 +15,13 @@ class CMessageTarget;
 
 class CIRSignal;
 class CQuilvaneButton;
+class CReceivedCode;
 class CUserButton;
 
 // A button's receive trigger is set for its device's signal family.
 bool HasIrTrigger(CUserButton* button);
 // The received code matches the button's trigger by the rules of its device's family and unit code.
-bool MatchIrTrigger(CUserButton* button, const CIRSignal& received);
+bool MatchIrTrigger(CUserButton* button, const CReceivedCode& received);
 
 // What shows a received signal's scope: it runs modally on the signal (which it may change) under that caption.
 // None registered: right Shift does nothing.

@@ -146,8 +146,9 @@ void BM_MatchTriggers(benchmark::State& state)
     int matches = 0;
     for (auto _ : state) {
         matches = 0;
+        const CReceivedCode received(panels.received); // read once per code, as the dispatch does
         for (CUserButton* button : buttons)
-            matches += MatchIrTrigger(button, panels.received) ? 1 : 0;
+            matches += MatchIrTrigger(button, received) ? 1 : 0;
         benchmark::DoNotOptimize(matches);
     }
     if (matches != 1)

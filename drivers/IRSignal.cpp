@@ -63,6 +63,7 @@ void CIRSignal::CopyFrom(const CIRSignal* pSrc, int nPart)
         return;
     std::scoped_lock lock(m_csData, pSrc->m_csData);
     if (IsTimingPart(nPart)) {
+        TimingChanged();
         m_dwAux = pSrc->m_dwAux;
         m_nTimeBase = pSrc->m_nTimeBase;
         m_nCarrier = pSrc->m_nCarrier;
@@ -81,6 +82,7 @@ void CIRSignal::Clear(int nPart)
 {
     DataLock lock(m_csData);
     if (IsTimingPart(nPart)) {
+        TimingChanged();
         m_aTiming.clear();
         ClearCodes();
         m_dwAux = 0;
@@ -123,6 +125,7 @@ int CIRSignal::SetData(const QByteArray& src, int nPart, BOOL bAppend, BOOL bCle
         QByteArray& part = nPart == SIGFAM_X10 ? m_aX10 : m_aClass2;
         part = bAppend ? part + src : src;
     } else {
+        TimingChanged();
         if (bAppend && !m_aTiming.isEmpty() && !src.isEmpty()) {
             m_aTiming.append(char(1)); // a 1-tick mark: the segment separator
             IRTiming::AppendRun(m_aTiming, IRTiming::kSeparatorSpace);
@@ -132,8 +135,10 @@ int CIRSignal::SetData(const QByteArray& src, int nPart, BOOL bAppend, BOOL bCle
         }
         m_nTimeBase = IRTiming::kTicksPerSecond;
     }
-    if (bClearCodes)
+    if (bClearCodes) {
+        TimingChanged();
         ClearCodes();
+    }
     return 0;
 }
 
@@ -147,6 +152,7 @@ int CIRSignal::Append(const CIRSignal* pSrc, int nPart, BOOL bAppend)
         pSrc->GetData(bytes, nPart);
         return SetData(bytes, nPart, bAppend, false);
     }
+    TimingChanged();
     const QByteArray timing = pSrc->m_aTiming;
     const QByteArray native = pSrc->m_aNative;
     if (!bAppend || IsEmpty(SIGFAM_IR)) {
@@ -220,6 +226,7 @@ int CIRSignal::SetClass2Bytes(const BYTE* p, int n)
 int CIRSignal::SetUeiCode(BYTE nType, int nCode, BYTE nKey, BYTE nRepeat)
 {
     DataLock lock(m_csData);
+    TimingChanged();
     m_aTiming.clear();
     const char code[kUeiCodeSize] = {char(((nRepeat & 0x0F) << 4) | NATIVE_UEI), 0,
                                      char(((nType & 0x0F) << 4) | ((nCode >> 8) & 0x0F)), char(nCode & 0xFF),
@@ -298,6 +305,7 @@ int CIRSignal::GetClass2StateBit(int nPart) const
 BOOL CIRSignal::Trim(bool (*trim)(QByteArray&, int), int nGap)
 {
     DataLock lock(m_csData);
+    TimingChanged();
     if (!trim(m_aTiming, nGap))
         return false;
     ClearCodes();
@@ -337,6 +345,7 @@ void CIRSignal::Serialize(CArchive& ar)
         return;
     }
     const int version = g_nConfigVersion;
+    TimingChanged();
     ar.SerializeBytes(m_aTiming);
     if (version > 316)
         ar.SerializeBytes(m_aX10);

@@ -9,9 +9,11 @@
 //
 // Threads: the owner edits a signal on the user-interface thread while driver workers read queued ones
 // (Encode, GetX10Frames, GetClass2Code) and a learning driver decodes into one. Every operation therefore
-// holds m_csData for its whole run, writers included. The pending-send count and the holders are guarded
-// by their own lock (m_pendingSends), which is innermost: nothing is called while it is held.
+// holds m_csData for its whole run, writers included; only Refuses reads the match key without it (IRMatchKey.h).
+// The pending-send count and the holders are guarded by their own lock (m_pendingSends), which is innermost:
+// nothing is called while it is held.
 #include "drivers/DongleTypes.h"
+#include "drivers/IRMatchKey.h"
 #include "drivers/IRTiming.h"
 #include "drivers/PendingSends.h"
 #include "platform/Archive.h"
@@ -24,6 +26,7 @@
 
 class ISignalHolder;
 class IExportWriter;
+class CReceivedCode;
 
 // Kind (low four bits of the first byte) of a native code that is a UEI device code.
 constexpr int NATIVE_UEI = 2;
@@ -65,6 +68,12 @@ public:
     // Called on a received signal with a stored trigger or tracker signal and the device's unit code (used
     // by Class 2). Part 1 X10 rule, part 2 Class 2 rule, else the IR rule with g_nFuzz ticks of tolerance.
     BOOL Matches(const CIRSignal* pStored, int nPart, int nUnit) const;
+    // Called on a stored signal without taking its lock: true when its match key shows that Matches of the
+    // received code with part nPart is FALSE. A key is built by the first Matches against the stored signal
+    // after its timing changed; until then it refuses nothing.
+    bool Refuses(const CReceivedCode& received, int nPart) const;
+    // Starts reading the key from memory while the caller looks up what it needs before Refuses.
+    void PrefetchMatchKey() const { m_matchKey.Prefetch(); }
 
     // Raw interface data of format nType into the timing, then pre-pad, normalise the end and debloom.
     // Returns the decoded length; below 1 the timing is left empty.
@@ -139,7 +148,12 @@ protected:
     DWORD m_nDuration = 0; // ticks of the last encoded transmission
     LONG m_nCarrier = 0;
 
+    // Every change of the timing or the short code calls it, under m_csData.
+    void TimingChanged() { m_matchKey.Reset(); }
+
 private:
+    friend class CReceivedCode;
+
     // A driver measures an encode, then writes it with the same arguments: the writing call copies what the
     // measuring call made when everything the encoders read is unchanged, and lets it go.
     struct EncodeArguments {
@@ -169,6 +183,23 @@ private:
 
     TPendingSends<ISignalHolder> m_pendingSends;
     std::optional<EncodeMemo> m_encodeMemo; // under m_csData
+    mutable CMatchKey m_matchKey;           // built and reset under m_csData, read without it
+};
+
+// A received code read once to be matched with many stored signals: CIRSignal::Refuses of each, then Matches of
+// those that do not refuse it. It refers to the signal, which must outlive it and stay unchanged meanwhile.
+class CReceivedCode
+{
+public:
+    explicit CReceivedCode(const CIRSignal& signal);
+    const CIRSignal& Signal() const { return m_signal; }
+
+private:
+    friend class CIRSignal;
+    const CIRSignal& m_signal;
+    bool m_bShortCode = false; // matched by its short code, which the keys do not know
+    qsizetype m_nTimingBytes = 0;
+    QList<int> m_runs; // IRTiming::ReceivedRuns
 };
 
 // Reads a signal object from the archive (an object reference of the CIRSignal class, or null).

@@ -17,6 +17,7 @@ int CIRSignal::DecodeRaw(QByteArray* pOut, const BYTE* pRaw, int nLen, int nTime
 {
     Q_UNUSED(nCarrier); // no format needs the interface's carrier to read its data
     if (pOut) {
+        TimingChanged();
         ClearCodes();
         pOut->clear();
     }

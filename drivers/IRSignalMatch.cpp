@@ -8,7 +8,7 @@
 namespace
 {
 
-constexpr qsizetype kMinMatchBytes = 12;
+using IRTiming::kMinMatchBytes;
 
 bool EndsStretch(int ticks)
 {
@@ -84,7 +84,24 @@ BOOL CIRSignal::Matches(const CIRSignal* pStored, int nPart, int nUnit) const
         return X10Frames::Matches(m_aX10, pStored->m_aX10);
     if (nPart == SIGFAM_CLASS2)
         return MatchClass2(m_aClass2, pStored->m_aClass2, nUnit);
+    if (!pStored->m_matchKey.IsBuilt())
+        pStored->m_matchKey.Build(pStored->m_aTiming, pStored->m_aVerbatim.size() == kVerbatimSize);
     return MatchesIR(*pStored);
+}
+
+bool CIRSignal::Refuses(const CReceivedCode& received, int nPart) const
+{
+    if (nPart == SIGFAM_X10 || nPart == SIGFAM_CLASS2 || received.m_bShortCode)
+        return false;
+    return m_matchKey.Refuses(received.m_runs, received.m_nTimingBytes, g_nFuzz);
+}
+
+CReceivedCode::CReceivedCode(const CIRSignal& signal) : m_signal(signal)
+{
+    std::lock_guard lock(signal.m_csData);
+    m_bShortCode = signal.m_aVerbatim.size() == kVerbatimSize;
+    m_nTimingBytes = signal.m_aTiming.size();
+    m_runs = IRTiming::ReceivedRuns(signal.m_aTiming);
 }
 
 BOOL CIRSignal::MatchesIR(const CIRSignal& stored) const

@@ -161,7 +161,7 @@ public:
     CObject* SetParentView(CObject* parent) override;
     void UpdateKeyTriggerRegistration() override;
     CObject* GetParentView() override;
-    CIRDevice* GetDevice() override;
+    CIRDevice* GetDevice() final; // the owning device, read for every trigger of every received code
     RECT GetLayoutRect(BOOL bScreen) override;
     DWORD GetButtonStyle() override;
     CUserButtonArray* GetActivators() override;

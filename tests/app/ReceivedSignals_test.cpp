@@ -2,6 +2,7 @@
 #include "app/ReceivedSignals.h"
 #include "app/RemoteTriggers.h"
 #include "drivers/Base_IO.h"
+#include "drivers/SignalTestUtil.h"
 #include "drivers/DongleTypes.h"
 #include "fakes/FakeButtonHost.h"
 #include "fakes/FakeReceiveDriver.h"
@@ -46,11 +47,6 @@ private:
 };
 using Button = Recorder<CUserButton>;
 using StateButton = Recorder<CStateButton>;
-
-QByteArray Hex(const char* hex)
-{
-    return QByteArray::fromHex(hex);
-}
 
 std::unique_ptr<CIRSignal> Class2(const char* hex)
 {
@@ -125,6 +121,32 @@ TEST_F(ReceivedSignalsTest, TheUnitCodeSelectsTheChannelNibble)
         registers.Dispatch(Class2(received));
         EXPECT_EQ(log.size(), matches ? 1 : 0) << unit << " " << received;
     }
+}
+
+// A device without interfaces takes IR timings as triggers.
+TEST_F(ReceivedSignalsTest, AnIrTriggerChangedAfterRegistrationFiresForItsNewCodeOnly)
+{
+    CIRDevice irDevice;
+    irDevice.m_aDongles = Hex("00000000");
+    const QByteArray oldCode = Runs({300, 150, 40, 40, 40, 120, 40, 40, 40, 120, 40, 40, 40, 120, 40, 600});
+    const QByteArray newCode = Runs({300, 150, 40, 120, 40, 40, 40, 120, 40, 40, 40, 120, 40, 40, 40, 600});
+    const auto dispatch = [&](const QByteArray& timing) {
+        auto received = std::make_unique<CIRSignal>();
+        received->SetData(timing, SIGFAM_IR, false, true);
+        log.clear();
+        registers.Dispatch(std::move(received));
+        return log;
+    };
+    Button a(log, "a");
+    a.m_pDevice = &irDevice;
+    a.m_sigTrigger.SetData(oldCode, SIGFAM_IR, false, true);
+    registers.UpdateSignalTrigger(&a);
+    ASSERT_EQ(dispatch(oldCode), QStringList({"a click 0"}));
+    ASSERT_EQ(dispatch(newCode), QStringList());
+
+    a.m_sigTrigger.SetData(newCode, SIGFAM_IR, false, true);
+    EXPECT_EQ(dispatch(oldCode), QStringList());
+    EXPECT_EQ(dispatch(newCode), QStringList({"a click 0"}));
 }
 
 TEST_F(ReceivedSignalsTest, ARegisterKeepsEachButtonOnceAndOnlyWithATrigger)

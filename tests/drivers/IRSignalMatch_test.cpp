@@ -6,6 +6,8 @@
 
 #include <QRandomGenerator>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace
@@ -132,12 +134,15 @@ bool ReferenceMatch(const QByteArray& received, const QByteArray& stored, int fu
     return false;
 }
 
-} // namespace
+struct TimingPair {
+    QByteArray received;
+    QByteArray stored;
+};
 
 // Stored timings of every shape the encoding allows (long runs continued over 255, a byte 1 that ends a long run,
-// separators at the start, back to back and as spaces, repeat markers, data ending inside a run) against
-// received ones taken from them with small and large changes: the matcher agrees with the rule read run by run.
-TEST(IRSignalMatch, AgreesWithTheRuleReadRunByRun)
+// separators at the start, back to back and as spaces, repeat markers, data ending inside a run), each with six
+// received ones taken from it: a stretch of its runs from a random start, each run moved by up to 12 ticks.
+QList<TimingPair> RandomPairs()
 {
     const int palette[] = {26, 40, 78, 120, 254, 255, 256, 300, 510, 600, 1800, 1, 0};
     QRandomGenerator random(20261217);
@@ -151,15 +156,13 @@ TEST(IRSignalMatch, AgreesWithTheRuleReadRunByRun)
         }
         shapes.append(runs);
     }
-    int matches = 0;
-    int refusals = 0;
+    QList<TimingPair> pairs;
     for (const QList<int>& shape : std::as_const(shapes)) {
         QByteArray stored;
         for (const int r : shape)
             IRTiming::AppendRun(stored, r);
         if (random.bounded(10) == 0)
             stored.append(char(255)); // ends inside a run
-        // Received: a stretch of the stored runs from a random start, each run moved by up to 12 ticks.
         for (int variant = 0; variant < 6; ++variant) {
             const qsizetype from = random.bounded(qMax<qsizetype>(1, shape.size() / 2));
             QByteArray received;
@@ -168,14 +171,143 @@ TEST(IRSignalMatch, AgreesWithTheRuleReadRunByRun)
                 const int moved = shape[r] + int(random.bounded(25)) - 12;
                 IRTiming::AppendRun(received, variant == 0 ? shape[r] : qMax(2, moved));
             }
-            const bool expected = ReferenceMatch(received, stored, g_nFuzz);
-            SCOPED_TRACE(received.toHex().toStdString() + " / " + stored.toHex().toStdString());
-            EXPECT_EQ(MatchIR(received, stored), expected);
-            ++(expected ? matches : refusals);
+            pairs.append({received, stored});
         }
+    }
+    return pairs;
+}
+
+} // namespace
+
+TEST(IRSignalMatch, AgreesWithTheRuleReadRunByRun)
+{
+    int matches = 0;
+    int refusals = 0;
+    for (const auto& [received, stored] : RandomPairs()) {
+        const bool expected = ReferenceMatch(received, stored, g_nFuzz);
+        SCOPED_TRACE(received.toHex().toStdString() + " / " + stored.toHex().toStdString());
+        EXPECT_EQ(MatchIR(received, stored), expected);
+        ++(expected ? matches : refusals);
     }
     EXPECT_GT(matches, 100);
     EXPECT_GT(refusals, 100);
+}
+
+// The key is built by the first comparison with the stored timing; then it refuses, without the rule, only codes
+// that the rule refuses, and most of them.
+TEST(IRSignalMatch, TheMatchKeyRefusesOnlyWhatTheRuleRefuses)
+{
+    int refusals = 0;
+    int refusedByKey = 0;
+    for (const auto& [received, stored] : RandomPairs()) {
+        CSignalProbe trigger;
+        trigger.SetTiming(stored);
+        CSignalProbe got;
+        got.SetTiming(received);
+        EXPECT_FALSE(trigger.Refuses(CReceivedCode(got), SIGFAM_IR)) << "no key before a comparison";
+        const bool match = got.Matches(&trigger, SIGFAM_IR, 0);
+        const bool refused = trigger.Refuses(CReceivedCode(got), SIGFAM_IR);
+        SCOPED_TRACE(received.toHex().toStdString() + " / " + stored.toHex().toStdString());
+        EXPECT_FALSE(match && refused);
+        refusals += match ? 0 : 1;
+        refusedByKey += refused ? 1 : 0;
+    }
+    EXPECT_GT(refusedByKey, refusals / 2);
+}
+
+namespace
+{
+
+// As the receive triggers are walked: the key first, then the rule.
+bool MatchThroughKey(const QByteArray& received, const CIRSignal& trigger)
+{
+    CSignalProbe got;
+    got.SetTiming(received);
+    return !trigger.Refuses(CReceivedCode(got), SIGFAM_IR) && got.Matches(&trigger, SIGFAM_IR, 0);
+}
+
+std::unique_ptr<CSignalProbe> SignalOf(const QByteArray& timing)
+{
+    auto signal = std::make_unique<CSignalProbe>();
+    signal->SetTiming(timing);
+    return signal;
+}
+
+} // namespace
+
+// A stored timing whose key refuses a code is changed so that it takes the code: every kind of change makes the
+// key anew, else the trigger would go on refusing the code of its new timing.
+TEST(IRSignalMatch, EveryChangeOfAStoredTimingRenewsItsKey)
+{
+    const QByteArray before = Frame();
+    const QByteArray after = Runs({300, 150, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 600});
+    // Segment 1 hashes to the USB-UIRT code 05 00 00 00 00 3b.
+    const QByteArray hashed = Runs({500, 500}) + kSeparator + Runs({100, 50, 100, 200, 30, 600});
+    struct Case {
+        const char* name;
+        QByteArray stored;
+        std::function<void(CIRSignal&)> change;
+        QByteArray received;
+    };
+    const Case cases[] = {
+        {"SetData", before, [&](CIRSignal& s) { s.SetData(after, SIGFAM_IR, false, false); }, after},
+        {"CopyFrom", before, [&](CIRSignal& s) { s.CopyFrom(SignalOf(after).get(), SIGFAM_IR); }, after},
+        {"Append", before, [&](CIRSignal& s) { s.Append(SignalOf(after).get(), SIGFAM_IR, true); }, after},
+        {"TrimStart", before + after, [](CIRSignal& s) { s.TrimStart(500); }, after},
+        {"TrimEnd", after + before, [](CIRSignal& s) { s.TrimEnd(500); }, after},
+        {"Serialize",
+         before,
+         [&](CIRSignal& s) {
+             CArchive store;
+             SignalOf(after)->Serialize(store);
+             CArchive load(store.Bytes());
+             s.Serialize(load);
+         },
+         after},
+        {"Decode of a short code",
+         before,
+         [](CIRSignal& s) { s.Decode(reinterpret_cast<const BYTE*>("\x05\0\0\0\0\x3b"), 6, 0, 0, 0, 0, DTYPE_UIRT); },
+         hashed},
+    };
+    for (const Case& c : cases) {
+        CSignalProbe trigger;
+        trigger.SetTiming(c.stored);
+        ASSERT_FALSE(MatchThroughKey(c.received, trigger)) << c.name;
+        ASSERT_TRUE(trigger.Refuses(CReceivedCode(*SignalOf(c.received)), SIGFAM_IR)) << c.name;
+        c.change(trigger);
+        EXPECT_TRUE(MatchThroughKey(c.received, trigger)) << c.name;
+    }
+}
+
+// Where the key cannot tell, it leaves the code to the rule; the plain timings show that it refuses the code else.
+TEST(IRSignalMatch, TheMatchKeyRefusesNothingItCannotJudge)
+{
+    const QByteArray other = Runs({300, 150, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 80, 600});
+    const QByteArray code = Hex("0605000000003b");
+    struct Case {
+        const char* name;
+        QByteArray storedTiming, storedCode, receivedCode;
+        int part;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"plain timings", Frame(), {}, {}, SIGFAM_IR, true},
+        {"stored short code", Frame(), code, {}, SIGFAM_IR, false},
+        {"received short code", Frame(), {}, code, SIGFAM_IR, false},
+        {"more than two stretches", Frame() + kSeparator + Frame() + kSeparator + Frame(), {}, {}, SIGFAM_IR, false},
+        {"X10 rule", Frame(), {}, {}, SIGFAM_X10, false},
+        {"Class 2 rule", Frame(), {}, {}, SIGFAM_CLASS2, false},
+    };
+    for (const Case& c : cases) {
+        CSignalProbe trigger;
+        trigger.SetTiming(c.storedTiming);
+        trigger.SetVerbatim(c.storedCode);
+        CSignalProbe got;
+        got.SetTiming(other);
+        got.SetVerbatim(c.receivedCode);
+        got.Matches(&trigger, SIGFAM_IR, 0); // builds the key
+        EXPECT_EQ(trigger.Refuses(CReceivedCode(got), c.part), c.refused) << c.name;
+    }
 }
 
 TEST(IRSignalMatch, ShortCodesAgainstCodesAndTiming)

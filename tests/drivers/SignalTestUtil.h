@@ -23,9 +23,17 @@ inline QByteArray Hex(const char* hex)
 class CSignalProbe : public CIRSignal
 {
 public:
-    void SetTiming(const QByteArray& timing) { m_aTiming = timing; }
+    void SetTiming(const QByteArray& timing)
+    {
+        TimingChanged();
+        m_aTiming = timing;
+    }
     void SetNative(const QByteArray& native) { m_aNative = native; }
-    void SetVerbatim(const QByteArray& code) { m_aVerbatim = code; }
+    void SetVerbatim(const QByteArray& code)
+    {
+        TimingChanged();
+        m_aVerbatim = code;
+    }
     void SetAux(DWORD aux) { m_dwAux = aux; }
     void SetTimeBase(DWORD timeBase) { m_nTimeBase = timeBase; }
     void SetDuration(DWORD ticks) { m_nDuration = ticks; }
