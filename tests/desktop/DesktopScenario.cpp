@@ -152,21 +152,26 @@ void DesktopScenario::ExpectPlacedClear(const XClientWindow& dialog, const QList
     }
 }
 
+bool DesktopScenario::DropKitButton(const XClientWindow& kit, QPoint spot)
+{
+    m_desktop->Drag(kit.client.topLeft() + kKitButton, OnMain(spot));
+    return Step("kit ghost gone", [&] { return m_desktop->OpenMenus().isEmpty(); });
+}
+
+bool DesktopScenario::ChooseMenuItem(QPoint rightClickAt, QPoint item)
+{
+    m_desktop->Click(rightClickAt, 3);
+    QList<QRect> menus;
+    if (!Step("menu", [&] { return !(menus = m_desktop->OpenMenus()).isEmpty(); }))
+        return false;
+    m_desktop->Click(menus.constLast().topLeft() + item);
+    return true;
+}
+
 std::optional<XClientWindow> DesktopScenario::PropertySheetOfAKitButton(const XClientWindow& kit)
 {
-    // Inside the kit's client area its plain button; inside the main window's a spot on the panel.
-    constexpr QPoint kKitButton(58, 28);
-    constexpr QPoint kDropSpot(120, 120);
-    constexpr QPoint kFirstMenuItem(30, 10);
-    const QPoint drop = MainWindow()->client.topLeft() + kDropSpot;
-    m_desktop->Drag(kit.client.topLeft() + kKitButton, drop);
-    if (!Step("kit ghost gone", [&] { return m_desktop->OpenMenus().isEmpty(); }))
+    if (!DropKitButton(kit) || !ChooseMenuItem(OnMain(kDropSpot), kFirstMenuItem))
         return std::nullopt;
-    m_desktop->Click(drop, 3);
-    QList<QRect> menus;
-    if (!Step("button menu", [&] { return !(menus = m_desktop->OpenMenus()).isEmpty(); }))
-        return std::nullopt;
-    m_desktop->Click(menus.constLast().topLeft() + kFirstMenuItem);
     return WaitForWindow("Properties");
 }
 

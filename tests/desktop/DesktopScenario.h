@@ -36,6 +36,16 @@ protected:
     // Checks the window system's placement of a dialog: fully on the screen, clear of the windows named.
     void ExpectPlacedClear(const XClientWindow& dialog, const QList<XClientWindow>& others) const;
 
+    // Inside the kit's client area its plain button; inside the main window's the spot where a button is dropped;
+    // in a menu its first item.
+    static constexpr QPoint kKitButton{58, 28};
+    static constexpr QPoint kDropSpot{120, 120};
+    static constexpr QPoint kFirstMenuItem{30, 10};
+    QPoint OnMain(QPoint spot) const { return MainWindow()->client.topLeft() + spot; }
+    // Drags the kit's plain button onto the panel, in Learn Mode.
+    bool DropKitButton(const XClientWindow& kit, QPoint spot = kDropSpot);
+    // A right-click and a click on an item of the menu it opened.
+    bool ChooseMenuItem(QPoint rightClickAt, QPoint item);
     // A new user's way to a button's property sheet, in Learn Mode: a button dragged from the kit onto the panel,
     // a right-click on it and its first item, "Button Properties...".
     std::optional<XClientWindow> PropertySheetOfAKitButton(const XClientWindow& kit);

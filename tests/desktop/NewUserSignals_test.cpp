@@ -8,13 +8,11 @@
 namespace
 {
 
-// Inside the kit's client area: its plain button. Inside the main window's: where the signal button and the
-// macro button are dropped, and the device's tab.
-constexpr QPoint kKitButton(58, 28);
+// Inside the main window's client area: where the signal button and the macro button are dropped, and the
+// device's tab.
 constexpr QPoint kSignalSpot(120, 120);
 constexpr QPoint kMacroSpot(250, 120);
 constexpr QPoint kDeviceTab(53, 36);
-constexpr QPoint kFirstMenuItem(30, 10);
 constexpr QPoint kDevicePropertiesItem(60, 146);
 
 // Controls, from the client area's corners: a negative coordinate counts from the right or bottom edge.
@@ -41,8 +39,6 @@ QPoint At(const QRect& area, QPoint offset)
 class NewUserSignals : public DesktopScenario
 {
 protected:
-    QPoint OnMain(QPoint spot) const { return MainWindow()->client.topLeft() + spot; }
-
     // A dialog the user opened: it is there, on the screen and clear of the main window and the kit.
     std::optional<XClientWindow> Opened(const QString& title)
     {
@@ -66,20 +62,7 @@ protected:
     bool DropKitButton(QPoint spot)
     {
         const std::optional<XClientWindow> kit = m_desktop->Find(kKitTitle);
-        if (!kit)
-            return false;
-        m_desktop->Drag(kit->client.topLeft() + kKitButton, OnMain(spot));
-        return Step("kit ghost gone", [&] { return m_desktop->OpenMenus().isEmpty(); });
-    }
-
-    bool ChooseMenuItem(QPoint rightClickAt, QPoint item)
-    {
-        m_desktop->Click(rightClickAt, 3);
-        QList<QRect> menus;
-        if (!Step("menu", [&] { return !(menus = m_desktop->OpenMenus()).isEmpty(); }))
-            return false;
-        m_desktop->Click(menus.constLast().topLeft() + item);
-        return true;
+        return kit && DesktopScenario::DropKitButton(*kit, spot);
     }
 
     std::optional<XClientWindow> OpenButtonProperties(QPoint spot)

@@ -5,32 +5,17 @@
 namespace
 {
 
-// Inside the button kit's client area: its plain button; inside the main window's: a spot on the device
-// panel where it is dropped, and a spot of the panel left free.
-constexpr QPoint kKitButton(58, 28);
-constexpr QPoint kDropSpot(120, 120);
+// Inside the main window's client area: a spot of the panel left free.
 constexpr QPoint kFreeSpot(250, 230);
-constexpr QPoint kFirstMenuItem(30, 10);
 
 class NewUser : public DesktopScenario
 {
 protected:
-    QPoint OnMain(QPoint spot) const { return MainWindow()->client.topLeft() + spot; }
-
-    bool DropKitButton(const XClientWindow& kit)
-    {
-        m_desktop->Drag(kit.client.topLeft() + kKitButton, OnMain(kDropSpot));
-        return Step("kit ghost gone", [&] { return m_desktop->OpenMenus().isEmpty(); });
-    }
-
     // A right-click on the dropped button and its first item, "Button Properties...".
     std::optional<XClientWindow> OpenButtonProperties()
     {
-        m_desktop->Click(OnMain(kDropSpot), 3);
-        QList<QRect> menus;
-        if (!Step("button menu", [&] { return !(menus = m_desktop->OpenMenus()).isEmpty(); }))
+        if (!ChooseMenuItem(OnMain(kDropSpot), kFirstMenuItem))
             return std::nullopt;
-        m_desktop->Click(menus.constLast().topLeft() + kFirstMenuItem);
         return WaitForWindow("Properties");
     }
 
@@ -40,9 +25,7 @@ protected:
         if (!StartProgram())
             return std::nullopt;
         const std::optional<XClientWindow> kit = EnterLearnMode();
-        if (!kit || !DropKitButton(*kit))
-            return std::nullopt;
-        return OpenButtonProperties();
+        return kit ? PropertySheetOfAKitButton(*kit) : std::nullopt;
     }
 };
 
