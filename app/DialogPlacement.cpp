@@ -35,6 +35,9 @@ QPoint DockedDialogPosition(const QRect& work, const QRect& main, const std::opt
                 return at;
         }
     }
-    // Nowhere clear of both: the first choice, kept on the screen.
+    // Nowhere clear of both: kept on the screen, and clear of the kit where one of the places allows it.
+    for (const QPoint& at : {inRight, inLeft, inBelow, inAbove})
+        if (!kit || !kit->intersects(QRect(at, dialog)))
+            return at;
     return inRight;
 }

@@ -52,11 +52,21 @@ TEST(DialogPlacement, DockedDialogsKeepTheSheetInSightWhereThereIsRoom)
     EXPECT_EQ(DockedDialogPosition(kWork, main, kit, {390, 400}, kCaption, sheet), QPoint(56, 282));
 }
 
+// With no place clear of both, the dialog stays on the screen and, where it can, leaves the kit in sight.
 TEST(DialogPlacement, WithNoRoomAnywhereTheDialogStaysOnTheScreen)
 {
-    const QSize dialog(300, 300);
-    const QPoint at = DockedDialogPosition(kWork, QRect(0, 0, 1280, 1000), std::nullopt, dialog, kCaption);
-    EXPECT_TRUE(kWork.contains(QRect(at, dialog)));
+    const DockCase cases[] = {
+        {"the window fills the screen", {0, 0, 1280, 1000}, std::nullopt, {300, 300}, {980, 0}},
+        {"wider than either side, the kit on the right", {446, 282, 368, 361}, QRect(814, 282, 252, 237),
+         {450, 388}, {0, 282}},
+    };
+    for (const DockCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QPoint at = DockedDialogPosition(kWork, c.main, c.kit, c.dialog, kCaption);
+        EXPECT_EQ(at, c.expected);
+        EXPECT_TRUE(kWork.contains(QRect(at, c.dialog)));
+        EXPECT_FALSE(c.kit && c.kit->intersects(QRect(at, c.dialog)));
+    }
 }
 
 } // namespace

@@ -94,17 +94,26 @@ TEST_F(NewUser, EscapeClosesTheMenusDialogs)
         {"h", "a", "About"},
     };
     ASSERT_TRUE(StartProgram());
-    ASSERT_TRUE(EnterLearnMode()); // the Setup menu is Learn Mode's
+    const std::optional<XClientWindow> kit = EnterLearnMode(); // the Setup menu is Learn Mode's
+    ASSERT_TRUE(kit);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        m_desktop->Key(c.menu, {"Alt_L"});
-        ASSERT_TRUE(Step("menu", [&] { return !m_desktop->OpenMenus().isEmpty(); }));
-        m_desktop->Key(c.item);
-        const std::optional<XClientWindow> dialog = WaitForWindow(c.title);
-        ASSERT_TRUE(dialog);
-        EXPECT_TRUE(m_desktop->Screen().contains(dialog->frame));
-        m_desktop->Key("Escape");
-        ASSERT_TRUE(WaitForWindowGone(c.title));
+        // Opened twice: the second opening stands where the first did, with no creep.
+        QRect firstFrame;
+        for (int opening = 0; opening < 2; ++opening) {
+            m_desktop->Key(c.menu, {"Alt_L"});
+            ASSERT_TRUE(Step("menu", [&] { return !m_desktop->OpenMenus().isEmpty(); }));
+            m_desktop->Key(c.item);
+            const std::optional<XClientWindow> dialog = WaitForWindow(c.title);
+            ASSERT_TRUE(dialog);
+            ExpectPlacedClear(*dialog, {*kit});
+            if (opening == 0)
+                firstFrame = dialog->frame;
+            else
+                EXPECT_EQ(dialog->frame.topLeft(), firstFrame.topLeft());
+            m_desktop->Key("Escape");
+            ASSERT_TRUE(WaitForWindowGone(c.title));
+        }
     }
     ASSERT_TRUE(ExitProgram());
 }
