@@ -215,6 +215,8 @@ public:
     void MoveFrameTo(QWidget* pDlg, QPoint frameTopLeft) const;
     // A dialog's size with the window system's frame, also before it is first shown.
     QSize DialogFrameSize(QWidget* pDlg) const;
+    // The main window's decorations, which stand in for the frame of a dialog the window manager has not framed.
+    QMargins StandInFrameMargins() const;
     // Places a dialog below the anchor (screen coordinates), centred on its right edge, kept in the work area;
     // when told, beside the main window where that place lies over the main window or the kit.
     void PositionDialogAt(QWidget* pDlg, const RECT& rcAnchor, bool bClearOfWindows = false);

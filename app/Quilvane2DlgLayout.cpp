@@ -17,6 +17,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
+#include <QMargins>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStyle>
@@ -156,11 +157,19 @@ QSize CQuilvane2Dlg::DialogFrameSize(QWidget* pDlg) const
             pDlg->adjustSize();
     }
     const QRect own = WindowFrame(*pDlg);
-    if (own != pDlg->geometry() || !m_pWnd)
+    if (own != pDlg->geometry())
         return own.size();
+    return pDlg->size().grownBy(StandInFrameMargins());
+}
+
+QMargins CQuilvane2Dlg::StandInFrameMargins() const
+{
+    if (!m_pWnd)
+        return {};
     const QRect frame = WindowFrame(*m_pWnd);
     const QRect client = m_pWnd->geometry();
-    return pDlg->size() + QSize(frame.width() - client.width(), frame.height() - client.height());
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
 }
 
 // The frames count: a dialog keeps clear of the main window's frame and of the button kit's. There is no
@@ -186,8 +195,10 @@ void CQuilvane2Dlg::DockDialogBeside(QWidget* pDlg)
 void CQuilvane2Dlg::MoveFrameTo(QWidget* pDlg, QPoint frameTopLeft) const
 {
     QPoint offset;
-    if (m_pWnd && pDlg->testAttribute(Qt::WA_WState_Created) && WindowFrame(*pDlg) == pDlg->geometry())
-        offset = m_pWnd->geometry().topLeft() - WindowFrame(*m_pWnd).topLeft();
+    if (pDlg->testAttribute(Qt::WA_WState_Created) && WindowFrame(*pDlg) == pDlg->geometry()) {
+        const QMargins decorations = StandInFrameMargins();
+        offset = QPoint(decorations.left(), decorations.top());
+    }
     pDlg->move(frameTopLeft + offset);
 }
 

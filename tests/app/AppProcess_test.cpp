@@ -1,6 +1,7 @@
 // Whole programs in processes of their own: the program itself for its command lines, and a stand-in with
 // the program's start-up and shutdown around a journalling main window for several instances and relaunches.
 #include "support/PrivateSessionBus.h"
+#include "support/ProgramEnvironment.h"
 #include "support/QtPrinters.h"
 
 #include <QDBusConnectionInterface>
@@ -30,14 +31,8 @@ class AppProcess : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QDir().mkpath(Path("run")));
-        QFile::setPermissions(Path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert("QT_QPA_PLATFORM", "offscreen");
-        m_env.insert("QVN4_REGISTRY", Path("registry.ini"));
-        m_env.insert("QVN4_DATA", Path("data"));
-        m_env.insert("XDG_DATA_HOME", Path("home"));
-        m_env.insert("XDG_RUNTIME_DIR", Path("run"));
+        m_env = ProgramEnvironmentIn(QDir(m_dir.path()));
+        ASSERT_TRUE(QDir(Path("run")).exists());
         m_env.insert("QVN4_TEST_JOURNAL", Path("journal"));
         m_env.insert("QVN4_TEST_RESTARTS", Path("restarts"));
         SetRestarts(0);

@@ -1,6 +1,7 @@
 #include "ProgramRun.h"
 
 #include "XDesktop.h"
+#include "support/ProgramEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,14 +16,9 @@ constexpr int kTermWaitMs = 15000;
 CProgramRun::CProgramRun(const QString& display, const QString& folder, const QString& busAddress)
     : m_folder(folder)
 {
-    QDir().mkpath(Path("run"));
-    QFile::setPermissions(Path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = ProgramEnvironmentIn(QDir(folder));
     env.insert("DISPLAY", display);
     env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("QVN4_DATA", Path("data"));
-    env.insert("QVN4_REGISTRY", Path("registry.ini"));
-    env.insert("XDG_RUNTIME_DIR", Path("run"));
     env.insert("XDG_DATA_HOME", Path("home/share"));
     env.insert("XDG_CONFIG_HOME", Path("home/config"));
     env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
