@@ -120,7 +120,8 @@ bool CStretchWalk::Select(int nSegment, int nRepeat)
 int CStretchWalk::Halved(int space, qsizetype end) const
 {
     const bool atEnd = end == m_marker || end >= m_end;
-    return m_gaps == Gaps::Halved && space > kHalvedGap && m_marker > 0 && atEnd ? space / 2 : space;
+    const bool sent = m_rawMode == 0;
+    return m_gaps == Gaps::Halved && sent && space > kHalvedGap && m_marker > 0 && atEnd ? space / 2 : space;
 }
 
 CStretchWalk::Step CStretchWalk::Next(int* pTicks)

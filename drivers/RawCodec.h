@@ -72,7 +72,8 @@ Decoder DecoderFor(int nType);
 // nothing, the first one after the stretch's start marking where the repeat part begins (the loop
 // start); a 1-tick mark with its space (a separator) sends nothing unless the raw mode says so. A space
 // over 600 ticks that ends at the repeat marker or at the stretch's end of a signal with a repeat part
-// goes out halved.
+// goes out halved when sent (raw mode 0); shown timing (any other raw mode) keeps its gaps, so that its
+// text or trace reads back as stored.
 class CStretchWalk
 {
 public:

@@ -224,8 +224,12 @@ bool EncodePronto(CEncodeJob& job, QByteArray& out)
     CStretchWalk walk(job.timing, job.nRawMode);
     if (!walk.Select(job.nSegment, job.nRepeat))
         return false;
-    const int frequency = job.nCarrier > 0 ? FrequencyOf(job.nCarrier) : kProntoDefaultFrequency;
-    QList<int> words{0, Hold16(Scale(job.nTimeBase, 1, frequency)), 0, 0};
+    const int carrierFrequency = job.nCarrier > 0 ? FrequencyOf(job.nCarrier) : kProntoDefaultFrequency;
+    const int frequencyWord = Hold16(Scale(job.nTimeBase, 1, carrierFrequency));
+    // Durations count cycles of the frequency the word stands for, as every reader of the text counts them;
+    // the carrier's own frequency differs from it by the rounding of both, which each reading would add.
+    const int frequency = frequencyWord > 0 ? Scale(job.nTimeBase, 1, frequencyWord) : carrierFrequency;
+    QList<int> words{0, frequencyWord, 0, 0};
     ProntoCounts now;
     ProntoCounts cut;
     bool full = false;

@@ -43,6 +43,7 @@ void CSigEntry::OnOpen()
     m_strText = m_pSignal ? SignalToText(*m_pSignal, form, m_nTimeBase, &m_nCarrier) : QString();
     setWindowTitle(windowTitle() + QLatin1String(CaptionSuffix(form)));
     m_edText->setPlainText(m_strText);
+    m_strShown = m_edText->toPlainText();
 }
 
 void CSigEntry::accept()
@@ -50,6 +51,12 @@ void CSigEntry::accept()
     m_strText = m_edText->toPlainText();
     if (!m_pSignal) {
         Refuse();
+        return;
+    }
+    // The text forms hold less than the signal (whole carrier cycles, one frequency word, no short codes): a text
+    // read back as it was shown would change the signal, so it is left as stored.
+    if (!m_strShown.isEmpty() && m_strText == m_strShown) {
+        CEditorDialog::accept();
         return;
     }
     const SignalTextForm form = TextFormOfMode(m_nMode);

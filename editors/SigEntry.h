@@ -2,7 +2,7 @@
 // Manual signal entry (template 145, "Manual Signal Entry"): the IR timing of a signal as text in one of three
 // forms, edited in place. OK converts the text back into the same signal: a Pronto or "sendir" text only after
 // a trial decode gave something, a byte list whenever it reads; a refused text is explained in a message that
-// names the word at fault, and the dialog stays open. Cancel changes nothing.
+// names the word at fault, and the dialog stays open. OK on the text as shown, and Cancel, change nothing.
 #include "editors/EditorDialog.h"
 
 #include <QString>
@@ -35,6 +35,8 @@ protected:
 
 private:
     void ShowFault(const SignalTextFault& fault);
+
+    QString m_strShown; // the text as the edit showed it at the start
 
     QPlainTextEdit* m_edText;
 };

@@ -15,15 +15,18 @@ int FormatCode(SignalTextForm form)
     return form == SignalTextForm::Sendir ? DTYPE_ITACH : DTYPE_UIRT;
 }
 
-// Separators as pulses (raw mode 1) and every byte (segment -4), so that the text holds the whole signal.
+// Separators as pulses (raw mode 1) and every byte (segment -4), so that the text holds the whole signal. A
+// "sendir" line that asks for no repeats has its offset ignored when read, so a signal with a repeat part asks
+// for one, and the repeat marker reads back.
 QString EncodedText(CIRSignal& signal, int nType, int nTimeBase, int* pCarrier)
 {
-    int nRepeat = 0;
+    const int nRepeats = signal.HasRepeatPart() ? 1 : 0;
+    int nRepeat = nRepeats;
     const int nLength = signal.Encode(nullptr, nTimeBase, pCarrier, &nRepeat, 1, nType, -4);
     if (nLength < 1)
         return {};
     QByteArray buffer(nLength + 1, '\0');
-    nRepeat = 0;
+    nRepeat = nRepeats;
     signal.Encode(reinterpret_cast<BYTE*>(buffer.data()), nTimeBase, pCarrier, &nRepeat, 1, nType, -4);
     // The text ends at its NUL; the line end of a "sendir" text is not worth a blank line in the edit box.
     QByteArray text(buffer.constData());

@@ -403,26 +403,37 @@ TEST(RawCodecs, SendirLettersAndOffsets)
     }
 }
 
-TEST(RawCodecs, LongFinalGapsOfRepeatingSignalsAreHalvedButNotForTheITach)
+// Halved as sent to a device; a signal shown (raw mode 1) keeps its gaps, so that its text reads back as stored.
+TEST(RawCodecs, LongFinalGapsOfRepeatingSignalsAreHalvedWhenSentButNotForTheITach)
 {
     struct Case {
         int type;
         int timeBase;
+        int rawMode;
         QList<int> runs;
         QByteArray expected;
     };
-    // 1200 ticks at 38095 Hz are 992 cycles, halved 496 (0x1F0); 700 ticks are 579 (0x243).
+    // Pronto counts cycles of its frequency word 006D, 38029 Hz: 1200 ticks are 990 cycles (0x3DE), halved 495
+    // (0x1EF); 700 ticks are 578 (0x242). The iTach counts them at the carrier's 38095 Hz: 1200 ticks are 992.
     const Case cases[] = {
-        {DTYPE_UIRT, kProntoTimeBase, {100, 1200, 0, 0, 100, 1200}, "0000 006D 0001 0001 0053 01F0 0053 01F0"},
-        {DTYPE_UIRT, kProntoTimeBase, {100, 700, 100, 1200}, "0000 006D 0000 0002 0053 0243 0053 03E0"},
-        {DTYPE_ITACH, 0, {100, 1200, 0, 0, 100, 1200}, "sendir,1:1,000,38095,1,3,83,992,83,992\r"},
+        {DTYPE_UIRT, kProntoTimeBase, 0, {100, 1200, 0, 0, 100, 1200}, "0000 006D 0001 0001 0053 01EF 0053 01EF"},
+        {DTYPE_UIRT, kProntoTimeBase, 0, {100, 700, 100, 1200}, "0000 006D 0000 0002 0053 0242 0053 03DE"},
+        {DTYPE_UIRT, kProntoTimeBase, 1, {100, 1200, 0, 0, 100, 1200}, "0000 006D 0001 0001 0053 03DE 0053 03DE"},
+        {DTYPE_ITACH, 0, 0, {100, 1200, 0, 0, 100, 1200}, "sendir,1:1,000,38095,1,3,83,992,83,992\r"},
     };
     for (const Case& c : cases) {
         CSignalProbe s;
         s.SetTiming(Timing(c.runs));
         int carrier = kCarrier38k;
-        EXPECT_EQ(Encoded(s, c.timeBase, &carrier, 1, 0, c.type, -4), c.expected + '\0') << c.expected.constData();
+        EXPECT_EQ(Encoded(s, c.timeBase, &carrier, 1, c.rawMode, c.type, -4), c.expected + '\0')
+            << c.expected.constData();
     }
+    // The sampled stream as the scope draws it: the 1200-tick gaps whole, 150 bytes each.
+    CSignalProbe s;
+    s.SetTiming(Timing({8, 1200, 0, 0, 8, 1200}));
+    int carrier = 0;
+    const QByteArray gapBytes(150, char(0xFF));
+    EXPECT_EQ(Encoded(s, 46080, &carrier, 0, 1, DTYPE_IR200L, -4), Hex("00") + gapBytes + Hex("00") + gapBytes);
 }
 
 TEST(RawCodecs, SendirDuration)

@@ -1,14 +1,11 @@
 #include "MainDlgHarness.h"
+#include "OpenSigEntry.h"
 #include "drivers/SignalTestUtil.h"
-#include "editors/SigEntry.h"
-#include "platform/WindowMessages.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTest>
 
 namespace
 {
@@ -16,30 +13,6 @@ namespace
 constexpr int kModePronto = 1;
 constexpr int kModeSendir = 2;
 constexpr int kModeByteList = 0;
-
-// The dialog open on a signal, as the scope opens it.
-class COpenEntry
-{
-public:
-    COpenEntry(CIRSignal& signal, int mode)
-    {
-        dialog.m_pSignal = &signal;
-        dialog.m_nMode = mode;
-        dialog.show();
-    }
-    QPlainTextEdit* Edit() const { return dialog.findChild<QPlainTextEdit*>(QString::number(CSigEntry::IDC_TEXT)); }
-    QString Text() const { return Edit()->toPlainText(); }
-    void Type(const QString& text) const { Edit()->setPlainText(text); }
-    void Press(int id) { QTest::mouseClick(dialog.findChild<QPushButton*>(QString::number(id)), Qt::LeftButton); }
-    // OK: true when the dialog ended with it.
-    bool Ok()
-    {
-        Press(IDOK);
-        return !dialog.isVisible() && dialog.result() == IDOK;
-    }
-
-    CSigEntry dialog;
-};
 
 // Prompts that record the beep.
 class SigEntryTest : public ::testing::Test
@@ -117,13 +90,15 @@ TEST_F(SigEntryTest, ATypedByteListBecomesTheCarrierAndTheTiming)
     EXPECT_TRUE(journal.isEmpty()) << journal.join(", ").toStdString();
 }
 
-TEST_F(SigEntryTest, TheByteListAlwaysEmptiesTheNativeAndShortCodes)
+// The list as shown keeps them (OK on a text as shown changes nothing); one typed in, the same bytes again, not.
+TEST_F(SigEntryTest, ATypedByteListEmptiesTheNativeAndShortCodes)
 {
     signal.SetData(Bytes({10, 20}), 0, false, false);
     signal.SetNative(Bytes({0x12, 0x34, 0x56, 0x78, 0x9A}));
     signal.SetVerbatim(Bytes({6, 1, 2, 3, 4, 5, 6}));
     COpenEntry entry(signal, kModeByteList);
-    EXPECT_TRUE(entry.Ok()) << "the text as it was shown";
+    entry.Type(entry.Text() + ",");
+    EXPECT_TRUE(entry.Ok());
     EXPECT_EQ(signal.Timing(), Bytes({10, 20}));
     EXPECT_TRUE(signal.Native().isEmpty());
     EXPECT_TRUE(signal.Verbatim().isEmpty());
@@ -149,10 +124,9 @@ TEST_F(SigEntryTest, ProntoAndSendirShowTheWholeSignalAndReadItBack)
         int mode;
         const char* caption;
         const char* start;
-        bool repeatPart; // a "sendir" text of the whole timing asks for no repeats, so it has none
     } cases[] = {
-        {kModePronto, "Manual Signal Entry - Pronto", "0000 ", true},
-        {kModeSendir, "Manual Signal Entry - GC iTach", "sendir,1:1,000,", false},
+        {kModePronto, "Manual Signal Entry - Pronto", "0000 "},
+        {kModeSendir, "Manual Signal Entry - GC iTach", "sendir,1:1,000,"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption);
@@ -165,8 +139,9 @@ TEST_F(SigEntryTest, ProntoAndSendirShowTheWholeSignalAndReadItBack)
         EXPECT_TRUE(text.startsWith(c.start)) << text.toStdString();
         EXPECT_EQ(entry.dialog.m_nCarrier, 206) << "the signal's own carrier";
 
+        entry.Type(text + "\n"); // typed in again: read, not kept
         EXPECT_TRUE(entry.Ok());
-        EXPECT_EQ(bool(shown.HasRepeatPart()), c.repeatPart);
+        EXPECT_TRUE(shown.HasRepeatPart());
         EXPECT_EQ(shown.CountPulses(), 6) << "both frames";
     }
 }
