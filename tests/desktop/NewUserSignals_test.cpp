@@ -30,6 +30,15 @@ constexpr const char* kSignalEntryTitle = "Manual Signal Entry";
 // A Pronto code of two mark-space pairs, 38 kHz.
 constexpr const char* kProntoCode = "0000 006D 0002 0000 0155 00AA 0015 0040";
 
+// A NEC code as published (address 0x04, command 0x08): the frame once, then the short frame a held button repeats.
+QString NecProntoCode()
+{
+    QString code = QStringLiteral("0000 006D 0022 0002 0157 00AC");
+    for (int bit = 0; bit < 32; ++bit)
+        code += (0xF708FB04u >> bit) & 1 ? QStringLiteral(" 0015 0041") : QStringLiteral(" 0015 0016");
+    return code + QStringLiteral(" 0015 0689 0157 0056 0015 0E94");
+}
+
 QPoint At(const QRect& area, QPoint offset)
 {
     return QPoint(offset.x() < 0 ? area.right() + 1 + offset.x() : area.left() + offset.x(),
@@ -158,9 +167,30 @@ protected:
         Step("gateway got sendir", [&] { return gateway.LinesStartingWith("sendir,").size() > before; });
     }
 
+    // Out of Learn Mode, what a click on the button sends, and back into Learn Mode: the line from its frequency on
+    // (the id before it counts the sends); empty when none came.
+    QByteArray CodeSentOutsideLearnMode(CFakeItach& gateway, QPoint spot)
+    {
+        if (!LearnModeFromFileMenu() || !WaitForWindowGone(kKitTitle))
+            return {};
+        ClickSends(gateway, spot);
+        const QList<QByteArray> sent = gateway.LinesStartingWith("sendir,");
+        if (!LearnModeFromFileMenu() || !WaitForWindow(kKitTitle) || sent.isEmpty())
+            return {};
+        return sent.last().split(',').mid(3).join(',');
+    }
+
     bool WaitForGatewayOpened(const CFakeItach& gateway, qsizetype times)
     {
         return Step("gateway opened", [&] { return gateway.LinesStartingWith("getdevices").size() >= times; });
+    }
+
+    // A new start in Learn Mode with the gateway as dongle, and a button with the code typed into it.
+    bool StartWithATypedButton(CFakeItach& gateway, const QString& code)
+    {
+        return gateway.IsListening() && StartProgram() && EnterLearnMode() && SetGatewayDongle(gateway.Address()) &&
+               WaitForGatewayOpened(gateway, 1) && DropKitButton(kSignalSpot) && OpenButtonProperties(kSignalSpot) &&
+               TypeSignal(code) && CloseButtonProperties();
     }
 };
 
@@ -168,17 +198,8 @@ protected:
 TEST_F(NewUserSignals, GatewaySignalAndMacroSendAfterASecondStart)
 {
     CFakeItach gateway;
-    ASSERT_TRUE(gateway.IsListening());
-    ASSERT_TRUE(StartProgram());
-    ASSERT_TRUE(EnterLearnMode());
-    ASSERT_TRUE(SetGatewayDongle(gateway.Address()));
-    ASSERT_TRUE(WaitForGatewayOpened(gateway, 1));
-
-    ASSERT_TRUE(DropKitButton(kSignalSpot));
+    ASSERT_TRUE(StartWithATypedButton(gateway, kProntoCode));
     ASSERT_TRUE(DropKitButton(kMacroSpot));
-    ASSERT_TRUE(OpenButtonProperties(kSignalSpot));
-    ASSERT_TRUE(TypeSignal(kProntoCode));
-    ASSERT_TRUE(CloseButtonProperties());
     ASSERT_TRUE(OpenButtonProperties(kMacroSpot));
     ASSERT_TRUE(MakeMacro({kSignalSpot}));
     ASSERT_TRUE(CloseButtonProperties());
@@ -197,6 +218,30 @@ TEST_F(NewUserSignals, GatewaySignalAndMacroSendAfterASecondStart)
     ASSERT_TRUE(WaitForGatewayOpened(gateway, 2));
     ClickSends(gateway, kSignalSpot);
     ClickSends(gateway, kMacroSpot);
+    ASSERT_TRUE(ExitProgram());
+}
+
+// A typed code shown again in the scope's manual entry and taken with OK, look after look, is the code as typed:
+// the gateway gets the same code each time.
+TEST_F(NewUserSignals, OkOnTheShownCodeLeavesWhatIsSentAlone)
+{
+    CFakeItach gateway;
+    ASSERT_TRUE(StartWithATypedButton(gateway, NecProntoCode()));
+    const QByteArray typed = CodeSentOutsideLearnMode(gateway, kSignalSpot);
+    ASSERT_FALSE(typed.isEmpty());
+    // The lead mark of 0157 cycles of 38029 Hz, at the carrier of 38095 Hz.
+    EXPECT_TRUE(typed.contains(",344,172,")) << typed.toStdString();
+
+    for (int look = 1; look <= 3; ++look) {
+        SCOPED_TRACE(look);
+        ASSERT_TRUE(OpenButtonProperties(kSignalSpot));
+        ASSERT_TRUE(OpenSignalEntry());
+        ClickIn(kSignalEntryTitle, kOkButton);
+        ASSERT_TRUE(WaitForWindowGone(kSignalEntryTitle));
+        ASSERT_TRUE(CloseScopeAndSave());
+        ASSERT_TRUE(CloseButtonProperties());
+        EXPECT_EQ(CodeSentOutsideLearnMode(gateway, kSignalSpot).toStdString(), typed.toStdString());
+    }
     ASSERT_TRUE(ExitProgram());
 }
 
