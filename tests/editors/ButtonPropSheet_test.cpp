@@ -741,10 +741,11 @@ TEST_F(SheetInProgram, TheKitTipWaitsWhileASheetIsOpen)
     g_dwGuidanceDone = 0;
 }
 
-// Whatever the sheet shows, it keeps its size while it is open and opens again at that size, clear of the main
-// window.
+// Whatever the sheet shows, it keeps its size while it is open and opens again at that size, also for another
+// kind of object, clear of the main window.
 TEST_F(SheetInProgram, TheSheetKeepsItsSizeAndStaysClearOfTheMainWindow)
 {
+    CPinnedFont font;
     const QString longName = QStringLiteral("Power of the living room projector and its screen");
     // Room for the sheet beside the main window on the small screen of the tests.
     h.dlg->GetWindow()->move(0, 0);
@@ -779,6 +780,14 @@ TEST_F(SheetInProgram, TheSheetKeepsItsSizeAndStaysClearOfTheMainWindow)
         EXPECT_TRUE(script.Play([&] { Properties(power); }));
     }
     power->m_strLabel = QStringLiteral("Power");
+    CScript script;
+    script.Then([&] { return SheetOn(input) && Sheet()->isVisible(); },
+                [&] {
+                    EXPECT_EQ(Sheet()->width(), opened.width()) << "a state group's sheet";
+                    clearOfMain();
+                    Sheet()->CloseSheet();
+                });
+    EXPECT_TRUE(script.Play([&] { Properties(input); }));
 }
 
 // Every way an object goes while a sheet shows it, or something inside it, closes the sheet; a sheet on
