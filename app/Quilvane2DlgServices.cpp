@@ -120,7 +120,9 @@ public:
                 return GuidanceAnchor{TopCentre(button->GetLayoutRect(true)), false};
             break;
         case 6:
-            if (const QWidget* kit = m_dlg.GetButtonKit()) {
+            // While a sheet is open a click on the panel picks an object for it: the tip waits until it closes.
+            if (QWidget* kit = m_dlg.GetButtonKit(); kit && !g_pActivePropSheet) {
+                kit->raise();
                 const QRect frame = WindowFrame(*kit);
                 return GuidanceAnchor{{frame.left() + frame.width() / 4, frame.top()}, false};
             }

@@ -12,8 +12,9 @@
 #include "editors/DialogRules.h"
 #include "editors/TimeSchedDialog.h"
 #include "panels/ButtonCommands.h"
-#include "panels/ClickableHandle.h"
 #include "panels/ButtonGroup.h"
+#include "panels/ClickableHandle.h"
+#include "panels/DialogUnits.h"
 #include "panels/IRDevice.h"
 #include "panels/MainWindowMessages.h"
 #include "panels/PanelHost.h"
@@ -35,6 +36,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -63,6 +65,33 @@ constexpr int kSmallIcon = 16; // SM_CXSMICON
 constexpr int kIconGap = 2;
 constexpr int kMaxTipChars = 79;
 constexpr int kGuidanceSheet = 4;
+// The width of the sheet's column of pages, in dialog units.
+constexpr int kSheetWidthUnits = 160;
+
+// A one-line text that takes the width it is given: the sheet keeps its size whatever it shows, and a text
+// longer than the room ends in an ellipsis.
+class CSheetText : public QLabel
+{
+public:
+    explicit CSheetText(const QString& text, QWidget* parent) : QLabel(text, parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QRect room = contentsRect();
+        if (fontMetrics().horizontalAdvance(text()) <= room.width()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        drawFrame(&painter);
+        painter.drawText(room, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    }
+};
 
 struct PAGE_TEMPLATE {
     UINT templateId;
@@ -313,7 +342,7 @@ CPropSheetPage::CPropSheetPage(PropPage page, CObject* object, CPropSheetMain* s
     }
     if (!tpl.setId)
         return;
-    m_pStatus = new QLabel(LoadResString(IDS_NOT_DEFINED), this);
+    m_pStatus = new CSheetText(LoadResString(IDS_NOT_DEFINED), this);
     m_pStatus->setObjectName(QString::number(tpl.statusId));
     m_pStatus->setAlignment(Qt::AlignCenter);
     m_pStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -530,7 +559,7 @@ void CPropSheetMain::OpenFor(CQuilvaneButton* object)
         setWindowIcon(main->windowIcon());
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addStrut(TitleBarWidth(*this));
+    layout->addStrut(std::max(TitleBarWidth(*this), DialogUnitsToPixels(QSize(kSheetWidthUnits, 0), font()).width()));
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(kIconGap);
@@ -538,7 +567,7 @@ void CPropSheetMain::OpenFor(CQuilvaneButton* object)
     m_pIcon->setObjectName(QStringLiteral("65535"));
     m_pIcon->setFixedSize(kSmallIcon, kSmallIcon);
     m_pIcon->setAlignment(Qt::AlignCenter);
-    m_pLabel = new QLabel(this);
+    m_pLabel = new CSheetText(QString(), this);
     m_pLabel->setObjectName(QString::number(IDC_LABEL));
     m_pLabel->setAlignment(Qt::AlignCenter);
     m_pLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -696,6 +725,19 @@ bool CPropSheetMain::eventFilter(QObject* watched, QEvent* event)
 void CPropSheetMain::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
+    TellGuidanceOfSheet();
+}
+
+void CPropSheetMain::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        TellGuidanceOfSheet();
+}
+
+// A tip showing may point at what the sheet now covers, or the user turned to the sheet: the tip goes.
+void CPropSheetMain::TellGuidanceOfSheet()
+{
     if (g_pMainDlg && m_bRunning)
         g_pMainDlg->OnGuidanceEvent(kGuidanceSheet, 2);
 }

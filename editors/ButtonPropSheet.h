@@ -161,10 +161,13 @@ protected:
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void RunSheet();
     void Finish();
+    // Moving or activating the sheet hides the guidance tip.
+    void TellGuidanceOfSheet();
 
     CObject* m_pObject = nullptr;
     LPARAM m_hObject = 0; // the object's handle: its deletion closes the sheet

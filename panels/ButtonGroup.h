@@ -135,7 +135,7 @@ public:
     void SendToBack();
     // A kit group takes the layout of its template at size n (0..3); the previous size, or -1 when the group
     // has no template, n is out of range or the kit gives no layout.
-    int SetTemplateSize(int n);
+    virtual int SetTemplateSize(int n);
     // The children take the ghosts' layout and the group the size around them; -1 with fewer than two ghosts
     // inside the box, else 1.
     int ApplyTemplate(const KitGhosts& ghosts);

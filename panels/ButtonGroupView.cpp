@@ -9,6 +9,7 @@
 #include "panels/PanelHost.h"
 #include "panels/StateGroup.h"
 #include "panels/UserButtonView.h"
+#include "platform/MessageLayer.h"
 #include "platform/MulDiv.h"
 
 #include <QMenu>
@@ -45,6 +46,24 @@ bool IsMovingAll(CButtonGroup& group)
     CIRDevice* device = group.GetDevice();
     return device && device->m_bMovingAll;
 }
+
+// A state group window's own messages: the trackers' steps.
+class CStateGroupMessages : public CMessageTarget
+{
+public:
+    explicit CStateGroupMessages(CButtonGroupView& view) : CMessageTarget(&view), m_view(view) {}
+    LRESULT OnMessage(UINT message, WPARAM, LPARAM) override
+    {
+        auto* group = dynamic_cast<CStateGroup*>(&m_view.Group());
+        if (!group || m_view.IsModelGone() || (message != UM_TRACK_NEXT_STATE && message != UM_TRACK_PREV_STATE))
+            return 0;
+        group->Step(message == UM_TRACK_NEXT_STATE, 1);
+        return 1;
+    }
+
+private:
+    CButtonGroupView& m_view;
+};
 } // namespace
 
 CButtonGroupView::CButtonGroupView(CButtonGroup& group, QWidget* parent) : QWidget(parent), m_group(group)
@@ -52,6 +71,8 @@ CButtonGroupView::CButtonGroupView(CButtonGroup& group, QWidget* parent) : QWidg
     setObjectName(QString::number(kGroupControlId));
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
+    if (IsStateGroup())
+        new CStateGroupMessages(*this);
 }
 
 CButtonGroupView* CButtonGroupView::ParentGroupView() const
@@ -137,7 +158,11 @@ int CButtonGroupView::DragModeAt(QPoint point) const
 void CButtonGroupView::UpdateCursor(Qt::KeyboardModifiers modifiers, QPoint point)
 {
     if (!IsLearnDrag(modifiers)) {
-        unsetCursor();
+        // A state group's area steps the states with a click, unless a dialog waits for the group itself.
+        if (IsStateGroup() && !ButtonHost().IsClickSinkWaiting())
+            setCursor(Qt::PointingHandCursor);
+        else
+            unsetCursor();
         return;
     }
     setCursor(LearnCursorAt(point));

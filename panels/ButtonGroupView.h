@@ -24,6 +24,7 @@ public:
     CButtonGroup& Group() const { return m_group; }
     // The group was deleted (a command of its own menu may do that); the window only waits to go.
     void ModelGone() { m_bModelGone = true; }
+    bool IsModelGone() const { return m_bModelGone; }
     // Takes the model's rectangle and the shape of frame and label; a group with children goes on top of its
     // siblings, an empty one below them, so that an empty frame never covers buttons.
     void Refresh();

@@ -3,6 +3,8 @@
 
 namespace
 {
+// Below this line height the room for descenders shrinks the block, so the font's height bounds nothing.
+constexpr int kLeastBoundedLine = 7;
 // Enough for the labels of a large configuration; past it the measures start again rather than grow.
 constexpr qsizetype kMaxMeasures = 1 << 16;
 } // namespace
@@ -32,9 +34,14 @@ void CLabelMeasures::TakeFonts(const QList<QFont>& fonts)
 {
     m_fonts = fonts;
     m_metrics.clear();
-    for (const QFont& font : fonts)
+    m_leastHeights.clear();
+    for (const QFont& font : fonts) {
         m_metrics.append(QFontMetrics(font));
+        const int line = m_metrics.back().height();
+        m_leastHeights.append(line < kLeastBoundedLine ? 0 : line + 1 + LabelRoomAbove(line));
+    }
     m_sizes.clear();
+    m_fits.clear();
 }
 
 QSize CLabelMeasures::Measure(int font, const QString& label, int wmax)
@@ -48,4 +55,29 @@ QSize CLabelMeasures::Measure(int font, const QString& label, int wmax)
     CUserButton::MeasureLabel(m_metrics.at(font), label, wmax, size);
     m_sizes.insert(std::move(key), size);
     return size;
+}
+
+int CLabelMeasures::Fit(const QString& label, int w, int h)
+{
+    Key key{label, w, h};
+    if (const auto found = m_fits.constFind(key); found != m_fits.cend())
+        return *found;
+    if (m_fits.size() >= kMaxMeasures)
+        m_fits.clear();
+    const int font = Scan(label, w, h);
+    m_fits.insert(std::move(key), font);
+    return font;
+}
+
+// A font whose lines alone are too tall for h is passed without a measure.
+int CLabelMeasures::Scan(const QString& label, int w, int h)
+{
+    for (int font = int(m_metrics.size()) - 1; font > 0; --font) {
+        if (LeastHeight(font) >= h)
+            continue;
+        const QSize size = Measure(font, label, w);
+        if (size.height() < h && size.width() <= w)
+            return font;
+    }
+    return 0;
 }

@@ -14,8 +14,15 @@
 // that is short enough comes back as it is.
 QString VisibleLabelPart(const QString& text, const QFontMetrics& metrics, int w, int h);
 
-// The measured label blocks of the calling thread. A fit asks for each font index in turn; a label that many
-// buttons share, or that is fitted again, is measured once.
+// What a measured label block gains above its text for a single-line height: large fonts more room, the
+// smallest less.
+inline int LabelRoomAbove(int lineHeight)
+{
+    return (40 * lineHeight - 300) / 150;
+}
+
+// The measured label blocks and fits of the calling thread. A fit asks for each font index in turn; a label that
+// many buttons share, or that is fitted again, is measured and fitted once.
 class CLabelMeasures
 {
 public:
@@ -24,19 +31,29 @@ public:
 
     // The block of label in font index at most wmax wide, as CUserButton::MeasureLabel gives it.
     QSize Measure(int font, const QString& label, int wmax);
+    // The largest font index whose block of label is lower than h and at most w wide, trying every font from the
+    // largest down (a larger font that breaks the label into lines may fit where a smaller one does not); 0 when
+    // none does.
+    int Fit(const QString& label, int w, int h);
     const QFontMetrics& Metrics(int font) const { return m_metrics.at(font); }
+    // No label in font index is measured lower than this: each line is at least the font's height.
+    int LeastHeight(int font) const { return m_leastHeights.at(font); }
 
 private:
+    // A label with two numbers: font index and width of a measure, or width and height of a fit.
     struct Key {
         QString label;
-        int font = 0;
-        int wmax = 0;
+        int first = 0;
+        int second = 0;
         bool operator==(const Key&) const = default;
-        friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.label, key.font, key.wmax); }
+        friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.label, key.first, key.second); }
     };
+    int Scan(const QString& label, int w, int h);
     void TakeFonts(const QList<QFont>& fonts);
 
     QList<QFont> m_fonts;
     QList<QFontMetrics> m_metrics;
+    QList<int> m_leastHeights;
     QHash<Key, QSize> m_sizes;
+    QHash<Key, int> m_fits;
 };

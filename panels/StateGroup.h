@@ -12,6 +12,10 @@ constexpr WORD CLICKCODE_TRACK_NEXT = 3;
 constexpr WORD CLICKCODE_SHIFT_PREV = 0x10;
 constexpr WORD CLICKCODE_TRACK_PREV = 0x13;
 
+// Messages to a state group's window: the appliance stepped one state forward or back (nothing is sent).
+constexpr UINT UM_TRACK_NEXT_STATE = WM_USER + 15;
+constexpr UINT UM_TRACK_PREV_STATE = WM_USER + 16;
+
 class CStateGroup : public CButtonGroup
 {
     DECLARE_SERIAL(CStateGroup)
@@ -41,6 +45,8 @@ public:
     // While no key function is set, the label names one exactly, else "[User Value]".
     void DeriveFunctionKey();
 
+    // The template places the first two states; the others follow one step apart, the group growing with them.
+    int SetTemplateSize(int n) override;
     int SetLabel(const QString& label) override;
     void InitState() override;
     // A new state button.

@@ -149,6 +149,20 @@ void CStateGroup::Resize(QPoint step, int steps)
     SetLayoutRect(rect);
 }
 
+int CStateGroup::SetTemplateSize(int n)
+{
+    const int previous = CButtonGroup::SetTemplateSize(n);
+    const int count = m_pChildren.GetCount();
+    if (previous < 0 || count <= 2)
+        return previous;
+    const QPoint step = StateStep();
+    const RECT first = m_pChildren.ClickableAt(0)->GetLayoutRect(0);
+    for (int i = 2; i < count; ++i)
+        m_pChildren.ClickableAt(i)->SetLayoutRect(Moved(first, step * i));
+    Resize(step, count - 2);
+    return previous;
+}
+
 BOOL CStateGroup::IncreaseStates()
 {
     const int n = m_pChildren.GetCount();

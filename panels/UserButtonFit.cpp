@@ -86,20 +86,8 @@ int CUserButton::FitLabelFont() const
         else if (2 * p < m_rcWindow.right - m_rcWindow.left)
             w -= p; // the icon left of the text
     }
-    // A larger font never takes less room, so the largest that fits is found by halving the range.
     CLabelMeasures& measures = CLabelMeasures::ForFonts(*g_pButtonFonts);
-    const QString visible = VisibleLabelPart(m_strLabel, measures.Metrics(0), w, h);
-    int font = 0;
-    for (int low = 0, high = kButtonFontCount - 1; low <= high;) {
-        const int middle = (low + high) / 2;
-        const QSize size = measures.Measure(middle, visible, w);
-        if (size.height() < h && size.width() <= w) {
-            font = middle;
-            low = middle + 1;
-        } else {
-            high = middle - 1;
-        }
-    }
+    int font = measures.Fit(VisibleLabelPart(m_strLabel, measures.Metrics(0), w, h), w, h);
     if (auto* group = dynamic_cast<const CButtonGroup*>(m_pParentView))
         font = std::min(font, group->GetTextSizeLimit());
     return font;
@@ -121,8 +109,7 @@ UINT CUserButton::MeasureLabel(const QFontMetrics& metrics, const QString& label
         format = kFormatWordBreak;
     }
     int width = measured.width() + 2;
-    // Large fonts get more room above the text, the smallest less.
-    int height = measured.height() + 1 + (40 * lineHeight - 300) / 150;
+    int height = measured.height() + 1 + LabelRoomAbove(lineHeight);
     for (const QChar c : label) {
         if (kTallCharacters.contains(c)) {
             height += 2 * (((lineHeight - 7) * 10) / 35);

@@ -9,6 +9,7 @@
 #include "app/HotkeyText.h"
 #include "app/MainDlgIds.h"
 #include "app/MainMenu.h"
+#include "app/WindowFrame.h"
 #include "editors/ButtonAppearance.h"
 #include "editors/ButtonListEditor.h"
 #include "editors/ButtonPropSheet.h"
@@ -42,9 +43,9 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QRadioButton>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
@@ -682,6 +683,111 @@ TEST_F(SheetInProgram, OpeningTheSheetHidesTheTip)
     EXPECT_TRUE(site.showing);
     EXPECT_GT(site.timers, 0);
     h.dlg->SetGuidance(false);
+}
+
+// Activating the sheet, as a click on it does, hides a tip that shows.
+TEST_F(SheetInProgram, ActivatingTheSheetHidesTheTip)
+{
+    auto owned = std::make_unique<CBalloonSite>();
+    CBalloonSite& site = *owned;
+    h.dlg->SetGuidanceSite(std::move(owned));
+    h.dlg->SetGuidance(true);
+    QWidget* main = h.dlg->GetWindow();
+    CScript script;
+    script.Then([&] { return SheetOn(power) && main->isActiveWindow(); },
+                [&] {
+                    h.dlg->OnGuidanceEvent(GUIDE_TICK, int(TIMER_GUIDANCE));
+                    ASSERT_TRUE(site.showing);
+                    Sheet()->activateWindow();
+                });
+    script.Then([&] { return Sheet()->isActiveWindow(); },
+                [&] {
+                    EXPECT_FALSE(site.showing);
+                    Sheet()->CloseSheet();
+                });
+    EXPECT_TRUE(script.Play([&] { Properties(power); }));
+    h.dlg->SetGuidance(false);
+}
+
+// The tip about dragging from the kit waits while a sheet is open and shows once it has closed.
+TEST_F(SheetInProgram, TheKitTipWaitsWhileASheetIsOpen)
+{
+    ASSERT_TRUE(h.dlg->GetButtonKit());
+    constexpr int kKitTip = 6;
+    h.dlg->SetGuidance(true);
+    g_dwGuidanceDone = kGuidanceAllLearned & ~(1u << (kKitTip - 1));
+    // The program's windows taking turns may pause the tips; the main window's activation resumes them.
+    const auto tick = [&] {
+        if (h.dlg->Guidance()->Step() == 0)
+            h.dlg->OnGuidanceEvent(GUIDE_WINDOW, 2);
+        h.dlg->OnGuidanceEvent(GUIDE_TICK, int(TIMER_GUIDANCE));
+    };
+    const auto showing = [&] { return h.dlg->Guidance()->Balloon()->HasWindow(); };
+    CScript script;
+    script.Then([&] { return SheetOn(power); },
+                [&] {
+                    for (int i = 0; i < 3; ++i) {
+                        tick();
+                        EXPECT_FALSE(showing()) << "tick " << i;
+                    }
+                    Sheet()->CloseSheet();
+                });
+    EXPECT_TRUE(script.Play([&] { Properties(power); }));
+    for (int i = 0; i < 3 && !showing(); ++i)
+        tick();
+    EXPECT_TRUE(showing());
+    EXPECT_EQ(h.dlg->Guidance()->Shown(), kKitTip);
+    h.dlg->SetGuidance(false);
+    g_dwGuidanceDone = 0;
+}
+
+// Whatever the sheet shows, it keeps its size while it is open and opens again at that size, also for another
+// kind of object, clear of the main window.
+TEST_F(SheetInProgram, TheSheetKeepsItsSizeAndStaysClearOfTheMainWindow)
+{
+    CPinnedFont font;
+    const QString longName = QStringLiteral("Power of the living room projector and its screen");
+    // Room for the sheet beside the main window on the small screen of the tests.
+    h.dlg->GetWindow()->move(0, 0);
+    QSize opened;
+    const auto clearOfMain = [&] {
+        const QRect main = WindowFrame(*h.dlg->GetWindow());
+        EXPECT_FALSE(WindowFrame(*Sheet()).intersects(main))
+            << ::testing::PrintToString(WindowFrame(*Sheet())) << " over " << ::testing::PrintToString(main);
+    };
+    for (const QString& label : {QStringLiteral("Power"), longName}) {
+        SCOPED_TRACE(label.toStdString());
+        power->m_strLabel = label;
+        CScript script;
+        script.Then([&] { return SheetOn(power) && Sheet()->isVisible(); },
+                    [&] {
+                        if (opened.isEmpty())
+                            opened = Sheet()->size();
+                        EXPECT_EQ(Sheet()->size(), opened) << "opened again";
+                        clearOfMain();
+                        power->m_strLabel = label == longName ? QStringLiteral("Power") : longName;
+                        power->m_nAction = ACTION_RUN;
+                        Sheet()->SetEditing(0);
+                        for (CPropSheetPage* page : Sheet()->Pages())
+                            page->RefreshPage();
+                    });
+        script.Then([&] {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Sheet()->size(), opened) << "while it shows other texts";
+            clearOfMain();
+            Sheet()->CloseSheet();
+        });
+        EXPECT_TRUE(script.Play([&] { Properties(power); }));
+    }
+    power->m_strLabel = QStringLiteral("Power");
+    CScript script;
+    script.Then([&] { return SheetOn(input) && Sheet()->isVisible(); },
+                [&] {
+                    EXPECT_EQ(Sheet()->width(), opened.width()) << "a state group's sheet";
+                    clearOfMain();
+                    Sheet()->CloseSheet();
+                });
+    EXPECT_TRUE(script.Play([&] { Properties(input); }));
 }
 
 // Every way an object goes while a sheet shows it, or something inside it, closes the sheet; a sheet on

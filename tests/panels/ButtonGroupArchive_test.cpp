@@ -1,12 +1,14 @@
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonKitTemplates.h"
 #include "panels/PanelGeometry.h"
+#include "panels/StateGroup.h"
 
 #include "PanelBuild.h"
 #include "PanelFiles.h"
 #include "panels/PanelClasses.h"
 #include "support/QtPrinters.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -224,6 +226,75 @@ TEST_F(GroupArchive, AnotherPanelScaleLaysKitGroupsOutAgain)
             }
             EXPECT_EQ(AsClickable(loadedGroup->GetItemAt(i))->GetLayoutRect(0), c.relaid ? relaid : stored[i]) << i;
         }
+    }
+    SetKitGhostSource({});
+}
+
+namespace
+{
+// Each state inside the group's area and as large as the first, the states one step apart without overlapping.
+void ExpectStatesInsideAndAlike(CButtonGroup& group, const std::string& what)
+{
+    const int count = group.GetButtonCount();
+    const RECT area{0, 0, group.m_rcWindow.right - group.m_rcWindow.left,
+                    group.m_rcWindow.bottom - group.m_rcWindow.top};
+    const RECT first = AsClickable(group.GetItemAt(0))->GetLayoutRect(0);
+    const RECT second = AsClickable(group.GetItemAt(1))->GetLayoutRect(0);
+    for (int i = 0; i < count; ++i) {
+        const RECT state = AsClickable(group.GetItemAt(i))->GetLayoutRect(0);
+        EXPECT_TRUE(state.left >= area.left && state.top >= area.top && state.right <= area.right &&
+                    state.bottom <= area.bottom)
+            << what << ": state " << i << " " << ::testing::PrintToString(state) << " lies outside "
+            << ::testing::PrintToString(area);
+        // The kit's two states may differ by its rounding to even pixels.
+        EXPECT_LE(std::abs((state.right - state.left) - (first.right - first.left)), 2) << what << ": state " << i;
+        EXPECT_LE(std::abs((state.bottom - state.top) - (first.bottom - first.top)), 2) << what << ": state " << i;
+        EXPECT_EQ(state.left - first.left, i * (second.left - first.left)) << what << ": state " << i;
+        EXPECT_EQ(state.top - first.top, i * (second.top - first.top)) << what << ": state " << i;
+    }
+    EXPECT_TRUE(std::abs(second.left - first.left) >= first.right - first.left ||
+                std::abs(second.top - first.top) >= first.bottom - first.top)
+        << what << ": the states overlap";
+}
+} // namespace
+
+// A kit state group of four states, upright and across: at every kit size, after the upgrade of an old file and
+// after a load at another panel scale, the states past the template's two follow them, inside the group.
+TEST_F(GroupArchive, AStateGroupOfFourStatesKeepsEveryStateInsideAndAlike)
+{
+    InstallKitGhostSource([] { return QFont(QStringLiteral("DejaVu Sans"), 8); });
+    for (const int templateId : {1131, 1132}) {
+        const std::string kit = "template " + std::to_string(templateId);
+        CIRDevice device;
+        auto* group = new CStateGroup;
+        group->SetDevice(&device);
+        device.AddItem(group);
+        group->SetupWindow(&device, QStringLiteral("Power"), WS_BORDER, RECT{20, 20, 100, 100}, templateId, 0);
+        for (int i = 0; i < 4; ++i)
+            group->AddButton(QString::number(i), 0, RECT{4, 10 + 24 * i, 28, 30 + 24 * i}, -1, -1, -1);
+        for (const int size : {3, 0, 1, 2}) {
+            ASSERT_GE(group->SetTemplateSize(size), 0) << kit;
+            ExpectStatesInsideAndAlike(*group, kit + " at size " + std::to_string(size));
+        }
+
+        AsClickable(group->GetItemAt(3))->SetLayoutRect(RECT{0, 0, 10, 10});
+        device.UpgradeGroups();
+        ExpectStatesInsideAndAlike(*group, kit + " upgraded");
+        group->SetTemplateSize(2);
+
+        const QByteArray bytes = StoreDevices({&device});
+        g_nPanelScaleX = 700;
+        g_nPanelScaleY = 1400;
+        g_bPanelScaleChanged = 1;
+        const std::unique_ptr<CIRDevice> loaded(LoadDevices(bytes).value(0));
+        g_bPanelScaleChanged = 0;
+        g_nPanelScaleX = 600;
+        g_nPanelScaleY = 1200;
+        ASSERT_TRUE(loaded);
+        auto* loadedGroup = dynamic_cast<CStateGroup*>(loaded->GetItemAt(0));
+        ASSERT_TRUE(loadedGroup);
+        ASSERT_EQ(loadedGroup->GetButtonCount(), 4);
+        ExpectStatesInsideAndAlike(*loadedGroup, kit + " loaded at another scale");
     }
     SetKitGhostSource({});
 }

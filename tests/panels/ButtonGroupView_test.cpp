@@ -3,7 +3,9 @@
 #include "PanelWindows.h"
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonKitTemplates.h"
+#include "panels/StateGroup.h"
 #include "panels/UserButtonView.h"
+#include "platform/MessageLayer.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -494,4 +496,43 @@ TEST_F(GroupWindow, TheWindowIsCutToTheFrameAndTheLabel)
     group->SetLabel(QString());
     group->RefreshView(0);
     EXPECT_TRUE(view->mask().contains(QPoint(2, 1))) << "without a label the frame is the whole window";
+}
+
+// Over a state group's area the hand shows that a click steps the states, unless a dialog waits for the click;
+// its window's two messages step the current state forward and back as the trackers do.
+TEST_F(GroupWindow, AStateGroupShowsTheHandAndTracksOnItsMessages)
+{
+    auto* group = new CStateGroup;
+    group->SetDevice(&device);
+    device.AddItem(group);
+    group->SetupWindow(&device, QStringLiteral("Input"), 0, RECT{10, 10, 150, 70}, 0, 0);
+    for (int i = 0; i < 3; ++i)
+        group->AddButton(QString::number(i), 0, RECT{6 + 44 * i, 20, 46 + 44 * i, 50}, -1, -1, -1);
+    group->InitState();
+    Show();
+    CButtonGroupView* view = group->GetView();
+    ASSERT_TRUE(view);
+    for (const bool waiting : {false, true}) {
+        host.sinkWaiting = waiting;
+        Mouse(view, QEvent::MouseMove, QPoint(3, 60), Qt::NoButton, Qt::NoModifier);
+        EXPECT_EQ(view->cursor().shape(), waiting ? Qt::ArrowCursor : Qt::PointingHandCursor) << waiting;
+    }
+    host.sinkWaiting = false;
+    const auto current = [&] {
+        for (int i = 0; i < group->GetButtonCount(); ++i)
+            if (dynamic_cast<CStateButton*>(group->GetItemAt(i))->IsCurrentState())
+                return i;
+        return -1;
+    };
+    CMessageTarget* target = FindMessageTarget(view);
+    ASSERT_TRUE(target);
+    const struct {
+        UINT message;
+        int current;
+    } steps[] = {
+        {UM_TRACK_NEXT_STATE, 1}, {UM_TRACK_NEXT_STATE, 2}, {UM_TRACK_NEXT_STATE, 0}, {UM_TRACK_PREV_STATE, 2}};
+    for (const auto& step : steps) {
+        EXPECT_EQ(SendMessage(target, step.message), 1);
+        EXPECT_EQ(current(), step.current);
+    }
 }

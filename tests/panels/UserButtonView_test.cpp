@@ -268,6 +268,38 @@ TEST_F(ButtonWindow, TheLabelTakesTheLargestFontThatFits)
     EXPECT_EQ(inGroup->GetTextSize(1), 3) << "a group's limit";
 }
 
+// The fit tries every font from the largest down and takes the first whose block fits, as a plain scan in the
+// test does: a larger font that breaks the label into lines may fit where a smaller one on one line does not.
+TEST_F(ButtonWindow, TheLabelTakesTheFirstFontFromTheLargestDownThatFits)
+{
+    const auto scan = [&](const CUserButton& button) {
+        const RECT content = button.GetContentRect();
+        const int w = content.right - content.left;
+        const int h = content.bottom - content.top;
+        for (int font = kButtonFontCount - 1; font >= 0; --font) {
+            QSize size;
+            CUserButton::MeasureLabel(fonts[font], button.m_strLabel, w, size);
+            if (size.height() < h && size.width() <= w)
+                return font;
+        }
+        return 0;
+    };
+    const char* labels[] = {"Ch +",  "Input Select",       "Play",      "Channel Up Down", "Vol -", "A",
+                            "Guide", "Picture in Picture", "Rec (jpg)", "Sleep Timer",     ""};
+    const int widths[] = {24, 40, 60, 65, 90, 120, 146, 200};
+    const int heights[] = {20, 30, 44, 62, 84, 112, 150};
+    RecordingButton* button = Add(QString(), RECT{0, 0, 10, 10});
+    for (const char* label : labels) {
+        for (const int width : widths) {
+            for (const int height : heights) {
+                button->m_rcWindow = RECT{0, 0, width, height};
+                button->UpdateLabelLayout(QString::fromLatin1(label), -1, 1);
+                EXPECT_EQ(button->GetTextSize(1), scan(*button)) << label << " in " << width << "x" << height;
+            }
+        }
+    }
+}
+
 // A label far longer than its button is kept whole and fitted as the part that the button can show: the part
 // left out could not be seen in even the smallest font, so the fit comes out as the visible part's.
 TEST_F(ButtonWindow, AHugeLabelIsKeptWholeAndFittedAsItsVisiblePart)
