@@ -12,8 +12,7 @@ namespace
 constexpr quint64 kWakeId = 0;
 } // namespace
 
-CHangupWatch::CHangupWatch()
-    : m_epoll(epoll_create1(EPOLL_CLOEXEC)), m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+CHangupWatch::CHangupWatch() : m_epoll(epoll_create1(EPOLL_CLOEXEC)), m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     epoll_event event{};
     event.events = EPOLLIN;

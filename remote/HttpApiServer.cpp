@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <strings.h>
 #include <utility>
 
 namespace
@@ -436,7 +437,8 @@ int CHttpApiServer::Park(Exchange* pExchange, bool bQueue)
     std::unique_lock lock(m_mutex);
     if (pExchange->stage == Stage::Answered) {
         lock.unlock();
-        return Callbacks::Send(pExchange->pConnection, pExchange->nStatus, std::exchange(pExchange->pResponse, nullptr));
+        return Callbacks::Send(pExchange->pConnection, pExchange->nStatus,
+                               std::exchange(pExchange->pResponse, nullptr));
     }
     if (pExchange->stage != Stage::Admitted)
         return MHD_NO;
@@ -527,10 +529,12 @@ void CHttpApiServer::SetAwaitingHeaders(MHD_Connection* pConnection, bool bAwait
     link.tAwaitingSince = Clock::now();
 }
 
+// Every request passes here on the library's thread: compared in place.
 bool CHttpApiServer::UnderPrefix(const char* pszPath) const
 {
-    const QByteArray abPath = QByteArray(pszPath).toLower();
-    return abPath == m_abPath || abPath.startsWith(m_abPath + '/');
+    const size_t cchPrefix = size_t(m_abPath.size());
+    return strncasecmp(pszPath, m_abPath.constData(), cchPrefix) == 0 &&
+           (pszPath[cchPrefix] == '\0' || pszPath[cchPrefix] == '/');
 }
 
 DWORD CHttpApiServer::Close()

@@ -151,8 +151,8 @@ QByteArray BodyOf(const HTTP_RESPONSE_OPTIONS* pOptions)
 
 } // namespace
 
-HTTP_HEAD ReadHttpRequest(MHD_Connection* pConnection, const char* pszMethod, const char* pszVersion,
-                          DWORD nMaxHead, HTTP_REQUEST* pRequest)
+HTTP_HEAD ReadHttpRequest(MHD_Connection* pConnection, const char* pszMethod, const char* pszVersion, DWORD nMaxHead,
+                          HTTP_REQUEST* pRequest)
 {
     pRequest->Verb = VerbOf(pszMethod);
     const qsizetype iQuery = pRequest->RawUrl.indexOf('?');

@@ -115,6 +115,53 @@ TEST_F(HttpApiServerTest, HandsOutRequestWithItsFieldsAndSendsTheAnswer)
     EXPECT_EQ(answer.Header("Content-Type"), QList<QByteArray>{"text/html"});
 }
 
+// Known headers are filed by their ids in the Windows numbering whatever the case of their names, names
+// of one length among them; an unknown header is filed nowhere, and Origin apart.
+TEST_F(HttpApiServerTest, KnownHeadersAreFiledByTheirIdsWhateverTheirCase)
+{
+    const struct {
+        QByteArray abName;
+        int nId;
+    } kHeaders[] = {
+        {"date", 2},
+        {"FROM", 27},
+        {"Host", 28},
+        {"vIa", 8},
+        {"TE", 38},
+        {"Range", 37},
+        {"Allow", 10},
+        {"Accept", 20},
+        {"Pragma", 4},
+        {"Cookie", 25},
+        {"Warning", 9},
+        {"Trailer", 5},
+        {"Referer", 36},
+        {"Expires", 18},
+        {"If-Range", 32},
+        {"translate", 39},
+        {"Content-MD5", 16},
+        {"Content-Type", 12},
+        {"Content-Range", 17},
+        {"accept-charset", 21},
+        {"Accept-Encoding", 22},
+        {"Accept-Language", 23},
+        {"USER-AGENT", 40},
+    };
+    Open();
+    QByteArray abRequest = "GET /QVN4Web HTTP/1.1\r\nX-Other: other\r\nOrigin: http://o\r\n";
+    for (const auto& header : kHeaders)
+        abRequest += header.abName + ": v" + QByteArray::number(header.nId) + "\r\n"; // none that frames the body
+    RawHttpConnection connection(m_server.Port());
+    ASSERT_TRUE(connection.Send(abRequest + "\r\n"));
+    const HTTP_REQUEST request = Receive();
+    std::array<QByteArray, HttpHeaderRequestMaximum> expected;
+    for (const auto& header : kHeaders)
+        expected[size_t(header.nId)] = "v" + QByteArray::number(header.nId);
+    EXPECT_EQ(request.KnownHeaders, expected);
+    EXPECT_EQ(request.Origin, std::optional<QByteArray>("http://o"));
+    Answer(request.RequestId);
+}
+
 TEST_F(HttpApiServerTest, RequestIdsDifferAndAnAnsweredIdIsGone)
 {
     Open();

@@ -113,7 +113,8 @@ QByteArray RawHttpConnection::ReadHead(int nWaitMs)
     QByteArray abAnswer;
     char ach[1024];
     while (m_fd >= 0 && !abAnswer.contains("\r\n\r\n")) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - std::chrono::steady_clock::now());
         pollfd entry{m_fd, POLLIN, 0};
         if (::poll(&entry, 1, std::max(0, int(left.count()))) != 1)
             return {};

@@ -16,8 +16,8 @@
 
 #include <QHostInfo>
 #include <QTcpServer>
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace
@@ -362,7 +362,7 @@ TEST_F(WebServer, ParkedPollsLeaveRoomForOrdinaryRequests)
     std::vector<std::unique_ptr<RawHttpConnection>> polls;
     for (int i = 0; i < kBrowsers; ++i) {
         polls.push_back(std::make_unique<RawHttpConnection>(web->Port(), 0x7F010000u + quint32(i / 250 << 8) +
-                                                                              quint32(i % 250 + 1)));
+                                                                             quint32(i % 250 + 1)));
         ASSERT_TRUE(polls.back()->Send(abPoll)) << i;
     }
     std::vector<bool> refused(kBrowsers, false);
