@@ -277,9 +277,16 @@ DWORD CHttpApiServer::ReceiveRequest(const HTTP_REQUEST** ppRequest, DWORD* pcbR
             return HandOut(ppRequest, pcbReceived);
         const Clock::time_point tNow = Clock::now();
         Clock::time_point tNextIdle = Clock::time_point::max();
-        const std::vector<MHD_Connection*> idle = SettleIdle(tNow, &tNextIdle);
+        std::vector<quint64> settled;
+        const std::vector<MHD_Connection*> idle = SettleIdle(tNow, &tNextIdle, &settled);
         if (!idle.empty()) {
             ResumeUnlocked(lock, idle);
+            lock.unlock();
+            for (const quint64 qwId : settled) {
+                if (m_departureRoute)
+                    m_departureRoute(qwId);
+            }
+            lock.lock();
             continue;
         }
         if (!bForever && tNow >= tEnd)
@@ -309,7 +316,8 @@ DWORD CHttpApiServer::HandOut(const HTTP_REQUEST** ppRequest, DWORD* pcbReceived
 // Under the lock: empty answers for the oldest requests that have waited their time, a few at a time and a
 // moment apart. The polls of many browsers come to their time together, and each one answered is posted
 // again at once: spread out, they leave room for a click that comes meanwhile.
-std::vector<MHD_Connection*> CHttpApiServer::SettleIdle(Clock::time_point tNow, Clock::time_point* ptNext)
+std::vector<MHD_Connection*> CHttpApiServer::SettleIdle(Clock::time_point tNow, Clock::time_point* ptNext,
+                                                        std::vector<quint64>* pIds)
 {
     std::vector<MHD_Connection*> connections;
     if (tNow < m_tNextIdleBatch) {
@@ -329,6 +337,7 @@ std::vector<MHD_Connection*> CHttpApiServer::SettleIdle(Clock::time_point tNow, 
             break;
         }
         m_handedOut.pop_front();
+        pIds->push_back(qwId);
         connections.push_back(Settle(it->second, Stage::Answered, BuildHttpResponse(nullptr), MHD_HTTP_OK));
     }
     if (!connections.empty())

@@ -137,8 +137,9 @@ public:
     using DirectRoute = std::function<bool(const HTTP_REQUEST&)>;
     void SetDirectRoute(DirectRoute route) { m_directRoute = std::move(route); }
 
-    // Called with the id of a handed-out request whose client hung up while it waited for its answer; the
-    // request is gone by then (as if dropped). On a thread of the server's own. Set while the server is closed.
+    // Called with the id of a handed-out request that the server has settled itself: answered empty when its
+    // time came (on the receiving thread), or let go when its client hung up (on a thread of the server's
+    // own). Set while the server is closed.
     using DepartureRoute = std::function<void(quint64 qwRequestId)>;
     void SetDepartureRoute(DepartureRoute route) { m_departureRoute = std::move(route); }
 
@@ -198,7 +199,8 @@ private:
     bool Register(Exchange* pExchange);
     int Park(Exchange* pExchange, bool bQueue);
     DWORD HandOut(const HTTP_REQUEST** ppRequest, DWORD* pcbReceived);
-    std::vector<MHD_Connection*> SettleIdle(Clock::time_point tNow, Clock::time_point* ptNext);
+    std::vector<MHD_Connection*> SettleIdle(Clock::time_point tNow, Clock::time_point* ptNext,
+                                            std::vector<quint64>* pIds);
     MHD_Connection* Settle(Exchange* pExchange, Stage stage, MHD_Response* pResponse, unsigned nStatus);
     DWORD SettleById(quint64 qwRequestId, Stage stage, MHD_Response* pResponse, unsigned nStatus);
     void ResumeUnlocked(std::unique_lock<std::mutex>& lock, const std::vector<MHD_Connection*>& connections);

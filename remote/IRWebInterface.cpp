@@ -241,21 +241,26 @@ void CIRWebInterface::ParkPoll(const HTTP_REQUEST& request)
     const QStringView rest = QStringView(request.QueryString).mid(12);
     const WORD nDevice = rest.startsWith(u'=') ? LeadingNumber(rest.mid(1)) : 0;
     quint64 qwReplaced = 0;
+    bool bRefused = false;
     {
         std::lock_guard lock(m_mutex);
         const auto it = m_mapClients.constFind(request.RemoteAddress);
         qwReplaced = it == m_mapClients.cend() ? 0 : it->m_qwRequestId;
-        if (!qwReplaced && unsigned(m_nParkedPolls) >= m_server.ConnectionLimit() / kParkedShareDivisor)
-            return Answer(request, 503, "Service Unavailable");
-        m_nParkedPolls += qwReplaced ? 0 : 1;
-        m_mapClients.insert(request.RemoteAddress, {request.RequestId, SteadyClock::now(), nDevice});
+        bRefused = !qwReplaced && unsigned(m_nParkedPolls) >= m_server.ConnectionLimit() / kParkedShareDivisor;
+        if (!bRefused) {
+            m_nParkedPolls += qwReplaced ? 0 : 1;
+            m_mapClients.insert(request.RemoteAddress, {request.RequestId, SteadyClock::now(), nDevice});
+        }
     }
+    if (bRefused)
+        Answer(request, 503, "Service Unavailable");
     if (qwReplaced)
         m_server.DropRequest(qwReplaced);
 }
 
-// The browser of a parked poll has gone: it no longer holds up state changes, nor a share of the
-// connections.
+// The server has let a parked poll go: answered empty when its time came, or its browser hung up. Its record
+// goes with it, so that it holds up no state change and no share of the connections; a browser that polls
+// again gets a new one.
 void CIRWebInterface::Depart(quint64 qwRequestId)
 {
     std::lock_guard lock(m_mutex);

@@ -390,6 +390,20 @@ TEST_F(WebServer, ParkedPollsLeaveRoomForOrdinaryRequests)
     EXPECT_TRUE(WaitForParkedPolls(0)) << web->ParkedPollCount() << " polls of departed browsers still parked";
 }
 
+// A poll answered empty when its time came no longer counts as parked, so browsers that leave after such an
+// answer never use up the polls' share of the connections.
+TEST_F(WebServer, PollAnsweredEmptyIsNoLongerParked)
+{
+    web->Stop();
+    web->SetIdleAnswer(1s);
+    ASSERT_EQ(web->Start(QStringLiteral("http://+"), QStringLiteral("0"), QStringLiteral("QVN4Web")), 0u);
+    std::future<HttpReply> poll = Poll("=0");
+    ASSERT_TRUE(WaitForParkedPolls(1));
+    ASSERT_TRUE(WaitFor([&] { return IsReady(poll); }));
+    EXPECT_EQ(poll.get().nStatus, 200);
+    EXPECT_TRUE(WaitForParkedPolls(0)) << web->ParkedPollCount() << " still counted";
+}
+
 TEST_F(WebServer, NotifyingAnythingButAStateButtonPostsNothing)
 {
     CUserButton* plain = SendButton(0, QStringLiteral("Power"));
