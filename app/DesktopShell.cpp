@@ -28,10 +28,13 @@ QMessageBox::Icon BoxIcon(MsgIcon icon)
 
 } // namespace
 
+// A box captioned with the program's own name says it once.
 void EchoFailureToStderr(const QString& text, const QString& caption)
 {
+    static const QString kProgram = QStringLiteral("Quilvane2");
     const QString line = text.split('\n', Qt::SkipEmptyParts).join(' ').simplified();
-    std::fprintf(stderr, "Quilvane2: %s: %s\n", qUtf8Printable(caption), qUtf8Printable(line));
+    const QString source = caption == kProgram ? kProgram : kProgram + QStringLiteral(": ") + caption;
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(source), qUtf8Printable(line));
     std::fflush(stderr);
 }
 

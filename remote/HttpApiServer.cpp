@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <strings.h>
 #include <utility>
 
 namespace
@@ -59,6 +60,7 @@ struct CHttpApiServer::Exchange {
     Stage stage = Stage::Reading;
     bool bHeadersSeen = false;
     MHD_Connection* pConnection = nullptr;
+    int fd = -1; // the connection's socket while it is parked
     HTTP_REQUEST request;
     DWORD cbHeaders = 0;
     MHD_Response* pResponse = nullptr;
@@ -95,30 +97,43 @@ struct CHttpApiServer::Callbacks {
         }
         switch (pExchange->stage) {
         case Stage::Reading:
-            if (!pExchange->bHeadersSeen) {
-                pExchange->bHeadersSeen = true;
-                pSelf->SetAwaitingHeaders(pConnection, false);
-                return MHD_YES;
-            }
-            return Admit(pSelf, pExchange, pszPath, pszMethod, pszVersion);
+            if (!pExchange->bHeadersSeen)
+                return ReadHead(pSelf, pExchange, pszMethod, pszVersion);
+            return Admit(pSelf, pExchange, pszPath);
         case Stage::Answered:
             return Send(pConnection, pExchange->nStatus, std::exchange(pExchange->pResponse, nullptr));
+        case Stage::Refused:
+            return MHD_YES; // its answer is on its way
         default:
             return MHD_NO;
         }
     }
 
+    // The request line and headers, before any body: a head the server cannot take is answered at once,
+    // so that a body of unknown framing is never waited for.
+    static MHD_Result ReadHead(CHttpApiServer* pSelf, Exchange* pExchange, const char* pszMethod,
+                               const char* pszVersion)
+    {
+        pExchange->bHeadersSeen = true;
+        pSelf->SetAwaitingHeaders(pExchange->pConnection, false);
+        const HTTP_HEAD head =
+            ReadHttpRequest(pExchange->pConnection, pszMethod, pszVersion, kRequestBufferSize, &pExchange->request);
+        pExchange->cbHeaders = head.cbHead;
+        if (!head.nRefusal)
+            return MHD_YES;
+        pExchange->stage = Stage::Refused;
+        return Send(pExchange->pConnection, head.nRefusal, BuildHttpResponse(nullptr));
+    }
+
     // A complete request: refused at once, or parked and queued for ReceiveRequest.
-    static MHD_Result Admit(CHttpApiServer* pSelf, Exchange* pExchange, const char* pszPath, const char* pszMethod,
-                            const char* pszVersion)
+    static MHD_Result Admit(CHttpApiServer* pSelf, Exchange* pExchange, const char* pszPath)
     {
         MHD_Connection* pConnection = pExchange->pConnection;
-        pExchange->cbHeaders = ReadHttpRequest(pConnection, pszMethod, pszVersion, &pExchange->request);
         if (!pSelf->AcceptsSource(pExchange->request.RemoteAddress))
             return Send(pConnection, MHD_HTTP_FORBIDDEN, BuildHttpResponse(nullptr));
         if (!pSelf->UnderPrefix(pszPath))
             return Send(pConnection, MHD_HTTP_NOT_FOUND, BuildHttpResponse(nullptr));
-        if (pExchange->cbHeaders > kRequestBufferSize || !pSelf->Register(pExchange))
+        if (!pSelf->Register(pExchange))
             return MHD_NO;
         const bool bTaken = pSelf->m_directRoute && pSelf->m_directRoute(pExchange->request);
         return MHD_Result(pSelf->Park(pExchange, !bTaken));
@@ -233,6 +248,7 @@ BOOL CHttpApiServer::Open(const QString& strHost, const QString& strPort, const 
     m_wPort = MHD_get_daemon_info(pDaemon, MHD_DAEMON_INFO_BIND_PORT)->port;
     m_dwLastOpenError = 0;
     m_strLastOpenErrorText.clear();
+    m_hangups.Start([this](quint64 qwRequestId) { OnHangup(qwRequestId); });
     return true;
 }
 
@@ -261,9 +277,16 @@ DWORD CHttpApiServer::ReceiveRequest(const HTTP_REQUEST** ppRequest, DWORD* pcbR
             return HandOut(ppRequest, pcbReceived);
         const Clock::time_point tNow = Clock::now();
         Clock::time_point tNextIdle = Clock::time_point::max();
-        const std::vector<MHD_Connection*> idle = SettleIdle(tNow, &tNextIdle);
+        std::vector<quint64> settled;
+        const std::vector<MHD_Connection*> idle = SettleIdle(tNow, &tNextIdle, &settled);
         if (!idle.empty()) {
             ResumeUnlocked(lock, idle);
+            lock.unlock();
+            for (const quint64 qwId : settled) {
+                if (m_departureRoute)
+                    m_departureRoute(qwId);
+            }
+            lock.lock();
             continue;
         }
         if (!bForever && tNow >= tEnd)
@@ -293,7 +316,8 @@ DWORD CHttpApiServer::HandOut(const HTTP_REQUEST** ppRequest, DWORD* pcbReceived
 // Under the lock: empty answers for the oldest requests that have waited their time, a few at a time and a
 // moment apart. The polls of many browsers come to their time together, and each one answered is posted
 // again at once: spread out, they leave room for a click that comes meanwhile.
-std::vector<MHD_Connection*> CHttpApiServer::SettleIdle(Clock::time_point tNow, Clock::time_point* ptNext)
+std::vector<MHD_Connection*> CHttpApiServer::SettleIdle(Clock::time_point tNow, Clock::time_point* ptNext,
+                                                        std::vector<quint64>* pIds)
 {
     std::vector<MHD_Connection*> connections;
     if (tNow < m_tNextIdleBatch) {
@@ -313,6 +337,7 @@ std::vector<MHD_Connection*> CHttpApiServer::SettleIdle(Clock::time_point tNow, 
             break;
         }
         m_handedOut.pop_front();
+        pIds->push_back(qwId);
         connections.push_back(Settle(it->second, Stage::Answered, BuildHttpResponse(nullptr), MHD_HTTP_OK));
     }
     if (!connections.empty())
@@ -373,6 +398,8 @@ DWORD CHttpApiServer::SettleById(quint64 qwRequestId, Stage stage, MHD_Response*
 MHD_Connection* CHttpApiServer::Settle(Exchange* pExchange, Stage stage, MHD_Response* pResponse, unsigned nStatus)
 {
     const bool bParked = pExchange->stage != Stage::Admitted;
+    if (bParked)
+        m_hangups.Forget(pExchange->fd);
     pExchange->stage = stage;
     pExchange->pResponse = pResponse;
     pExchange->nStatus = nStatus;
@@ -419,11 +446,16 @@ int CHttpApiServer::Park(Exchange* pExchange, bool bQueue)
     std::unique_lock lock(m_mutex);
     if (pExchange->stage == Stage::Answered) {
         lock.unlock();
-        return Callbacks::Send(pExchange->pConnection, pExchange->nStatus, std::exchange(pExchange->pResponse, nullptr));
+        return Callbacks::Send(pExchange->pConnection, pExchange->nStatus,
+                               std::exchange(pExchange->pResponse, nullptr));
     }
     if (pExchange->stage != Stage::Admitted)
         return MHD_NO;
     MHD_suspend_connection(pExchange->pConnection);
+    const MHD_ConnectionInfo* pInfo =
+        MHD_get_connection_info(pExchange->pConnection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    pExchange->fd = pInfo ? pInfo->connect_fd : -1;
+    m_hangups.Watch(pExchange->fd, pExchange->request.RequestId);
     if (bQueue) {
         pExchange->stage = Stage::Queued;
         m_queue.push_back(pExchange);
@@ -443,6 +475,14 @@ void CHttpApiServer::Forget(Exchange* pExchange)
     const auto it = m_waiting.find(pExchange->request.RequestId);
     if (it != m_waiting.end() && it->second == pExchange)
         Settle(pExchange, Stage::Dropped, nullptr, 0);
+}
+
+// The library would see the client gone only when the request is answered; until then its connection and
+// its share of the limits stay taken.
+void CHttpApiServer::OnHangup(quint64 qwRequestId)
+{
+    if (SettleById(qwRequestId, Stage::Dropped, nullptr, 0) == HttpResult::Ok && m_departureRoute)
+        m_departureRoute(qwRequestId);
 }
 
 // On the library's thread, as a connection opens: connections that have waited too long for their headers
@@ -498,14 +538,17 @@ void CHttpApiServer::SetAwaitingHeaders(MHD_Connection* pConnection, bool bAwait
     link.tAwaitingSince = Clock::now();
 }
 
+// Every request passes here on the library's thread: compared in place.
 bool CHttpApiServer::UnderPrefix(const char* pszPath) const
 {
-    const QByteArray abPath = QByteArray(pszPath).toLower();
-    return abPath == m_abPath || abPath.startsWith(m_abPath + '/');
+    const size_t cchPrefix = size_t(m_abPath.size());
+    return strncasecmp(pszPath, m_abPath.constData(), cchPrefix) == 0 &&
+           (pszPath[cchPrefix] == '\0' || pszPath[cchPrefix] == '/');
 }
 
 DWORD CHttpApiServer::Close()
 {
+    m_hangups.Stop(); // before the lock, which its notices take
     std::unique_lock lock(m_mutex);
     if (!m_pDaemon || m_bClosing)
         return 0;

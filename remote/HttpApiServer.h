@@ -5,6 +5,7 @@
 // thread: its connection is parked in the library until the answer comes.
 #include "platform/WinTypes.h"
 #include "remote/AddressIP.h"
+#include "remote/HangupWatch.h"
 
 #include <QByteArray>
 #include <QString>
@@ -53,6 +54,8 @@ enum HTTP_VERB {
 
 // Ids of the known request headers (0 Cache-Control to 40 User-Agent) that callers name.
 enum HTTP_HEADER_ID {
+    HttpHeaderTransferEncoding = 6,
+    HttpHeaderContentLength = 11,
     HttpHeaderAcceptEncoding = 22,
     HttpHeaderCookie = 25,
     HttpHeaderHost = 28,
@@ -112,8 +115,8 @@ class CHttpApiServer
 {
 public:
     static constexpr DWORD kInfinite = 0xFFFFFFFF;
-    // A request whose request line and headers take more bytes than this is never handed out or answered:
-    // its connection is closed.
+    // A request whose request line and headers take more bytes than this is never handed out: it is
+    // answered 431.
     static constexpr DWORD kRequestBufferSize = 4568;
     // Requests that have waited their time are answered empty this many at a time, a gap apart.
     static constexpr size_t kIdleAnswerBatch = 16;
@@ -134,6 +137,12 @@ public:
     using DirectRoute = std::function<bool(const HTTP_REQUEST&)>;
     void SetDirectRoute(DirectRoute route) { m_directRoute = std::move(route); }
 
+    // Called with the id of a handed-out request that the server has settled itself: answered empty when its
+    // time came (on the receiving thread), or let go when its client hung up (on a thread of the server's
+    // own). Set while the server is closed.
+    using DepartureRoute = std::function<void(quint64 qwRequestId)>;
+    void SetDepartureRoute(DepartureRoute route) { m_departureRoute = std::move(route); }
+
     // Listens for the prefix "host:port/path". Host "http://+" or "http://*" binds every address, a literal
     // address ("http://192.168.1.5", "http://[fe80::1]") binds that one. Port 0 takes a free port (Port()
     // tells it). FALSE on failure with LastOpenError() set and nothing left open.
@@ -142,6 +151,8 @@ public:
     // The system's reason for the last failed Open ("Address already in use"); empty after a good one.
     QString LastOpenErrorText() const { return m_strLastOpenErrorText; }
     WORD Port() const { return m_wPort; }
+    // Connections in all while open: the guards' number, held within the open-file limit.
+    unsigned ConnectionLimit() const { return m_nConnectionLimit; }
     QString Url() const { return m_strUrl; }
 
     // Hands out the oldest complete request: 0 with *ppRequest set to a record that stays valid until the
@@ -176,6 +187,7 @@ private:
     using Clock = std::chrono::steady_clock;
     enum class Stage {
         Reading,   // the library is still reading the request
+        Refused,   // its head was answered with an error at once
         Admitted,  // complete and answerable, still on the library's thread: not parked yet
         Queued,    // complete, parked, not handed out yet
         HandedOut, // parked until answered or dropped
@@ -187,11 +199,13 @@ private:
     bool Register(Exchange* pExchange);
     int Park(Exchange* pExchange, bool bQueue);
     DWORD HandOut(const HTTP_REQUEST** ppRequest, DWORD* pcbReceived);
-    std::vector<MHD_Connection*> SettleIdle(Clock::time_point tNow, Clock::time_point* ptNext);
+    std::vector<MHD_Connection*> SettleIdle(Clock::time_point tNow, Clock::time_point* ptNext,
+                                            std::vector<quint64>* pIds);
     MHD_Connection* Settle(Exchange* pExchange, Stage stage, MHD_Response* pResponse, unsigned nStatus);
     DWORD SettleById(quint64 qwRequestId, Stage stage, MHD_Response* pResponse, unsigned nStatus);
     void ResumeUnlocked(std::unique_lock<std::mutex>& lock, const std::vector<MHD_Connection*>& connections);
     void Forget(Exchange* pExchange);
+    void OnHangup(quint64 qwRequestId);
     void AddLink(MHD_Connection* pConnection, void** ppLink);
     void RemoveLink(void** ppLink);
     void SetAwaitingHeaders(MHD_Connection* pConnection, bool bAwaiting);
@@ -215,6 +229,8 @@ private:
     HTTP_REQUEST m_request;             // the request last handed out
     HTTP_SERVER_GUARDS m_guards;
     DirectRoute m_directRoute;
+    DepartureRoute m_departureRoute;
+    CHangupWatch m_hangups; // the sockets of parked requests
     std::mutex m_linkLock;           // guards m_links and every link; taken alone, never with m_mutex
     std::list<Link> m_links;         // every connection
     unsigned m_nConnectionLimit = 1; // the guards' limits while open

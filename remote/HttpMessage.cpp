@@ -4,6 +4,7 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 
+#include <array>
 #include <cstring>
 #include <strings.h>
 
@@ -72,27 +73,63 @@ HTTP_VERB VerbOf(const char* pszMethod)
     return HttpVerbUnknown;
 }
 
+// The id of a known header name, or -1; names are told apart by length first, which leaves one or two to
+// compare.
+int KnownHeaderId(const char* pszName, size_t cchName)
+{
+    static const std::array<size_t, HttpHeaderRequestMaximum> kLengths = [] {
+        std::array<size_t, HttpHeaderRequestMaximum> lengths{};
+        for (size_t id = 0; id < lengths.size(); ++id)
+            lengths[id] = std::strlen(kKnownHeaders[id]);
+        return lengths;
+    }();
+    for (size_t id = 0; id < kLengths.size(); ++id) {
+        if (kLengths[id] == cchName && strncasecmp(pszName, kKnownHeaders[id], cchName) == 0)
+            return int(id);
+    }
+    return -1;
+}
+
 struct HeaderReader {
     HTTP_REQUEST* pRequest;
-    DWORD cbHeaders;
+    HTTP_HEAD head;
+    const char* pszLength = nullptr; // the first Content-Length value
 };
 
-MHD_Result ReadHeader(void* pContext, MHD_ValueKind, const char* pszName, const char* pszValue)
+// Status 400 or 501 for a header that no request may carry or that this server cannot take.
+unsigned HeaderFault(HeaderReader& reader, int id, const char* pszValue, size_t cchValue)
+{
+    if (std::memchr(pszValue, 0, cchValue))
+        return MHD_HTTP_BAD_REQUEST;
+    if (id == HttpHeaderTransferEncoding && strcasecmp(pszValue, "chunked") != 0)
+        return MHD_HTTP_NOT_IMPLEMENTED;
+    if (id == HttpHeaderContentLength) {
+        if (reader.pszLength && std::strcmp(reader.pszLength, pszValue) != 0)
+            return MHD_HTTP_BAD_REQUEST;
+        reader.pszLength = pszValue;
+    }
+    return 0;
+}
+
+MHD_Result ReadHeader(void* pContext, MHD_ValueKind, const char* pszName, size_t cchName, const char* pszValue,
+                      size_t cchValue)
 {
     auto* pReader = static_cast<HeaderReader*>(pContext);
-    const size_t cchValue = pszValue ? std::strlen(pszValue) : 0;
-    pReader->cbHeaders += DWORD(std::strlen(pszName) + cchValue + 4);
-    if (strcasecmp(pszName, "Origin") == 0)
-        pReader->pRequest->Origin = QByteArray(pszValue ? pszValue : "", qsizetype(cchValue));
-    for (int id = 0; id < HttpHeaderRequestMaximum; ++id) {
-        if (strcasecmp(pszName, kKnownHeaders[id]) != 0)
-            continue;
-        QByteArray& abValue = pReader->pRequest->KnownHeaders[id];
-        if (!abValue.isEmpty())
-            abValue += ", ";
-        abValue.append(pszValue, qsizetype(cchValue));
-        break;
+    if (!pszValue)
+        pszValue = "";
+    pReader->head.cbHead += DWORD(cchName + cchValue + 4);
+    const int id = KnownHeaderId(pszName, cchName);
+    if (const unsigned nFault = HeaderFault(*pReader, id, pszValue, cchValue); nFault && !pReader->head.nRefusal)
+        pReader->head.nRefusal = nFault;
+    if (id < 0) {
+        if (cchName == 6 && strncasecmp(pszName, "Origin", 6) == 0)
+            pReader->pRequest->Origin = QByteArray(pszValue, qsizetype(cchValue));
+        return MHD_YES;
     }
+    QByteArray& abValue = pReader->pRequest->KnownHeaders[size_t(id)];
+    if (!abValue.isEmpty())
+        abValue += ", ";
+    abValue.append(pszValue, qsizetype(cchValue));
     return MHD_YES;
 }
 
@@ -114,8 +151,8 @@ QByteArray BodyOf(const HTTP_RESPONSE_OPTIONS* pOptions)
 
 } // namespace
 
-DWORD ReadHttpRequest(MHD_Connection* pConnection, const char* pszMethod, const char* pszVersion,
-                      HTTP_REQUEST* pRequest)
+HTTP_HEAD ReadHttpRequest(MHD_Connection* pConnection, const char* pszMethod, const char* pszVersion, DWORD nMaxHead,
+                          HTTP_REQUEST* pRequest)
 {
     pRequest->Verb = VerbOf(pszMethod);
     const qsizetype iQuery = pRequest->RawUrl.indexOf('?');
@@ -129,10 +166,12 @@ DWORD ReadHttpRequest(MHD_Connection* pConnection, const char* pszMethod, const 
     else if (pAddress && pAddress->sa_family == AF_INET6)
         pRequest->RemotePort = ntohs(reinterpret_cast<const sockaddr_in6*>(pAddress)->sin6_port);
 
-    HeaderReader reader{pRequest,
-                        DWORD(std::strlen(pszMethod) + pRequest->RawUrl.size() + std::strlen(pszVersion) + 6)};
-    MHD_get_connection_values(pConnection, MHD_HEADER_KIND, &ReadHeader, &reader);
-    return reader.cbHeaders;
+    HeaderReader reader{pRequest, {}};
+    reader.head.cbHead = DWORD(std::strlen(pszMethod) + pRequest->RawUrl.size() + std::strlen(pszVersion) + 6);
+    MHD_get_connection_values_n(pConnection, MHD_HEADER_KIND, &ReadHeader, &reader);
+    if (reader.head.cbHead > nMaxHead)
+        reader.head.nRefusal = MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE;
+    return reader.head;
 }
 
 MHD_Response* BuildHttpResponse(const HTTP_RESPONSE_OPTIONS* pOptions)

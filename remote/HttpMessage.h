@@ -4,10 +4,17 @@
 
 #include <sys/socket.h>
 
-// Fills verb, query, source and headers of a request whose RawUrl is set; returns the size in bytes of its
-// request line and headers.
-DWORD ReadHttpRequest(MHD_Connection* pConnection, const char* pszMethod, const char* pszVersion,
-                      HTTP_REQUEST* pRequest);
+// What the head of a request (its request line and headers) shows before any body is read.
+struct HTTP_HEAD {
+    DWORD cbHead = 0;     // size in bytes of the request line and headers
+    unsigned nRefusal = 0; // the status it is refused with at once; 0 when it is sound
+};
+
+// Fills verb, query, source and headers of a request whose RawUrl is set. A head the server must not take
+// is refused: 431 when larger than nMaxHead bytes, 501 for a transfer coding other than chunked, 400 for a
+// NUL byte in a header or for Content-Length headers that differ.
+HTTP_HEAD ReadHttpRequest(MHD_Connection* pConnection, const char* pszMethod, const char* pszVersion,
+                          DWORD nMaxHead, HTTP_REQUEST* pRequest);
 
 // The response with the header set and body of the options (NULL: no body, "text/html"); NULL when the
 // library refuses it.

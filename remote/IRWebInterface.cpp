@@ -7,6 +7,7 @@
 #include "platform/Guid.h"
 #include "platform/MessageLayer.h"
 #include "platform/Settings.h"
+#include "remote/GuiThreadCall.h"
 #include "remote/WebAccess.h"
 #include "remote/WebPageBuilder.h"
 
@@ -26,6 +27,8 @@ using SteadyClock = std::chrono::steady_clock;
 // A browser that has not polled again this long after its last answer no longer holds up state changes.
 constexpr auto kClientTimeout = 5s;
 constexpr auto kSettleWait = 300ms;
+// Parked polls may hold at most this part of the server's connections (a half).
+constexpr unsigned kParkedShareDivisor = 2;
 
 bool IsPrefixOf(const QByteArray& abUrl, const char* pszWhole)
 {
@@ -65,6 +68,7 @@ DWORD CIRWebInterface::Start(const QString& strHost, const QString& strPort, con
     guards.idleAnswer = m_idleAnswer;
     m_server.SetGuards(std::move(guards));
     m_server.SetDirectRoute([this](const HTTP_REQUEST& request) { return RouteClick(request); });
+    m_server.SetDepartureRoute([this](quint64 qwRequestId) { Depart(qwRequestId); });
     if (!m_server.Open(strHost, strPort, strPath))
         return m_server.LastOpenError();
     m_pPushThread = std::make_unique<std::thread>(&CIRWebInterface::PushThreadProc, this);
@@ -90,6 +94,7 @@ DWORD CIRWebInterface::Stop()
     m_pPushThread.reset();
     m_server.Close();
     m_mapClients.clear();
+    m_nParkedPolls = 0;
     m_pushQueue.clear();
     return 0;
 }
@@ -114,8 +119,7 @@ int CIRWebInterface::NotifyStateChange(CQuilvaneButton* object, BOOL bState)
 int CIRWebInterface::ParkedPollCount()
 {
     std::lock_guard lock(m_mutex);
-    return int(std::count_if(m_mapClients.cbegin(), m_mapClients.cend(),
-                             [](const CONNECTION& client) { return client.m_qwRequestId != 0; }));
+    return m_nParkedPolls;
 }
 
 void CIRWebInterface::RequestThreadProc()
@@ -150,7 +154,8 @@ void CIRWebInterface::Route(const HTTP_REQUEST& request)
     if (!IsAcceptedHost(abHost, m_strMachineName, m_hostNames) ||
         (request.Verb == HttpVerbPOST && !IsAcceptedOrigin(request.Origin, abHost)))
         return Answer(request, 403, "Forbidden");
-    if (request.Verb == HttpVerbGET)
+    // HEAD is GET without the body, which the server leaves out.
+    if (request.Verb == HttpVerbGET || request.Verb == HttpVerbHEAD)
         return RouteGet(request);
     if (request.Verb == HttpVerbPOST)
         return RoutePost(request);
@@ -200,33 +205,71 @@ void CIRWebInterface::RoutePost(const HTTP_REQUEST& request)
         Answer(request, 404, "Invalid Request!");
 }
 
+// A button that no page has registered since the start (a page left open across a restart) is registered
+// as its page would have, and clicked.
 void CIRWebInterface::AnswerClick(const HTTP_REQUEST& request)
 {
     QByteArray guid;
     std::optional<LRESULT> result;
+    const auto click = [&] {
+        return SendMessage(m_pTarget, UM_CLICK_BUTTON_GUID, 0, reinterpret_cast<LPARAM>(guid.constData()), &m_bStop);
+    };
     if (m_pTarget && GuidFromText(request.QueryString.mid(7), guid))
-        result = SendMessage(m_pTarget, UM_CLICK_BUTTON_GUID, 0, reinterpret_cast<LPARAM>(guid.constData()), &m_bStop);
+        result = click();
+    if (result && *result < 0 && RegisterOnGuiThread(guid))
+        result = click();
     if (result && *result >= 0)
         Answer(request, 200, "OK");
     else
         Answer(request, 400, "Click Failed!");
 }
 
+bool CIRWebInterface::RegisterOnGuiThread(const QByteArray& guid)
+{
+    CMainWindowPageModel model(m_dlg);
+    bool registered = false;
+    RunOnGuiThread([&] { registered = CWebPageBuilder::RegisterByGuid(model, guid); }, &m_bStop);
+    return registered;
+}
+
 // The poll stays parked in the server, holding no thread. A poll it replaces is closed unanswered, so no
-// connection waits for an answer that never comes.
+// connection waits for an answer that never comes. Parked polls hold their connections, so they may take
+// only a share of them, leaving the rest to clicks and pages; a browser beyond it is refused, and its page
+// shows its link lamp red.
 void CIRWebInterface::ParkPoll(const HTTP_REQUEST& request)
 {
     const QStringView rest = QStringView(request.QueryString).mid(12);
     const WORD nDevice = rest.startsWith(u'=') ? LeadingNumber(rest.mid(1)) : 0;
     quint64 qwReplaced = 0;
+    bool bRefused = false;
     {
         std::lock_guard lock(m_mutex);
-        CONNECTION& client = m_mapClients[request.RemoteAddress];
-        qwReplaced = client.m_qwRequestId;
-        client = {request.RequestId, SteadyClock::now(), nDevice};
+        const auto it = m_mapClients.constFind(request.RemoteAddress);
+        qwReplaced = it == m_mapClients.cend() ? 0 : it->m_qwRequestId;
+        bRefused = !qwReplaced && unsigned(m_nParkedPolls) >= m_server.ConnectionLimit() / kParkedShareDivisor;
+        if (!bRefused) {
+            m_nParkedPolls += qwReplaced ? 0 : 1;
+            m_mapClients.insert(request.RemoteAddress, {request.RequestId, SteadyClock::now(), nDevice});
+        }
     }
+    if (bRefused)
+        Answer(request, 503, "Service Unavailable");
     if (qwReplaced)
         m_server.DropRequest(qwReplaced);
+}
+
+// The server has let a parked poll go: answered empty when its time came, or its browser hung up. Its record
+// goes with it, so that it holds up no state change and no share of the connections; a browser that polls
+// again gets a new one.
+void CIRWebInterface::Depart(quint64 qwRequestId)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = std::find_if(m_mapClients.begin(), m_mapClients.end(),
+                                 [&](const CONNECTION& client) { return client.m_qwRequestId == qwRequestId; });
+    if (it == m_mapClients.end())
+        return;
+    m_mapClients.erase(it);
+    --m_nParkedPolls;
 }
 
 // The browser leaves: its record goes, and neither its parked poll nor this request is answered.
@@ -236,6 +279,7 @@ void CIRWebInterface::Quit(const HTTP_REQUEST& request)
     {
         std::lock_guard lock(m_mutex);
         qwParked = m_mapClients.take(request.RemoteAddress).m_qwRequestId;
+        m_nParkedPolls -= qwParked ? 1 : 0;
     }
     if (qwParked)
         m_server.DropRequest(qwParked);
@@ -320,6 +364,7 @@ std::vector<quint64> CIRWebInterface::TakeClients(const STATE_CHANGE& change)
             continue;
         answered.push_back(client.m_qwRequestId);
         client = {0, tNow, 0};
+        --m_nParkedPolls;
     }
     return answered;
 }

@@ -51,7 +51,7 @@ public:
     int NotifyStateChange(CQuilvaneButton* object, BOOL bState) override;
     // The port listened on while running (the one taken when "0" was asked for).
     WORD Port() const { return m_server.Port(); }
-    // How many browsers have a "?ButtonState" poll parked.
+    // How many browsers have a "?ButtonState" poll parked: at most half the server's connections.
     int ParkedPollCount();
     // How long a parked poll waits before it is answered empty (60 seconds); set before Start.
     void SetIdleAnswer(std::chrono::milliseconds idleAnswer) { m_idleAnswer = idleAnswer; }
@@ -81,8 +81,10 @@ private:
     void RoutePost(const HTTP_REQUEST& request);
     void AnswerIcon(const HTTP_REQUEST& request);
     void AnswerClick(const HTTP_REQUEST& request);
+    bool RegisterOnGuiThread(const QByteArray& guid);
     void ParkPoll(const HTTP_REQUEST& request);
     void Quit(const HTTP_REQUEST& request);
+    void Depart(quint64 qwRequestId);
     void Answer(const HTTP_REQUEST& request, WORD nStatus, const char* pszReason);
 
     void PushThreadProc();
@@ -103,6 +105,7 @@ private:
     std::mutex m_mutex; // guards m_mapClients
     std::unique_ptr<std::thread> m_pPushThread;
     QHash<CAddressIP, CONNECTION> m_mapClients;
+    int m_nParkedPolls = 0; // records of m_mapClients with a poll parked
 
     CMessageTarget* m_pTarget = nullptr; // the main window's, while running
     std::chrono::milliseconds m_idleAnswer = HTTP_SERVER_GUARDS().idleAnswer;

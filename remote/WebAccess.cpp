@@ -73,9 +73,16 @@ bool IsAcceptedHost(const QByteArray& abHost, const QString& strMachineName, con
     return IsIPv4Literal(abName) || IsAcceptedName(QString::fromLatin1(abName), strMachineName, extraNames);
 }
 
+// Every POST passes here, clicks among them: compared in place.
 bool IsAcceptedOrigin(const std::optional<QByteArray>& origin, const QByteArray& abHost)
 {
-    return !origin || origin->compare("http://" + abHost, Qt::CaseInsensitive) == 0;
+    constexpr QByteArrayView kScheme = "http://";
+    if (!origin)
+        return true;
+    const QByteArrayView value(*origin);
+    return value.size() == kScheme.size() + abHost.size() &&
+           value.first(kScheme.size()).compare(kScheme, Qt::CaseInsensitive) == 0 &&
+           value.sliced(kScheme.size()).compare(abHost, Qt::CaseInsensitive) == 0;
 }
 
 HTTP_SERVER_GUARDS WebServerGuards(BOOL bAnySource)

@@ -115,6 +115,21 @@ bool IsOnWeb(const CIRDevice* device)
     return device && !(device->m_wFlags & (DEVF_HIDE_OUTSIDE_LEARN | DEVF_NO_WEB));
 }
 
+// The user button with that GUID among the item and, for a group, its children; null when none.
+CUserButton* FindByGuid(CObject* item, const QByteArray& guid)
+{
+    if (CWebPageBuilder::GetItemKind(item) != 0) {
+        auto* group = static_cast<CButtonGroup*>(item);
+        for (int i = 0; i < group->GetButtonCount(); ++i) {
+            if (CUserButton* found = FindByGuid(group->GetItemAt(i), guid))
+                return found;
+        }
+        return nullptr;
+    }
+    auto* button = dynamic_cast<CUserButton*>(item);
+    return button && !button->m_aGuid.isEmpty() && button->m_aGuid == guid ? button : nullptr;
+}
+
 } // namespace
 
 QByteArray HtmlEscape(const QString& text)
@@ -301,6 +316,18 @@ QByteArray CWebPageBuilder::ItemColors(CQuilvaneButton* item) const
 {
     return Format("background-color:#%06x;color:#%06x", PageColor(ItemColor(item, CLRSEL_FILL)),
                   PageColor(ItemColor(item, CLRSEL_TEXT)));
+}
+
+BOOL CWebPageBuilder::RegisterByGuid(IWebPageModel& model, const QByteArray& guid)
+{
+    for (int number = 1; number <= model.GetDeviceCount(); ++number) {
+        CIRDevice* device = model.GetDevice(number - 1);
+        for (int i = 0; IsOnWeb(device) && i < device->GetItemCount(); ++i) {
+            if (CUserButton* button = FindByGuid(device->GetItemAt(i), guid))
+                return model.RegisterRemoteTrigger(button);
+        }
+    }
+    return false;
 }
 
 BOOL CWebPageBuilder::BuildDevicePage(IWebPageModel& model, WORD nDevice, QByteArray& page)

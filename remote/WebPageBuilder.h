@@ -85,6 +85,11 @@ public:
     // web, else the first visible one; 0 when none is.
     static WORD ChooseDevice(IWebPageModel& model, const QString& query);
 
+    // Registers for clicking the button with these GUID bytes that a device page would show (registering
+    // it as it did), so that a page served before the program started clicks as one served since. FALSE when
+    // no such button is on a device shown on the web.
+    static BOOL RegisterByGuid(IWebPageModel& model, const QByteArray& guid);
+
     // Replaces the device page template's last line by the markup of device nDevice (1-based). TRUE.
     BOOL BuildDevicePage(IWebPageModel& model, WORD nDevice, QByteArray& page);
     // Appends the markup of an item: a group with its children, or a button. TRUE.

@@ -328,7 +328,7 @@ TEST_F(AppProcess, SignalDuringAnOpenBox)
     QTcpServer taken; // the web server's port
     ASSERT_TRUE(taken.listen(QHostAddress::LocalHost));
     const QString registryFailure =
-        "Quilvane2: Quilvane2: Problem accessing Registry!! " + Path("blocked/registry.ini") + ": Not a directory";
+        "Quilvane2: Problem accessing Registry!! " + Path("blocked/registry.ini") + ": Not a directory";
     const QString damagedFile = "Quilvane2: Quilvane: The configuration file is corrupted";
     const QString webFailure = "Quilvane2: QVN4Web: ";
     const SignalCase cases[] = {
@@ -486,7 +486,7 @@ TEST_F(AppProcess, SettingsThatCannotBeUsedEndTheStart)
         process.setProcessEnvironment(m_env);
         process.start(kProgram, {});
         ASSERT_TRUE(process.waitForStarted(kWaitMs));
-        const QString prefix = "Quilvane2: Quilvane2: Problem accessing Registry!! " + Path("registry.ini");
+        const QString prefix = "Quilvane2: Problem accessing Registry!! " + Path("registry.ini");
         const QString err = WaitForStderr(process, prefix);
         EXPECT_TRUE(err.contains(prefix + c.detail)) << err.toStdString();
         ::kill(pid_t(process.processId()), SIGTERM);

@@ -115,6 +115,53 @@ TEST_F(HttpApiServerTest, HandsOutRequestWithItsFieldsAndSendsTheAnswer)
     EXPECT_EQ(answer.Header("Content-Type"), QList<QByteArray>{"text/html"});
 }
 
+// Known headers are filed by their ids in the Windows numbering whatever the case of their names, names
+// of one length among them; an unknown header is filed nowhere, and Origin apart.
+TEST_F(HttpApiServerTest, KnownHeadersAreFiledByTheirIdsWhateverTheirCase)
+{
+    const struct {
+        QByteArray abName;
+        int nId;
+    } kHeaders[] = {
+        {"date", 2},
+        {"FROM", 27},
+        {"Host", 28},
+        {"vIa", 8},
+        {"TE", 38},
+        {"Range", 37},
+        {"Allow", 10},
+        {"Accept", 20},
+        {"Pragma", 4},
+        {"Cookie", 25},
+        {"Warning", 9},
+        {"Trailer", 5},
+        {"Referer", 36},
+        {"Expires", 18},
+        {"If-Range", 32},
+        {"translate", 39},
+        {"Content-MD5", 16},
+        {"Content-Type", 12},
+        {"Content-Range", 17},
+        {"accept-charset", 21},
+        {"Accept-Encoding", 22},
+        {"Accept-Language", 23},
+        {"USER-AGENT", 40},
+    };
+    Open();
+    QByteArray abRequest = "GET /QVN4Web HTTP/1.1\r\nX-Other: other\r\nOrigin: http://o\r\n";
+    for (const auto& header : kHeaders)
+        abRequest += header.abName + ": v" + QByteArray::number(header.nId) + "\r\n"; // none that frames the body
+    RawHttpConnection connection(m_server.Port());
+    ASSERT_TRUE(connection.Send(abRequest + "\r\n"));
+    const HTTP_REQUEST request = Receive();
+    std::array<QByteArray, HttpHeaderRequestMaximum> expected;
+    for (const auto& header : kHeaders)
+        expected[size_t(header.nId)] = "v" + QByteArray::number(header.nId);
+    EXPECT_EQ(request.KnownHeaders, expected);
+    EXPECT_EQ(request.Origin, std::optional<QByteArray>("http://o"));
+    Answer(request.RequestId);
+}
+
 TEST_F(HttpApiServerTest, RequestIdsDifferAndAnAnsweredIdIsGone)
 {
     Open();
@@ -428,6 +475,31 @@ TEST_F(HttpApiServerTest, DroppedRequestLosesItsConnectionUnanswered)
     EXPECT_EQ(Answer(qwId), HttpResult::ConnectionInvalid);
 }
 
+// A parked request whose client hangs up is let go at once, not when its answer would fall due: its id is
+// gone, the departure is told, and its connection makes room for the next from that address.
+TEST_F(HttpApiServerTest, ParkedRequestWhoseClientHangsUpIsLetGoAtOnce)
+{
+    HTTP_SERVER_GUARDS guards;
+    guards.nConnectionsPerAddress = 1;
+    std::atomic<quint64> qwDeparted{0};
+    m_server.SetDepartureRoute([&](quint64 qwId) { qwDeparted = qwId; });
+    Open(guards);
+    quint64 qwId = 0;
+    {
+        RawHttpConnection poll(m_server.Port());
+        ASSERT_TRUE(poll.Send("POST /QVN4Web?ButtonState=0 HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n"));
+        qwId = Receive().RequestId;
+    }
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (qwDeparted == 0 && std::chrono::steady_clock::now() < tEnd)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(qwDeparted, qwId) << "the hang-up was not noticed";
+    EXPECT_EQ(Answer(qwId), HttpResult::ConnectionInvalid);
+    auto reply = Get("/QVN4Web");
+    Answer(Receive().RequestId);
+    EXPECT_EQ(reply.get().nStatus, 200);
+}
+
 TEST_F(HttpApiServerTest, IdlePollIsAnsweredEmptyAfterTheLimit)
 {
     auto poll = OpenAndPollWithIdleAnswer(300ms);
@@ -604,20 +676,6 @@ private:
     std::vector<int> m_fds;
 };
 
-// Room for this many more descriptors than the test's own; false when the system allows no more.
-bool RaiseFileLimit(rlim_t nNeeded)
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return false;
-    if (limit.rlim_cur >= nNeeded)
-        return true;
-    if (limit.rlim_max < nNeeded)
-        return false;
-    limit.rlim_cur = nNeeded;
-    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
-}
-
 // 1,050 connections from 70 addresses send their headers slowly (more than the library's own default
 // limit would let in): a newcomer ends the one waiting longest, so an ordinary request is still served,
 // and a parked poll is never the one ended.
@@ -692,18 +750,63 @@ TEST_F(HttpApiServerTest, AnySourceIsServedWithoutACheck)
     EXPECT_EQ(reply.get().nStatus, 200);
 }
 
-TEST_F(HttpApiServerTest, OversizedHeaderBlockIsNeverAnsweredAndTheNextRequestIs)
-{
-    Open();
-    const QByteArray abBig = "X-Filler: " + QByteArray(int(CHttpApiServer::kRequestBufferSize), 'a');
-    const HttpReply dropped = Get("/QVN4Web", {abBig}).get();
-    EXPECT_EQ(dropped.nStatus, 0);
-    EXPECT_TRUE(NothingReceived());
+struct HeadCase {
+    const char* pszName;
+    QByteArray abRequest;
+    int nStatus; // the answer at once; 0: handed out to the server
+};
 
-    auto reply = Get("/QVN4Web", {"X-Filler: " + QByteArray(3000, 'a')});
-    Answer(Receive().RequestId);
-    EXPECT_EQ(reply.get().nStatus, 200);
+void PrintTo(const HeadCase& c, std::ostream* pOut)
+{
+    *pOut << c.pszName;
 }
+
+class HttpHeadTest : public HttpApiServerTest, public ::testing::WithParamInterface<HeadCase>
+{
+};
+
+// A head the server cannot take is answered with its status before any body is waited for, and never
+// handed out; a sound one beside it is handed out as usual.
+TEST_P(HttpHeadTest, HeadIsRefusedWithItsStatusOrHandedOut)
+{
+    const HeadCase& c = GetParam();
+    Open();
+    RawHttpConnection connection(m_server.Port());
+    ASSERT_TRUE(connection.Send(c.abRequest));
+    if (c.nStatus) {
+        const QByteArray abHead = connection.ReadHead(int(kWaitMs));
+        EXPECT_TRUE(abHead.startsWith("HTTP/1.1 " + QByteArray::number(c.nStatus))) << abHead.constData();
+        EXPECT_TRUE(NothingReceived());
+        return;
+    }
+    Answer(Receive().RequestId);
+    EXPECT_TRUE(connection.ReadHead(int(kWaitMs)).startsWith("HTTP/1.1 200"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HttpHeadTest,
+    ::testing::Values(
+        HeadCase{"HeadLargerThanTheBuffer",
+                 "GET /QVN4Web HTTP/1.1\r\nHost: x\r\nX-Filler: " +
+                     QByteArray(int(CHttpApiServer::kRequestBufferSize), 'a') + "\r\n\r\n",
+                 431},
+        HeadCase{"HeadWithinTheBuffer",
+                 "GET /QVN4Web HTTP/1.1\r\nHost: x\r\nX-Filler: " + QByteArray(3000, 'a') + "\r\n\r\n", 0},
+        HeadCase{"UnknownTransferCoding",
+                 "POST /QVN4Web?ButtonState HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\nabc", 501},
+        HeadCase{"ChunkedBody",
+                 "POST /QVN4Web?ButtonState HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                 "3\r\nabc\r\n0\r\n\r\n",
+                 0},
+        HeadCase{"DifferingLengths",
+                 "POST /QVN4Web?ButtonState HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\n"
+                 "abcde",
+                 400},
+        HeadCase{"SameLengthTwice",
+                 "POST /QVN4Web?ButtonState HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\n"
+                 "abc",
+                 0}),
+    [](const auto& info) { return std::string(info.param.pszName); });
 
 struct ResponseCase {
     const char* pszName;

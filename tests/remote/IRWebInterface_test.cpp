@@ -16,6 +16,7 @@
 
 #include <QHostInfo>
 #include <QTcpServer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -157,7 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"ClickGuidWithMore", "POST", "/QVN4Web?Click={B}x", 400},
         RouteCase{"ClickUnknownGuid", "POST", "/QVN4Web?Click={6B29FC40-CA47-1067-B31D-00DD010662DA}", 400},
         RouteCase{"ClickRegistered", "POST", "/QVN4Web?Click={B}", 200},
-        RouteCase{"ClickOnAnyPathBelowThePrefix", "POST", "/QVN4Web/ShowDevice?Click={B}", 200}),
+        RouteCase{"ClickOnAnyPathBelowThePrefix", "POST", "/QVN4Web/ShowDevice?Click={B}", 200},
+        RouteCase{"HeadOfAPage", "HEAD", "/QVN4Web/manifest.json", 200},
+        RouteCase{"HeadOfAnUnknownPage", "HEAD", "/QVN4Web/nothing", 404}),
     CaseName);
 
 TEST_F(WebServer, ClickRunsOnTheMainWindowAndReachesTheDriver)
@@ -170,6 +173,37 @@ TEST_F(WebServer, ClickRunsOnTheMainWindowAndReachesTheDriver)
     ASSERT_EQ(driver.calls.size(), 1);
     EXPECT_EQ(driver.calls[0].signal->GetName(), "Power");
     EXPECT_EQ(driver.calls[0].device, h.Device(1));
+}
+
+// HEAD is answered as GET, with the same head and no body.
+TEST_F(WebServer, HeadAnswersThePageHeadWithoutItsBody)
+{
+    const HttpReply get = Call("GET", "/QVN4Web/manifest.json");
+    const HttpReply head = Call("HEAD", "/QVN4Web/manifest.json");
+    EXPECT_FALSE(get.abBody.isEmpty());
+    EXPECT_TRUE(head.abBody.isEmpty());
+    EXPECT_EQ(head.Header("Content-Type"), get.Header("Content-Type"));
+    EXPECT_EQ(head.Header("Content-Length"), get.Header("Content-Length"));
+}
+
+// A page served before the program started holds the GUIDs the file kept: its clicks work before any page
+// has been served since; a button of a device kept off the web stays out of reach.
+TEST_F(WebServer, ClickByAKnownGuidWorksBeforeAnyPageWasServed)
+{
+    CUserButton* power = AddButton(*h.Device(1), QStringLiteral("Power"));
+    power->m_nAction = ACTION_SEND;
+    power->m_sigCommand.SetName(QStringLiteral("Power"));
+    ASSERT_TRUE(power->EnsureGuid());
+    CUserButton* hidden = AddButton(*h.Device(2), QStringLiteral("Hidden"));
+    ASSERT_TRUE(hidden->EnsureGuid());
+    h.Device(2)->m_wFlags |= DEVF_NO_WEB;
+    ASSERT_EQ(h.dlg->RemoteTriggers().Count(), 0);
+
+    EXPECT_EQ(Call("POST", ClickQuery(power)).nStatus, 200);
+    ASSERT_EQ(driver.calls.size(), 1);
+    EXPECT_EQ(driver.calls[0].signal->GetName(), "Power");
+    EXPECT_EQ(Call("POST", ClickQuery(hidden)).nStatus, 400);
+    EXPECT_EQ(driver.calls.size(), 1);
 }
 
 TEST_F(WebServer, ClickWhilePropertiesAreEditedFails)
@@ -314,6 +348,60 @@ TEST_F(WebServer, QuitRemovesTheBrowserAndClosesItsPoll)
     ASSERT_TRUE(WaitFor([&] { return IsReady(poll); }));
     EXPECT_EQ(poll.get().nStatus, 0);
     EXPECT_EQ(web->ParkedPollCount(), 0);
+}
+
+// 1,000 browsers, each at an address of its own, post their polls: the parked ones take at most half the
+// connections and the rest are refused at once, so that 100 ordinary requests from further browsers are all
+// answered. Browsers that leave give their share back at once.
+TEST_F(WebServer, ParkedPollsLeaveRoomForOrdinaryRequests)
+{
+    constexpr int kBrowsers = 1000;
+    if (!RaiseFileLimit(8192))
+        GTEST_SKIP() << "the system allows fewer than 8192 open files";
+    const QByteArray abPoll = "POST /QVN4Web?ButtonState=0 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n";
+    std::vector<std::unique_ptr<RawHttpConnection>> polls;
+    for (int i = 0; i < kBrowsers; ++i) {
+        polls.push_back(std::make_unique<RawHttpConnection>(web->Port(), 0x7F010000u + quint32(i / 250 << 8) +
+                                                                             quint32(i % 250 + 1)));
+        ASSERT_TRUE(polls.back()->Send(abPoll)) << i;
+    }
+    std::vector<bool> refused(kBrowsers, false);
+    const auto settled = [&] {
+        for (int i = 0; i < kBrowsers; ++i)
+            refused[size_t(i)] = refused[size_t(i)] || !polls[size_t(i)]->ReadHead(0).isEmpty();
+        return web->ParkedPollCount() + int(std::count(refused.begin(), refused.end(), true)) == kBrowsers;
+    };
+    ASSERT_TRUE(WaitFor(settled)) << web->ParkedPollCount() << " parked";
+    const int nParked = web->ParkedPollCount();
+    EXPECT_LE(nParked, kBrowsers / 2);
+
+    std::vector<std::future<HttpReply>> ordinary;
+    for (int i = 0; i < 100; ++i) {
+        HttpCall call("GET", Url("/QVN4Web/manifest.json"));
+        call.abLocalAddress = "127.2.0." + QByteArray::number(i + 1);
+        ordinary.push_back(HttpRequestAsync(call));
+    }
+    ASSERT_TRUE(WaitFor([&] { return std::all_of(ordinary.begin(), ordinary.end(), IsReady<HttpReply>); }));
+    for (std::future<HttpReply>& reply : ordinary)
+        EXPECT_EQ(reply.get().nStatus, 200);
+    EXPECT_EQ(web->ParkedPollCount(), nParked) << "no parked poll was ended for them";
+
+    polls.clear();
+    EXPECT_TRUE(WaitForParkedPolls(0)) << web->ParkedPollCount() << " polls of departed browsers still parked";
+}
+
+// A poll answered empty when its time came no longer counts as parked, so browsers that leave after such an
+// answer never use up the polls' share of the connections.
+TEST_F(WebServer, PollAnsweredEmptyIsNoLongerParked)
+{
+    web->Stop();
+    web->SetIdleAnswer(1s);
+    ASSERT_EQ(web->Start(QStringLiteral("http://+"), QStringLiteral("0"), QStringLiteral("QVN4Web")), 0u);
+    std::future<HttpReply> poll = Poll("=0");
+    ASSERT_TRUE(WaitForParkedPolls(1));
+    ASSERT_TRUE(WaitFor([&] { return IsReady(poll); }));
+    EXPECT_EQ(poll.get().nStatus, 200);
+    EXPECT_TRUE(WaitForParkedPolls(0)) << web->ParkedPollCount() << " still counted";
 }
 
 TEST_F(WebServer, NotifyingAnythingButAStateButtonPostsNothing)
