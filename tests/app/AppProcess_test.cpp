@@ -249,6 +249,37 @@ TEST_F(AppProcess, ProgramCommandLines)
     running->waitForFinished(kWaitMs);
 }
 
+// A service file that cannot be written or removed ends the program with a failure that names it (a file
+// standing where the services folder should be, a folder where the file should be: refused to root too).
+TEST_F(AppProcess, ServiceFileThatCannotBeWrittenOrRemovedFails)
+{
+    const QString services = Path("home/dbus-1/services");
+    const struct {
+        const char* argument;
+        const char* blocked; // made where the program writes or removes
+        bool bFolder;
+        const char* reason;
+    } cases[] = {
+        {"/regserver", "home/dbus-1/services", false, "cannot be written"},
+        {"/unregserver", "home/dbus-1/services/Quilvane2.App.service", true, "cannot be removed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        QDir(Path("home/dbus-1")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(c.bFolder ? Path(c.blocked) : Path("home/dbus-1")));
+        if (!c.bFolder) {
+            QFile blocker(Path(c.blocked));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        const Output run = RunKeepingOutput(kProgram, {c.argument});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(
+            run.err.contains(QStringLiteral("Quilvane2: %1/Quilvane2.App.service: %2\n").arg(services, c.reason)))
+            << run.err.toStdString();
+    }
+    QDir(Path("home/dbus-1")).removeRecursively();
+}
+
 // The program with its configuration file: each start keeps the file it loaded as the saved copy and writes
 // the configuration anew, and the end of the session writes it once more.
 TEST_F(AppProcess, ProgramKeepsItsConfigurationFile)
