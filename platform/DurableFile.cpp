@@ -1,14 +1,25 @@
 #include "platform/DurableFile.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
+
+void (*g_writeHook)(DurableStep) = nullptr;
+
+void Reached(DurableStep step)
+{
+    if (g_writeHook)
+        g_writeHook(step);
+}
 
 bool Fail(QString* error, const QString& text)
 {
@@ -55,19 +66,50 @@ bool WriteFileDurably(const QString& path, const QByteArray& bytes, QString* err
     // Unbuffered, so that every failure shows in a write and none waits for the commit.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Fail(error, file.errorString());
+    Reached(DurableStep::Created);
     if (!WriteAll(file, bytes)) {
         const QString text = file.errorString();
         file.cancelWriting();
         return Fail(error, text);
     }
+    Reached(DurableStep::Written);
     if (::fsync(file.handle()) != 0) {
         const int code = errno;
         file.cancelWriting();
         return Fail(error, ErrnoText(code));
     }
+    Reached(DurableStep::Flushed);
     if (!file.commit())
         return Fail(error, file.errorString());
     if (const int code = SyncFolder(QFileInfo(path).absolutePath()))
         return Fail(error, ErrnoText(code));
     return true;
+}
+
+int RemoveLeftoverTemporaries(const QString& folder, const QString& nameWildcard)
+{
+    const QRegularExpression leftover(
+        QRegularExpression::wildcardToRegularExpression(nameWildcard, QRegularExpression::UnanchoredWildcardConversion)
+            .prepend(QLatin1Char('^'))
+            .append(QStringLiteral("\\.[A-Za-z0-9]{6}$")),
+        QRegularExpression::CaseInsensitiveOption);
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString path = dir.filePath(name);
+        struct stat info {
+        };
+        // A link is no temporary file of ours, whatever its name.
+        if (!leftover.match(name).hasMatch() || ::lstat(QFile::encodeName(path).constData(), &info) != 0 ||
+            !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        if (QFile::remove(path))
+            ++removed;
+    }
+    return removed;
+}
+
+void SetDurableWriteHook(void (*hook)(DurableStep step))
+{
+    g_writeHook = hook;
 }

@@ -1,5 +1,6 @@
 // Whole programs in processes of their own: the program itself for its command lines, and a stand-in with
 // the program's start-up and shutdown around a journalling main window for several instances and relaunches.
+#include "support/KilledSave.h"
 #include "support/PrivateSessionBus.h"
 #include "support/ProgramEnvironment.h"
 #include "support/QtPrinters.h"
@@ -304,6 +305,36 @@ TEST_F(AppProcess, ProgramKeepsItsConfigurationFile)
     const QByteArray bytes = written.readAll();
     EXPECT_EQ(bytes.size(), 102);
     EXPECT_EQ(bytes.left(4), empty.left(4));
+}
+
+// Saves of the configuration and of the settings killed at each step leave temporary files beside them; the
+// next start removes them and leaves files of other names.
+TEST_F(AppProcess, TheStartRemovesWhatKilledSavesLeft)
+{
+    WriteData("Quilvane.cfg", EmptyConfiguration());
+    WriteData("Notes.txt.abc123", "mine");
+    QSettings(Path("registry.ini"), QSettings::IniFormat).setValue("FontScale", "dword:00000000");
+    const QString saved[] = {Path("data/Quilvane.cfg"), Path("registry.ini")};
+    for (const QString& path : saved) {
+        for (const SaveKill at : kEverySaveKill)
+            ASSERT_TRUE(KilledWhileSaving(path, at)) << path.toStdString();
+    }
+    const auto leftovers = [&] {
+        QStringList names = QDir(Path("data")).entryList({"Quilvane.cfg.*"}, QDir::Files | QDir::Hidden);
+        names += QDir(m_dir.path()).entryList({"registry.ini.*"}, QDir::Files | QDir::Hidden);
+        return names;
+    };
+    ASSERT_GE(leftovers().size(), 2) << "at least the kills at the rename leave theirs";
+
+    auto running = Start(kProgram, {});
+    const QDeadlineTimer deadline(kWaitMs);
+    while (!QFile::exists(Path("data/Quilvane.SAVcfg")) && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_TRUE(QFile::exists(Path("data/Quilvane.SAVcfg"))) << "the start went as far as saving";
+    running->terminate();
+    EXPECT_TRUE(running->waitForFinished(kWaitMs));
+    EXPECT_EQ(leftovers(), QStringList());
+    EXPECT_TRUE(QFile::exists(Path("data/Notes.txt.abc123")));
 }
 
 // --help, -h and --version are answered without a display and without touching any file; a start without a

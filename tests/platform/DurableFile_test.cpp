@@ -1,5 +1,6 @@
 #include "platform/DurableFile.h"
 
+#include "support/KilledSave.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -78,4 +79,41 @@ TEST(DurableFile, ADiskThatFillsUpPartWaySaysWhy)
     EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EFBIG)));
     EXPECT_EQ(Contents(path), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Quilvane.cfg"});
+}
+
+namespace
+{
+
+QStringList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+// A kill at any point of a write leaves the old file whole, and at the rename a temporary file beside it (before,
+// one the system names only where it cannot make a nameless one), which the clean-up removes; files of other
+// names, names of another form and links stay.
+TEST(DurableFile, WhatAKillLeavesBehindIsCleanedUp)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Quilvane.cfg");
+    const QStringList others{"Other.ini.abc123",     "Quilvane.cfg",     "Quilvane.cfg.ab-123",
+                             "Quilvane.cfg.abc1234", "Quilvane.cfg.bak", "Quilvane.cfg.link12"}; // the link last
+    for (const QString& name : others.mid(0, 5)) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    ASSERT_TRUE(QFile::link(dir.filePath("Other.ini.abc123"), dir.filePath("Quilvane.cfg.link12")));
+    for (const SaveKill at : kEverySaveKill) {
+        SCOPED_TRACE(int(at));
+        ASSERT_TRUE(KilledWhileSaving(path, at));
+        const QStringList left = FilesIn(dir.path());
+        if (at == SaveKill::AtRename)
+            ASSERT_EQ(left.size(), others.size() + 1) << left.join(' ').toStdString();
+        EXPECT_EQ(Contents(path), "old");
+        EXPECT_EQ(RemoveLeftoverTemporaries(dir.path(), "*.cfg"), left.size() - others.size());
+        EXPECT_EQ(FilesIn(dir.path()), others);
+    }
 }
