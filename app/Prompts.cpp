@@ -50,7 +50,10 @@ public:
         else if (bOkCancel)
             buttons = QMessageBox::Ok | QMessageBox::Cancel;
         QMessageBox box(BoxIcon(type & 0xF0), caption, text, buttons);
-        const int answer = box.exec();
+        const int answer = [&box] {
+            const CFocusReturn focusReturn;
+            return box.exec();
+        }();
         if (bYesNo)
             return answer == QMessageBox::Yes ? IDYES : IDNO;
         if (bOkCancel)

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 // The desktop's message box offers the buttons asked for and answers the one pressed.
 TEST(DesktopPrompts, AnOkCancelBoxAnswersTheButtonPressed)
@@ -38,8 +39,8 @@ TEST(DesktopPrompts, AnOkCancelBoxAnswersTheButtonPressed)
     }
 }
 
-// A dialog whose parent is another window (the main window, for one opened from the property sheet) ends with
-// the focus back in the window it was opened from, so that the next key goes there.
+// A dialog whose parent is another window (the main window, for one opened from the property sheet) or none (a
+// message box) ends with the focus back in the window it was opened from, so that the next key goes there.
 TEST(DesktopPrompts, ADialogGivesTheFocusBackToTheWindowItWasOpenedFrom)
 {
     SetPrompts(nullptr);
@@ -49,17 +50,30 @@ TEST(DesktopPrompts, ADialogGivesTheFocusBackToTheWindowItWasOpenedFrom)
     sheet.show();
     sheet.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
-    for (const bool bOwnerModal : {false, true}) {
-        SCOPED_TRACE(bOwnerModal);
-        QDialog dialog(&main);
+    QDialog dialog(&main);
+    const struct {
+        const char* what;
+        std::function<int()> run;
+        int answer;
+    } runs[] = {
+        {"modal", [&] { return Prompts().RunModal(dialog); }, IDCANCEL},
+        {"owner-modal", [&] { return Prompts().RunOwnerModal(dialog); }, IDCANCEL},
+        {"message box", [] { return Prompts().MessageBox("Out of range", "Properties", MB_OK); }, IDOK},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (QApplication::activeWindow() == &dialog)
-                dialog.done(IDCANCEL);
+            auto* shown = qobject_cast<QDialog*>(QApplication::activeWindow());
+            if (auto* box = qobject_cast<QMessageBox*>(shown))
+                box->button(QMessageBox::Ok)->click();
+            else if (shown)
+                shown->done(IDCANCEL);
         });
         closer.start(10);
         QTimer::singleShot(10000, &dialog, [&] { dialog.done(-1); }); // never hangs the test
-        EXPECT_EQ(bOwnerModal ? Prompts().RunOwnerModal(dialog) : Prompts().RunModal(dialog), IDCANCEL);
+        EXPECT_EQ(run.run(), run.answer);
+        closer.stop();
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &sheet; }, 2000))
             << (QApplication::activeWindow() == &main ? "the dialog's parent" : "another window") << " is active";
     }
