@@ -308,23 +308,22 @@ TEST_F(AppProcess, ProgramKeepsItsConfigurationFile)
 }
 
 // Saves of the configuration and of the settings killed at each step leave temporary files beside them; the
-// next start removes them and leaves files of other names.
+// next start removes them and leaves the user's own files.
 TEST_F(AppProcess, TheStartRemovesWhatKilledSavesLeft)
 {
     WriteData("Quilvane.cfg", EmptyConfiguration());
-    WriteData("Notes.txt.abc123", "mine");
-    QSettings(Path("registry.ini"), QSettings::IniFormat).setValue("FontScale", "dword:00000000");
+    WriteData("Quilvane.cfg.backup", "mine");
     const QString saved[] = {Path("data/Quilvane.cfg"), Path("registry.ini")};
     for (const QString& path : saved) {
-        for (const SaveKill at : kEverySaveKill)
-            ASSERT_TRUE(KilledWhileSaving(path, at)) << path.toStdString();
+        for (const DurableStep step : kEverySaveStep)
+            ASSERT_TRUE(KilledWhileSaving(path, step)) << path.toStdString();
     }
     const auto leftovers = [&] {
-        QStringList names = QDir(Path("data")).entryList({"Quilvane.cfg.*"}, QDir::Files | QDir::Hidden);
-        names += QDir(m_dir.path()).entryList({"registry.ini.*"}, QDir::Files | QDir::Hidden);
+        QStringList names = QDir(Path("data")).entryList({"Quilvane.cfg.saving-*"}, QDir::Files | QDir::Hidden);
+        names += QDir(m_dir.path()).entryList({"registry.ini.saving-*"}, QDir::Files | QDir::Hidden);
         return names;
     };
-    ASSERT_GE(leftovers().size(), 2) << "at least the kills at the rename leave theirs";
+    ASSERT_EQ(leftovers().size(), 6) << leftovers().join(' ').toStdString();
 
     auto running = Start(kProgram, {});
     const QDeadlineTimer deadline(kWaitMs);
@@ -334,7 +333,7 @@ TEST_F(AppProcess, TheStartRemovesWhatKilledSavesLeft)
     running->terminate();
     EXPECT_TRUE(running->waitForFinished(kWaitMs));
     EXPECT_EQ(leftovers(), QStringList());
-    EXPECT_TRUE(QFile::exists(Path("data/Notes.txt.abc123")));
+    EXPECT_TRUE(QFile::exists(Path("data/Quilvane.cfg.backup")));
 }
 
 // --help, -h and --version are answered without a display and without touching any file; a start without a

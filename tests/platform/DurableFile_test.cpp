@@ -91,29 +91,28 @@ QStringList FilesIn(const QString& folder)
 
 } // namespace
 
-// A kill at any point of a write leaves the old file whole, and at the rename a temporary file beside it (before,
-// one the system names only where it cannot make a nameless one), which the clean-up removes; files of other
-// names, names of another form and links stay.
+// A kill at any point of a write leaves the old file whole and a temporary file beside it, which the clean-up
+// removes; the user's own copies, files of other names, names of another form and links stay.
 TEST(DurableFile, WhatAKillLeavesBehindIsCleanedUp)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("Quilvane.cfg");
-    const QStringList others{"Other.ini.abc123",     "Quilvane.cfg",     "Quilvane.cfg.ab-123",
-                             "Quilvane.cfg.abc1234", "Quilvane.cfg.bak", "Quilvane.cfg.link12"}; // the link last
-    for (const QString& name : others.mid(0, 5)) {
+    const QStringList others{"Other.ini.saving-abc123",    "Quilvane.cfg",
+                             "Quilvane.cfg.backup",        "Quilvane.cfg.saving-a",
+                             "Quilvane.cfg.saving-ab-123", "Quilvane.cfg.saving-abc1234",
+                             "Quilvane.cfg.saving-link12"}; // in order, the link last
+    for (const QString& name : others.mid(0, others.size() - 1)) {
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("old");
     }
-    ASSERT_TRUE(QFile::link(dir.filePath("Other.ini.abc123"), dir.filePath("Quilvane.cfg.link12")));
-    for (const SaveKill at : kEverySaveKill) {
-        SCOPED_TRACE(int(at));
-        ASSERT_TRUE(KilledWhileSaving(path, at));
-        const QStringList left = FilesIn(dir.path());
-        if (at == SaveKill::AtRename)
-            ASSERT_EQ(left.size(), others.size() + 1) << left.join(' ').toStdString();
+    ASSERT_TRUE(QFile::link(dir.filePath("Other.ini.saving-abc123"), dir.filePath(others.last())));
+    for (const DurableStep step : kEverySaveStep) {
+        SCOPED_TRACE(int(step));
+        ASSERT_TRUE(KilledWhileSaving(path, step));
+        ASSERT_EQ(FilesIn(dir.path()).size(), others.size() + 1) << FilesIn(dir.path()).join(' ').toStdString();
         EXPECT_EQ(Contents(path), "old");
-        EXPECT_EQ(RemoveLeftoverTemporaries(dir.path(), "*.cfg"), left.size() - others.size());
+        EXPECT_EQ(RemoveLeftoverTemporaries(dir.path(), "*.cfg"), 1);
         EXPECT_EQ(FilesIn(dir.path()), others);
     }
 }

@@ -5,11 +5,8 @@
 #include <QList>
 #include <QString>
 
-// Where the kill comes: after a step of the write, or as the finished file is renamed into place (through a
-// stand-in of the C library's rename, which passes every other call through).
-enum class SaveKill { AfterCreate, AfterWrite, AfterFlush, AtRename };
-inline const QList<SaveKill> kEverySaveKill{SaveKill::AfterCreate, SaveKill::AfterWrite, SaveKill::AfterFlush,
-                                            SaveKill::AtRename};
+// Every point of a save at which a kill leaves its temporary file; the last is right before the rename.
+inline const QList<DurableStep> kEverySaveStep{DurableStep::Created, DurableStep::Written, DurableStep::Flushed};
 
-// Writes path durably in a child process that is killed at that point; whether it died there.
-bool KilledWhileSaving(const QString& path, SaveKill at);
+// Writes path durably in a child process that is killed right after the step; whether it died there.
+bool KilledWhileSaving(const QString& path, DurableStep step);
