@@ -9,9 +9,28 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace
 {
+
+// A dialog ends with the focus back in the window it was opened from (the property sheet, say), not in its
+// parent, which may be another window: the next key goes where the user left off.
+class CFocusReturn
+{
+public:
+    CFocusReturn() : m_opener(QApplication::activeWindow()) {}
+    ~CFocusReturn()
+    {
+        if (m_opener && m_opener->isVisible() && QApplication::activeWindow() != m_opener)
+            m_opener->activateWindow();
+    }
+    CFocusReturn(const CFocusReturn&) = delete;
+    CFocusReturn& operator=(const CFocusReturn&) = delete;
+
+private:
+    QPointer<QWidget> m_opener;
+};
 
 class CDesktopPrompts : public IPrompts
 {
@@ -31,19 +50,29 @@ public:
         else if (bOkCancel)
             buttons = QMessageBox::Ok | QMessageBox::Cancel;
         QMessageBox box(BoxIcon(type & 0xF0), caption, text, buttons);
-        const int answer = box.exec();
+        const int answer = [&box] {
+            const CFocusReturn focusReturn;
+            return box.exec();
+        }();
         if (bYesNo)
             return answer == QMessageBox::Yes ? IDYES : IDNO;
         if (bOkCancel)
             return answer == QMessageBox::Ok ? IDOK : IDCANCEL;
         return IDOK;
     }
-    int RunModal(QDialog& dialog) override { return IsProgramEnding() ? IDCANCEL : dialog.exec(); }
+    int RunModal(QDialog& dialog) override
+    {
+        if (IsProgramEnding())
+            return IDCANCEL;
+        const CFocusReturn focusReturn;
+        return dialog.exec();
+    }
     // A dialog's exec() blocks input to every other window, which no window's enabling undoes.
     int RunOwnerModal(QDialog& dialog) override
     {
         if (IsProgramEnding())
             return IDCANCEL;
+        const CFocusReturn focusReturn;
         QEventLoop loop;
         QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
         dialog.setWindowModality(Qt::NonModal);

@@ -147,6 +147,7 @@ private:
     void SettleDataFolder();
     bool ClaimSingleInstance();
     void ChooseConfigFile(bool bPick);
+    void RemoveLeftoverSaves() const;
     void PickConfigFile();
     void StartKeyEngine();
     void RunMainWindowAndShutdown(const QStringList& commandLine);

@@ -23,6 +23,7 @@ const QString kFontScale = QStringLiteral("FontScale");
 const QString kLearnModePassword = QStringLiteral("LearnModePassword");
 const QString kNoGDIPlusRendering = QStringLiteral("NoGDIPlusRendering");
 const QString kCfgOverride = QStringLiteral("CfgOverride");
+const QString kWebSite = QStringLiteral("WebSite");
 const QString kType = QStringLiteral("Type");
 const QString kRXMode = QStringLiteral("RXMode");
 const QString kPort = QStringLiteral("Port");
@@ -148,6 +149,7 @@ BOOL CQuilvane2App::LoadSettings()
     TakeAbsolute(key, kWebPort, &g_nWebPort);
     LoadWebAccess(key);
     g_strSatelliteInterface = key.QueryString(kSatelliteInterface).value_or(QString()).trimmed();
+    g_strWebSite = key.QueryString(kWebSite).value_or(QString()).trimmed();
     g_nFuzz = 8;
     TakeDword(key, kFuzz, &g_nFuzz);
     g_nMinSleep = 60;

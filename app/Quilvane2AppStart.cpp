@@ -5,6 +5,7 @@
 #include "app/Quilvane2App.h"
 #include "app/SingleInstance.h"
 #include "app/SystemInfo.h"
+#include "platform/DurableFile.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/Folders.h"
 #include "platform/RegistryStore.h"
@@ -13,7 +14,9 @@
 #include "platform/Settings.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <cerrno>
 #include <cstdio>
 
@@ -104,6 +107,7 @@ BOOL CQuilvane2App::InitInstance(const QStringList& commandLine)
     if (!ClaimSingleInstance())
         return false;
     ChooseConfigFile(argument == kPickCfg);
+    RemoveLeftoverSaves();
     m_hAccel = LoadAccelerators();
     RegisterAppEventSource();
     ReportAppEvent(EVENT_CATEGORY_START, EVENT_ID_START, QString());
@@ -155,6 +159,17 @@ bool CQuilvane2App::ClaimSingleInstance()
             m_pMainWnd->Restore();
     });
     return true;
+}
+
+// Only the one instance saves configurations, so a temporary file of a save beside one is what a killed save
+// left behind; without the lock another instance may be saving.
+void CQuilvane2App::RemoveLeftoverSaves() const
+{
+    if (!m_singleInstance || !m_singleInstance->IsOwned())
+        return;
+    const QString configFolder = QFileInfo(JoinPath(g_strDataFolder, g_strConfigFile)).absolutePath();
+    for (const QString& folder : QSet<QString>{QDir::cleanPath(g_strDataFolder), configFolder})
+        RemoveLeftoverTemporaries(folder, QStringLiteral("*.cfg"));
 }
 
 // A picked file, else the override, else the default name. Neither a picked file nor the override may lead

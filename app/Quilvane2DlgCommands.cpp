@@ -197,7 +197,8 @@ BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM lParam)
         RunObjectCommand(UINT(wParam), ClickableFromHandle(lParam));
         break;
     case ID_VISIT_WEB_SITE:
-        QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + LoadResString(ID_VISIT_WEB_SITE)));
+        if (IsCommandEnabled(ID_VISIT_WEB_SITE))
+            QDesktopServices::openUrl(QUrl(QStringLiteral("https://") + g_strWebSite));
         break;
     default:
         return false;
@@ -359,6 +360,8 @@ bool CQuilvane2Dlg::IsCommandEnabled(UINT id) const
         return device && device->FindDongleSlot(false, 1, -1) >= 0;
     case ID_SHOW_REFERENCES:
         return PanelHost().GetPropSheetObject() != nullptr;
+    case ID_VISIT_WEB_SITE:
+        return !g_strWebSite.isEmpty(); // no address is made up
     default:
         return true;
     }
@@ -375,8 +378,8 @@ void CQuilvane2Dlg::UpdateMenuState()
         EnableAt(file->menu(), kSaveDeviceAsItem, bLearn);
         EnableAt(file->menu(), kBackupRestoreItem, bLearn);
     }
-    for (const UINT id :
-         {ID_DEVICE_DELETE, ID_SET_DEVICE_CODE, ID_LOAD_SIGNAL_PAK, ID_SAVE_SIGNAL_PAK, ID_SHOW_REFERENCES})
+    for (const UINT id : {ID_DEVICE_DELETE, ID_SET_DEVICE_CODE, ID_LOAD_SIGNAL_PAK, ID_SAVE_SIGNAL_PAK,
+                          ID_SHOW_REFERENCES, ID_VISIT_WEB_SITE})
         FindCommand(menu, id)->setEnabled(IsCommandEnabled(id));
     FindCommand(menu, ID_SEND_TO_SATELLITE)->setEnabled(m_satelliteFactory != nullptr);
     // A timed message (such as the start's) stays; the state text follows it.

@@ -66,8 +66,11 @@ void CQuilvane2Dlg::SetStatusText(const QString& text)
 
 QString CQuilvane2Dlg::StateText() const
 {
-    if (g_pClickSink)
-        return LoadResString(IDS_STATE_BUTTON_SELECTION);
+    if (g_pClickSink) {
+        // Another program's pick runs outside Learn Mode too; the text claims only the mode that is on.
+        const QString text = LoadResString(IDS_STATE_BUTTON_SELECTION);
+        return g_bLearnMode ? text : text.section(QStringLiteral(" / "), -1);
+    }
     if (g_pActivePropSheet)
         return LoadResString(IDS_STATE_PROPERTY_SHEET);
     QString text = LoadResString(m_bListening ? IDS_STATE_LISTENING : IDS_STATE_READY);

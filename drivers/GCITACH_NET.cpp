@@ -132,7 +132,12 @@ int CGCITACH_NET::OpenSocket(const QString& address)
     errno = EINVAL;
     if (address.isEmpty())
         return ITACH_NO_CONNECTION; // told as a slot without a port
-    if (::inet_aton(address.toLatin1().constData(), &peer.sin_addr) == 0) {
+    // The gateway's own port may be typed with the address; it listens on no other.
+    const QString host = address.section(QLatin1Char(':'), 0, 0);
+    if (host != address && address.section(QLatin1Char(':'), 1) != QString::number(kItachTcpPort))
+        return FailOpen(
+            address, QStringLiteral("the gateway listens on port %1 only: type the address alone").arg(kItachTcpPort));
+    if (::inet_aton(host.toLatin1().constData(), &peer.sin_addr) == 0) {
         return FailOpen(address, QStringLiteral("not an IPv4 address (host names are not looked up)"));
     }
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

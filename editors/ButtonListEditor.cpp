@@ -204,6 +204,8 @@ BOOL CButtonEditorDialog::OfferButton(CQuilvaneButton* object, WORD code, BOOL)
                                         RowData(object, code), ButtonRowImage(object));
     m_pListCtrl->scrollToItem(m_pListCtrl->topLevelItem(row));
     ++m_nRows;
+    if (isVisible())
+        FitToList(); // a clicked row's names show whole, as the rows the editor opened with
     return 1;
 }
 
@@ -240,6 +242,9 @@ void CButtonEditorDialog::FitToList()
     for (int column = 0; column < m_pListCtrl->columnCount(); ++column)
         width += m_pListCtrl->columnWidth(column);
     width = qBound(kMinListWidth, width, kMaxListWidth);
+    // An open editor only grows: the user may have widened it.
+    if (isVisible())
+        width = qMax(width, m_pListCtrl->width());
     resize(width + (size().width() - m_pListCtrl->width()), height());
 }
 

@@ -145,12 +145,17 @@ struct CRegistryKey::Store {
         open = CheckWritable();
     }
 
+    QString Target() const
+    {
+        const QFileInfo info(file);
+        return info.isSymLink() ? info.symLinkTarget() : file;
+    }
+
     // A save writes a new file beside the old one and renames it over, through a link to its target: the
     // file, when it exists, and the folder it lives in must take writes.
     bool CheckWritable()
     {
-        const QFileInfo info(file);
-        const QString target = info.isSymLink() ? info.symLinkTarget() : file;
+        const QString target = Target();
         QStringList writable{QFileInfo(target).absolutePath()};
         if (QFileInfo::exists(target))
             writable.prepend(target);
@@ -176,6 +181,9 @@ struct CRegistryKey::Store {
             const int code = lock.error() == QLockFile::LockFailedError ? EWOULDBLOCK : EACCES;
             return Fail(code, QStringLiteral("cannot take the lock %1: %2").arg(lockName, ErrnoText(code)));
         }
+        // Under the lock no other save of the file runs: a temporary file beside it is what a killed one left.
+        const QFileInfo target(Target());
+        RemoveLeftoverTemporaries(target.absolutePath(), target.fileName());
         IniValues now;
         if (!Read(&now))
             return false;

@@ -5,6 +5,7 @@ int g_nWebPort = kDefaultWebPort;
 QString g_strWebBindAddress = QStringLiteral("+");
 BOOL g_bWebAnySource = 0;
 QString g_strWebHostNames;
+QString g_strWebSite;
 QString g_strSatelliteInterface;
 int g_nFuzz = 8;
 int g_nMinSleep = 60;

@@ -14,6 +14,7 @@ extern int g_nMinSleep;            // poll interval of blocking enqueues and dri
 extern DWORD g_dwOptions;          // OPT_... bits
 extern BOOL g_bNoGDIPlusRendering; // draw button icons without the image conversion
 extern QString g_strCfgOverride;   // configuration file name instead of the default, "\\name.cfg"
+extern QString g_strWebSite;       // the program's web address after "https://"; empty: none known
 
 // The web server's port without a stored one: a desktop user may not listen below 1024.
 constexpr int kDefaultWebPort = 8080;

@@ -526,6 +526,22 @@ AutoOutcome ResolveAutoPath(const QString& path, const CAutoEnumerators& enums, 
     return {};
 }
 
+namespace
+{
+
+// An item's node under the buttons' path, then those of what it holds.
+void AppendButtonNodes(CQuilvaneButton* item, QStringList& nodes)
+{
+    nodes.append(QString::number(ClickableHandle(item)));
+    if (ItemType(item)) {
+        const auto* group = static_cast<CButtonGroup*>(item);
+        for (int i = 0; i < item->GetButtonCount(); ++i)
+            AppendButtonNodes(AsClickable(group->GetItemAt(i)), nodes);
+    }
+}
+
+} // namespace
+
 QStringList AutoChildNodes(const QString& path, const CQuilvane2Dlg& dlg, const CAutoEnumerators& enums)
 {
     QStringList nodes;
@@ -535,6 +551,12 @@ QStringList AutoChildNodes(const QString& path, const CQuilvane2Dlg& dlg, const 
     } else if (path + QLatin1Char('/') == kDevicePrefix) {
         for (int i = 0; i < dlg.GetDeviceCount(); ++i)
             nodes.append(QString::number(DeviceHandle(dlg.GetDevice(i))));
+    } else if (path + QLatin1Char('/') == kButtonPrefix) {
+        for (int i = 0; i < dlg.GetDeviceCount(); ++i) {
+            const CIRDevice* device = dlg.GetDevice(i);
+            for (int j = 0; j < device->GetItemCount(); ++j)
+                AppendButtonNodes(AsClickable(device->GetItemAt(j)), nodes);
+        }
     } else if (path + QLatin1Char('/') == kEnumPrefix) {
         for (const quint64 id : enums.Ids())
             nodes.append(QString::number(id));

@@ -371,7 +371,7 @@ const RES_STRING g_aStringTable[] = {
     {32791, u"View buttons with Time Triggers"},
     {32800, u"Report buttons with Time Triggers"},
     {32801, u"Configure Quilvane2 general program options"},
-    {32803, u"quilvane.example.org"},
+    {32803, u"Visit the web site set as WebSite"},
     {32829, u"Save Template of Current Device Panel"},
     {32830, u"Save IR Signals from Current Device Panel"},
     {32832, u"Insert device panel for a television"},

@@ -1,5 +1,6 @@
 // Whole programs in processes of their own: the program itself for its command lines, and a stand-in with
 // the program's start-up and shutdown around a journalling main window for several instances and relaunches.
+#include "support/KilledSave.h"
 #include "support/PrivateSessionBus.h"
 #include "support/ProgramEnvironment.h"
 #include "support/QtPrinters.h"
@@ -249,6 +250,37 @@ TEST_F(AppProcess, ProgramCommandLines)
     running->waitForFinished(kWaitMs);
 }
 
+// A service file that cannot be written or removed ends the program with a failure that names it (a file
+// standing where the services folder should be, a folder where the file should be: refused to root too).
+TEST_F(AppProcess, ServiceFileThatCannotBeWrittenOrRemovedFails)
+{
+    const QString services = Path("home/dbus-1/services");
+    const struct {
+        const char* argument;
+        const char* blocked; // made where the program writes or removes
+        bool bFolder;
+        const char* reason;
+    } cases[] = {
+        {"/regserver", "home/dbus-1/services", false, "cannot be written"},
+        {"/unregserver", "home/dbus-1/services/Quilvane2.App.service", true, "cannot be removed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        QDir(Path("home/dbus-1")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(c.bFolder ? Path(c.blocked) : Path("home/dbus-1")));
+        if (!c.bFolder) {
+            QFile blocker(Path(c.blocked));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        const Output run = RunKeepingOutput(kProgram, {c.argument});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(
+            run.err.contains(QStringLiteral("Quilvane2: %1/Quilvane2.App.service: %2\n").arg(services, c.reason)))
+            << run.err.toStdString();
+    }
+    QDir(Path("home/dbus-1")).removeRecursively();
+}
+
 // The program with its configuration file: each start keeps the file it loaded as the saved copy and writes
 // the configuration anew, and the end of the session writes it once more.
 TEST_F(AppProcess, ProgramKeepsItsConfigurationFile)
@@ -273,6 +305,35 @@ TEST_F(AppProcess, ProgramKeepsItsConfigurationFile)
     const QByteArray bytes = written.readAll();
     EXPECT_EQ(bytes.size(), 102);
     EXPECT_EQ(bytes.left(4), empty.left(4));
+}
+
+// Saves of the configuration and of the settings killed at each step leave temporary files beside them; the
+// next start removes them and leaves the user's own files.
+TEST_F(AppProcess, TheStartRemovesWhatKilledSavesLeft)
+{
+    WriteData("Quilvane.cfg", EmptyConfiguration());
+    WriteData("Quilvane.cfg.backup", "mine");
+    const QString saved[] = {Path("data/Quilvane.cfg"), Path("registry.ini")};
+    for (const QString& path : saved) {
+        for (const DurableStep step : kEverySaveStep)
+            ASSERT_TRUE(KilledWhileSaving(path, step)) << path.toStdString();
+    }
+    const auto leftovers = [&] {
+        QStringList names = QDir(Path("data")).entryList({"Quilvane.cfg.saving-*"}, QDir::Files | QDir::Hidden);
+        names += QDir(m_dir.path()).entryList({"registry.ini.saving-*"}, QDir::Files | QDir::Hidden);
+        return names;
+    };
+    ASSERT_EQ(leftovers().size(), 6) << leftovers().join(' ').toStdString();
+
+    auto running = Start(kProgram, {});
+    const QDeadlineTimer deadline(kWaitMs);
+    while (!QFile::exists(Path("data/Quilvane.SAVcfg")) && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_TRUE(QFile::exists(Path("data/Quilvane.SAVcfg"))) << "the start went as far as saving";
+    running->terminate();
+    EXPECT_TRUE(running->waitForFinished(kWaitMs));
+    EXPECT_EQ(leftovers(), QStringList());
+    EXPECT_TRUE(QFile::exists(Path("data/Quilvane.cfg.backup")));
 }
 
 // --help, -h and --version are answered without a display and without touching any file; a start without a

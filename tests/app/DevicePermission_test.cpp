@@ -3,16 +3,14 @@
 #include "app/DevicePermission.h"
 #include "app/DriverFactory.h"
 #include "drivers/DongleTypes.h"
+#include "support/RunAsNobody.h"
 
 #include <QByteArray>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -41,7 +39,6 @@ TEST(DevicePermission, RemedyForPermissionErrorsOnly)
 }
 
 constexpr char kNodeVariable[] = "QVN4_TEST_UNREADABLE_NODE";
-constexpr uid_t kNobody = 65534;
 
 // The failure box of a slot of that type opened on the node; empty when none was shown.
 QString FailureBox(const QString& node, DWORD type)
@@ -72,25 +69,6 @@ bool BoxesNameTheRemedy(const QString& node)
     return named;
 }
 
-// Root passes every permission check, so as root the test runs itself again as nobody on the same node (or,
-// where nobody may not run the test program, checks in the child itself).
-int RunAsNobody(const QByteArray& node)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-            ::_exit(126);
-        ::setenv(kNodeVariable, node.constData(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::execl("/proc/self/exe", "tests_app", "--gtest_filter=DevicePermission.UnreadablePtyIsNamedWithTheRemedy",
-                static_cast<char*>(nullptr));
-        ::_exit(BoxesNameTheRemedy(QString::fromLocal8Bit(node)) ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A serial slot whose node the user may not open says so, naming the node and the remedy.
 TEST(DevicePermission, UnreadablePtyIsNamedWithTheRemedy)
 {
@@ -103,7 +81,10 @@ TEST(DevicePermission, UnreadablePtyIsNamedWithTheRemedy)
         ASSERT_EQ(::chmod(name, 0), 0);
     }
     if (::geteuid() == 0)
-        EXPECT_EQ(RunAsNobody(node), 0) << "the run as nobody failed; its output is above";
+        EXPECT_EQ(RunTestAsNobody("DevicePermission.UnreadablePtyIsNamedWithTheRemedy", kNodeVariable, node,
+                                  [&] { return BoxesNameTheRemedy(QString::fromLocal8Bit(node)); }),
+                  0)
+            << "the run as nobody failed; its output is above";
     else
         EXPECT_TRUE(BoxesNameTheRemedy(QString::fromLocal8Bit(node)));
     if (master >= 0) {

@@ -220,16 +220,17 @@ TEST(MainDlgMenus, EscapeIsSwallowedAndUnknownCommandsAreNotHandled)
     EXPECT_TRUE(h.dlg->IsEnded());
 }
 
-// Commands whose dialogs or files are not there yet are greyed, in both menus and in every mode.
+// Commands whose dialogs or files are not there yet are greyed, in both menus and in every mode (the web site
+// without an address set too).
 TEST(MainDlgMenus, OnlyCommandsThatWorkAreOffered)
 {
     const UINT working[] = {
-        ID_DEVICE_DELETE,   ID_DEVICE_INSERT_EMPTY, ID_APP_EXIT,           ID_APP_ABOUT,         ID_HELP_BASIC,
-        ID_HELP_ADVANCED,   ID_VISIT_WEB_SITE,      ID_USER_GUIDANCE,      ID_SAVE_TEMPLATE,     ID_SAVE_SIGNAL_PAK,
-        ID_SAVE_DEVICE_SET, ID_MAKE_BACKUP,         ID_RESTORE_BACKUP,     ID_INSERT_TV,         ID_INSERT_VCR,
-        ID_INSERT_DVD,      ID_INSERT_SAT,          ID_INSERT_DVR,         ID_INSERT_BROWSE,     ID_ADD_DEVICE_SET,
-        ID_LOAD_SIGNAL_PAK, ID_CONFIG_DEFAULT,      ID_CONFIG_NEW_EMPTY,   ID_CONFIG_NEW_COPY,   ID_CONFIG_CHOOSE,
-        ID_DONGLE_SETUP,    ID_VIEW_EVENT_SCHEDULE, ID_VIEW_TIME_TRIGGERS, ID_VIEW_KEY_TRIGGERS, ID_PROGRAM_OPTIONS};
+        ID_DEVICE_DELETE,       ID_DEVICE_INSERT_EMPTY, ID_APP_EXIT,          ID_APP_ABOUT,       ID_HELP_BASIC,
+        ID_HELP_ADVANCED,       ID_USER_GUIDANCE,       ID_SAVE_TEMPLATE,     ID_SAVE_SIGNAL_PAK, ID_SAVE_DEVICE_SET,
+        ID_MAKE_BACKUP,         ID_RESTORE_BACKUP,      ID_INSERT_TV,         ID_INSERT_VCR,      ID_INSERT_DVD,
+        ID_INSERT_SAT,          ID_INSERT_DVR,          ID_INSERT_BROWSE,     ID_ADD_DEVICE_SET,  ID_LOAD_SIGNAL_PAK,
+        ID_CONFIG_DEFAULT,      ID_CONFIG_NEW_EMPTY,    ID_CONFIG_NEW_COPY,   ID_CONFIG_CHOOSE,   ID_DONGLE_SETUP,
+        ID_VIEW_EVENT_SCHEDULE, ID_VIEW_TIME_TRIGGERS,  ID_VIEW_KEY_TRIGGERS, ID_PROGRAM_OPTIONS};
     const UINT printing[] = {ID_PRINT_REFERENCE_CARD, ID_PRINT_TIME_TRIGGERS};
     CMainDlgHarness h;
     ASSERT_TRUE(h.StartWith({"A", "B"}));
@@ -364,8 +365,15 @@ TEST(MainDlgMenus, HelpAboutAndTheWebSite)
     EXPECT_EQ(files.urls[3].fragment(), "context-131182") << "the main window's own: 0x20000 + 110";
     EXPECT_EQ(files.urls[4].fragment(), "context-131182");
 
+    // No address is made up: the item is greyed until the setting names one.
+    EXPECT_FALSE(BarItem(h, ID_VISIT_WEB_SITE)->isEnabled());
+    h.dlg->OnCommand(ID_VISIT_WEB_SITE, 0);
+    EXPECT_TRUE(web.urls.isEmpty());
+    g_strWebSite = QStringLiteral("remote.example.net");
+    h.dlg->UpdateMenuState();
     BarItem(h, ID_VISIT_WEB_SITE)->trigger();
-    EXPECT_EQ(web.urls, QList<QUrl>{QUrl("https://quilvane.example.org")});
+    g_strWebSite.clear();
+    EXPECT_EQ(web.urls, QList<QUrl>{QUrl("https://remote.example.net")});
 
     QString version;
     bool bRegistered = false;

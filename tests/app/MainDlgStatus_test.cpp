@@ -105,6 +105,7 @@ TEST(MainDlgStatus, StateTexts)
         {"listening in Learn Mode", false, false, true, 1, "Ready and Listening / Learn Mode"},
         {"sheet open", false, true, true, 1, "Learn Mode / Property Sheet Active"},
         {"sink waiting", true, true, true, 1, "Learn Mode / Button Selection"},
+        {"another program's pick outside Learn Mode", true, false, true, 0, "Button Selection"},
     };
     CMainDlgHarness h;
     ASSERT_TRUE(h.Start());

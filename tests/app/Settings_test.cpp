@@ -24,7 +24,7 @@ struct SavedSettingsGlobals {
     DWORD dwOptions = g_dwOptions, dwGuidanceDone = g_dwGuidanceDone;
     BOOL bNoGDIPlusRendering = g_bNoGDIPlusRendering, bWebAnySource = g_bWebAnySource;
     QString strCfgOverride = g_strCfgOverride, strWebBindAddress = g_strWebBindAddress,
-            strWebHostNames = g_strWebHostNames;
+            strWebHostNames = g_strWebHostNames, strWebSite = g_strWebSite;
 
     ~SavedSettingsGlobals()
     {
@@ -39,6 +39,7 @@ struct SavedSettingsGlobals {
         g_strCfgOverride = strCfgOverride;
         g_strWebBindAddress = strWebBindAddress;
         g_strWebHostNames = strWebHostNames;
+        g_strWebSite = strWebSite;
     }
 };
 
@@ -66,6 +67,7 @@ protected:
         g_strWebBindAddress = QStringLiteral("stale");
         g_bWebAnySource = -7;
         g_strWebHostNames = QStringLiteral("stale");
+        g_strWebSite = QStringLiteral("stale");
     }
 
     QString Folder() const { return m_dir.filePath(QStringLiteral("Norv")); }
@@ -138,6 +140,7 @@ void ExpectDefaultsLoaded(const CQuilvane2App& app)
     EXPECT_EQ(g_strWebBindAddress, "+");
     EXPECT_EQ(g_bWebAnySource, 0);
     EXPECT_EQ(g_strWebHostNames, "");
+    EXPECT_EQ(g_strWebSite, "") << "no address made up";
     for (const DONGLE_SLOT& slot : app.m_aDongleSlots)
         ExpectSlot(slot, {0, 0, "", 206, 144, 0, 0});
 }
@@ -292,8 +295,10 @@ TEST_F(Settings, EdgeCasesOfTheStoredValues)
              key.SetString("WebBindAddress", " 192.168.1.5 ");
              key.SetDword("WebAnySource", 1);
              key.SetString("WebHostNames", "tv.lan;remote.lan");
+             key.SetString("WebSite", " remote.example.net/help ");
          },
          [](const CQuilvane2App&) {
+             EXPECT_EQ(g_strWebSite, "remote.example.net/help");
              EXPECT_EQ(g_strWebBindAddress, "192.168.1.5");
              EXPECT_EQ(g_bWebAnySource, 1);
              EXPECT_EQ(g_strWebHostNames, "tv.lan;remote.lan");

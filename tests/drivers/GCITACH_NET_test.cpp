@@ -213,6 +213,14 @@ TEST_F(GCITACH_NET_Test, AFailureSaysWhereAndWhy)
     EXPECT_EQ(m_net.Connect("itach.local"), ITACH_NO_CONNECTION);
     EXPECT_EQ(m_net.Failure(),
               "Address itach.local, port 4998: not an IPv4 address (host names are not looked up)");
+    for (const QString& address :
+         {m_gateway.Address() + ":80", m_gateway.Address() + ":", m_gateway.Address() + "::4998"}) {
+        EXPECT_EQ(m_net.Connect(address), ITACH_NO_CONNECTION) << address.toStdString();
+        EXPECT_EQ(m_net.Failure(),
+                  QStringLiteral("Address %1, port 4998: the gateway listens on port 4998 only: type the address alone")
+                      .arg(address));
+    }
+    EXPECT_EQ(m_net.Connect(m_gateway.Address() + ":4998"), ITACH_CONNECTED) << "its own port typed with it";
     Connect();
     EXPECT_EQ(m_net.Failure(), "");
     m_gateway.SetDevices({"device,0,0 ETHERNET", "device,1,2 RELAY"});

@@ -212,6 +212,25 @@ TEST_F(ButtonLists, SaveKeepsTheOrderAndTheCodesShown)
 }
 
 // A bitmap button's row shows the picture its label names; a plain button's row shows none.
+// A row added by a click widens the columns its names would not fit, as the rows the editor opened with do.
+TEST_F(ButtonLists, AClickedRowShowsWhole)
+{
+    hall.SetName("Lounge by the Garden Window");
+    CUserButtonArray macro;
+    CMacroEditNew editor;
+    Run(editor, plain, macro, [&] {
+        const int before = editor.width();
+        ASSERT_TRUE(editor.OfferButton(far, 0, 0));
+        CDragListCtrl* list = editor.List();
+        for (int column = 0; column < list->columnCount(); ++column) {
+            const int shown = list->columnWidth(column);
+            list->resizeColumnToContents(column);
+            EXPECT_GE(shown, list->columnWidth(column)) << "column " << column;
+        }
+        EXPECT_GT(editor.width(), before) << "the window widened with the list";
+    });
+}
+
 TEST_F(ButtonLists, ABitmapButtonsRowShowsItsPicture)
 {
     const QList<RES_ICON_ENTRY> savedIcons = g_pResIconMap;

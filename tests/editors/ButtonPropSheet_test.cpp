@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -52,6 +53,7 @@
 #include <array>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace
 {
@@ -63,10 +65,14 @@ void Click(QWidget* widget)
 }
 
 // Steps played one after another from the event loop, each once its condition holds: the sheet and its editors
-// run loops of their own, so a step never waits inside another.
+// run loops of their own, so a step never waits inside another. A script that has not played out within its
+// limit fails, naming the step that never came, and closes the menu, dialog or sheet in the way until start
+// returns.
 class CScript
 {
 public:
+    static constexpr int kLimitMs = 20000;
+
     void Then(std::function<bool()> ready, std::function<void()> run)
     {
         m_steps.append({std::move(ready), std::move(run)});
@@ -78,24 +84,47 @@ public:
     // Plays the steps while start runs (start may run the sheet's loop) and until they are done.
     bool Play(const std::function<void()>& start)
     {
+        const QDeadlineTimer deadline(kLimitMs);
+        bool bTimedOut = false;
         QTimer timer;
         timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (deadline.hasExpired()) {
+                if (!bTimedOut)
+                    ADD_FAILURE() << "within " << kLimitMs << " ms, "
+                                  << (m_next < m_steps.size() ? "step " + std::to_string(m_next + 1) + " never came"
+                                                              : std::string("what the steps started never ended"));
+                bTimedOut = true;
+                CloseWhatRuns();
+                return;
+            }
             // A step runs after the poll returns: a step that runs a loop of its own must not stop the polling.
             if (m_next < m_steps.size() && m_steps[m_next].first())
                 QTimer::singleShot(0, m_steps[m_next++].second);
         });
         timer.start();
         start();
-        const bool done = WaitFor([this] { return m_next >= m_steps.size(); });
+        const bool done = !bTimedOut && WaitFor([this] { return m_next >= m_steps.size(); });
         // Whatever failed, nothing is left open.
         if (CPropSheetMain* sheet = CPropSheetMain::Active())
             sheet->CloseSheet();
-        WaitFor([] { return CPropSheetMain::Active() == nullptr; });
+        EXPECT_TRUE(WaitFor([] { return CPropSheetMain::Active() == nullptr; })) << "the sheet stays open";
         return done;
     }
 
 private:
+    // The innermost loop first: a menu, then a dialog other than the sheet, then the sheet.
+    static void CloseWhatRuns()
+    {
+        CPropSheetMain* sheet = CPropSheetMain::Active();
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        else if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != sheet)
+            modal->close();
+        else if (sheet)
+            sheet->CloseSheet();
+    }
+
     QList<std::pair<std::function<bool()>, std::function<void()>>> m_steps;
     qsizetype m_next = 0;
 };
@@ -801,6 +830,23 @@ struct SHEET_DELETE_CASE {
     bool stays;
 };
 
+// Runs the action on each event of the type to the objects it is installed on.
+class CEventWatch : public QObject
+{
+public:
+    CEventWatch(QEvent::Type type, std::function<void()> action) : m_type(type), m_action(std::move(action)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            m_action();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_action;
+};
+
 class SheetOnDeletedObject : public SheetInProgram, public ::testing::WithParamInterface<SHEET_DELETE_CASE>
 {
 protected:
@@ -857,12 +903,24 @@ TEST_P(SheetOnDeletedObject, ClosesTheSheetOrKeepsItOnALiveObject)
     // An object that the removal takes: the device's button, the group, the state group.
     const std::array<CObject*, 3> taken{power, vol, input};
     const LPARAM takenHandle = ClickableHandle(AsClickable(taken.at(size_t(c.removal))));
+    // A group's removal closes the sheet first: what the sheet does as it closes (its place kept, its editors
+    // ended) sees the object it shows whole. (A device's deletion leaves it to the sheet's deletion listener.)
+    bool bClosedOnAWholeObject = false;
+    CEventWatch closing(QEvent::Hide, [&] {
+        bClosedOnAWholeObject = ClickableFromHandle(takenHandle) && device->Contains(taken.at(size_t(c.removal)));
+    });
     CScript script;
-    script.Then([&] { return SheetOn(shown); }, [&] { Remove(c.removal); });
+    script.Then([&] { return SheetOn(shown); },
+                [&] {
+                    Sheet()->installEventFilter(&closing);
+                    Remove(c.removal);
+                });
     script.Then([&] { return !ClickableFromHandle(takenHandle) && (c.stays ? SheetOn(shown) : Sheet() == nullptr); },
                 [&] {
                     EXPECT_EQ(ClickableFromHandle(handle) != nullptr, c.stays);
                     EXPECT_EQ(g_pActivePropSheet != nullptr, c.stays);
+                    EXPECT_TRUE(c.stays || c.removal == Removal::DeleteDevice || bClosedOnAWholeObject)
+                        << "the sheet closed as the object went";
                     if (Sheet())
                         Sheet()->CloseSheet();
                 });

@@ -8,7 +8,9 @@
 #include "editors/ProgramOptionsDialog.h"
 #include "editors/SigEntry.h"
 #include "editors/TimeSchedDialog.h"
+#include "panels/IRDevice.h"
 #include "panels/TimeTrigger.h"
+#include "panels/UserButton.h"
 #include "platform/WindowMessages.h"
 
 #include "support/Screenshot.h"
@@ -29,6 +31,8 @@ void Choose(CMainDlgHarness& h, UINT id)
 // The main window with the stock TV panel, and the dialogs of the Setup menu as they open over it.
 TEST(HelpScreenshots, MainWindowAndSetupDialogs)
 {
+    // The tables the program starts with: the stock panel's buttons show their functions' icons.
+    ASSERT_TRUE(theApp.LoadBuiltInIconMap(CQuilvane2App::kProgramResources));
     ASSERT_TRUE(theApp.LoadTypeCodeTable(CQuilvane2App::kProgramResources));
     CMainDlgHarness h;
     h.realStore = true;
@@ -53,6 +57,15 @@ TEST(HelpScreenshots, MainWindowAndSetupDialogs)
     RegisterDongleSetupDialog(nullptr);
     RegisterProgramOptionsDialog(nullptr);
     h.dlg->SetLearnMode(false);
+    CIRDevice* tv = h.dlg->GetCurrentDevice();
+    ASSERT_TRUE(tv);
+    QStringList withIcons;
+    for (int i = 0; i < tv->GetItemCount(); ++i) {
+        if (auto* button = dynamic_cast<CUserButton*>(tv->GetItemAt(i)); button && button->m_nIcon != -1)
+            withIcons.append(button->m_strLabel);
+    }
+    EXPECT_EQ(withIcons, (QStringList{"Power", "Enter", "Left", "Up", "Down", "Right"}))
+        << "the icons the program shows";
     EXPECT_EQ(SaveScreenshot(*h.dlg->GetWindow(), QStringLiteral("main.png")), QString());
 }
 

@@ -1,5 +1,6 @@
 #include "platform/DurableFile.h"
 
+#include "support/KilledSave.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -78,4 +79,40 @@ TEST(DurableFile, ADiskThatFillsUpPartWaySaysWhy)
     EXPECT_EQ(error, QString::fromLocal8Bit(std::strerror(EFBIG)));
     EXPECT_EQ(Contents(path), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Quilvane.cfg"});
+}
+
+namespace
+{
+
+QStringList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+// A kill at any point of a write leaves the old file whole and a temporary file beside it, which the clean-up
+// removes; the user's own copies, files of other names, names of another form and links stay.
+TEST(DurableFile, WhatAKillLeavesBehindIsCleanedUp)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Quilvane.cfg");
+    const QStringList others{"Other.ini.saving-abc123",    "Quilvane.cfg",
+                             "Quilvane.cfg.backup",        "Quilvane.cfg.saving-a",
+                             "Quilvane.cfg.saving-ab-123", "Quilvane.cfg.saving-abc1234",
+                             "Quilvane.cfg.saving-link12"}; // in order, the link last
+    for (const QString& name : others.mid(0, others.size() - 1)) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    ASSERT_TRUE(QFile::link(dir.filePath("Other.ini.saving-abc123"), dir.filePath(others.last())));
+    for (const DurableStep step : kEverySaveStep) {
+        SCOPED_TRACE(int(step));
+        ASSERT_TRUE(KilledWhileSaving(path, step));
+        ASSERT_EQ(FilesIn(dir.path()).size(), others.size() + 1) << FilesIn(dir.path()).join(' ').toStdString();
+        EXPECT_EQ(Contents(path), "old");
+        EXPECT_EQ(RemoveLeftoverTemporaries(dir.path(), "*.cfg"), 1);
+        EXPECT_EQ(FilesIn(dir.path()), others);
+    }
 }

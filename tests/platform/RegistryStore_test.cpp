@@ -1,6 +1,7 @@
 #include "platform/RegistryStore.h"
 
 #include "support/QtPrinters.h"
+#include "support/RunAsNobody.h"
 
 #include <QDir>
 #include <QFile>
@@ -222,7 +223,14 @@ TEST_F(RegistryStore, AFlushKeepsWhatOthersWroteMeanwhile)
         << "neither a temporary file nor the lock is left";
 }
 
-TEST_F(RegistryStore, AFileThatCannotBeUsedIsNamedWithItsReason)
+namespace
+{
+
+constexpr char kNestedVariable[] = "QVN4_TEST_REGISTRY_AS_USER";
+
+// Each file that cannot be used, made in the folder root, leaves the key closed with the file's name and the
+// reason; the refusals of permissions only where they apply (not to root).
+void ExpectEachUnusableFileRefused(const QString& root)
 {
     struct Case {
         const char* what;
@@ -236,6 +244,7 @@ TEST_F(RegistryStore, AFileThatCannotBeUsedIsNamedWithItsReason)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(bytes);
     };
+    const QString file = root + "/Norv/Quilvane2.ini";
     const Case cases[] = {
         {"a folder where the file should be", [](const QString& file) { QDir().mkpath(file); }, EISDIR, ""},
         {"a file where its folder should be",
@@ -247,7 +256,7 @@ TEST_F(RegistryStore, AFileThatCannotBeUsedIsNamedWithItsReason)
         {"a link into a folder that is gone",
          [&](const QString& file) {
              QDir().mkpath(QFileInfo(file).absolutePath());
-             QFile::link(dir.filePath("gone/Quilvane2.ini"), file);
+             QFile::link(root + "/gone/Quilvane2.ini", file);
          },
          ENOENT, "/gone cannot be written"},
     };
@@ -259,7 +268,7 @@ TEST_F(RegistryStore, AFileThatCannotBeUsedIsNamedWithItsReason)
                            QFile::setPermissions(file, QFile::WriteOwner);
                        },
                        EACCES, ""});
-        all.push_back({"a file in a folder that takes no writes",
+        all.push_back({"a writable file in a folder that takes no writes",
                        [&](const QString& file) {
                            writeFile(file, "[General]\n");
                            QFile::setPermissions(QFileInfo(file).absolutePath(),
@@ -269,20 +278,40 @@ TEST_F(RegistryStore, AFileThatCannotBeUsedIsNamedWithItsReason)
     }
     for (const Case& c : all) {
         SCOPED_TRACE(c.what);
-        QFile::setPermissions(dir.filePath("Norv"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
-        c.make(File());
-        CRegistryKey key(File());
+        QFile::setPermissions(root + "/Norv", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(root).removeRecursively();
+        QDir().mkpath(root);
+        c.make(file);
+        CRegistryKey key(file);
         EXPECT_FALSE(key.IsOpen());
         EXPECT_EQ(key.Error(), c.error);
-        EXPECT_TRUE(key.ErrorText().startsWith(File() + ": ")) << key.ErrorText().toStdString();
+        EXPECT_TRUE(key.ErrorText().startsWith(file + ": ")) << key.ErrorText().toStdString();
         EXPECT_TRUE(key.ErrorText().contains(QString::fromLocal8Bit(std::strerror(c.error))))
             << key.ErrorText().toStdString();
         EXPECT_TRUE(key.ErrorText().contains(c.detail)) << key.ErrorText().toStdString();
         EXPECT_FALSE(key.SetDword("X", 1));
         EXPECT_FALSE(key.Flush());
     }
+    QFile::setPermissions(root + "/Norv", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+// As root the permission cases run again as an ordinary user, in a folder of that user's own.
+TEST_F(RegistryStore, AFileThatCannotBeUsedIsNamedWithItsReason)
+{
+    ExpectEachUnusableFileRefused(dir.path());
+    if (geteuid() != 0 || qEnvironmentVariableIsSet(kNestedVariable))
+        return;
+    const auto inOwnFolder = [] {
+        QTemporaryDir own;
+        ExpectEachUnusableFileRefused(own.path());
+        return !::testing::Test::HasFailure();
+    };
+    EXPECT_EQ(
+        RunTestAsNobody("RegistryStore.AFileThatCannotBeUsedIsNamedWithItsReason", kNestedVariable, "1", inOwnFolder),
+        0)
+        << "the run as nobody failed; its output is above";
 }
 
 // A link whose file is not there yet is written through: the file appears where the link points.

@@ -846,6 +846,8 @@ TEST_F(AutomationTools, BusctlIntrospectsEveryInterface)
     }
     const QString tree = Run("busctl", {"--address=" + bus.Address(), "tree", kApp});
     EXPECT_TRUE(tree.contains(device + "/Buttons")) << qPrintable(tree);
+    for (const QString& button : {Find("TV", "Power"), Find("TV", "Num"), Find("TV", "Num-1")})
+        EXPECT_TRUE(tree.contains(QRegularExpression(QRegularExpression::escape(button) + "\\n"))) << qPrintable(tree);
 }
 
 // The bus starts the program with the automation switch: its window stays hidden, and the program ends once

@@ -432,8 +432,9 @@ TEST_F(ExportStream, TheFileLivesInTheDataFolder)
 #include "MainDlgHarness.h"
 #include "app/Quilvane2Dlg.h"
 
-#include <QCoreApplication>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -452,8 +453,12 @@ TEST(ExportStreamEntry, TheSendThreadWritesTheMainWindowsConfiguration)
         written = WriteExportStream(*h.dlg, path);
         done = true;
     });
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // A thread that never ends can be neither joined nor left running on the harness: the program ends with
+    // the reason.
+    if (!WaitFor([&] { return done.load(); })) {
+        std::fprintf(stderr, "WriteExportStream did not end within the wait\n");
+        std::_Exit(1);
+    }
     sender.join();
     ASSERT_TRUE(written);
     QFile file(path);
