@@ -6,8 +6,8 @@
 // Marks the program as ending and closes its windows (CloseProgramWindows).
 void BeginProgramEnd();
 bool IsProgramEnding();
-// A new run of the start-up begins with the program not ending; so does the main window again after an exit
-// that waited for its windows and was then refused.
+// A new run of the start-up begins with the program not ending; so does the main window's exit that waited for
+// the windows over it to unwind, which may still ask its question.
 void ResetProgramEnd();
 // Closes every window of the program but the main window and the button kit as if cancelled: the modal ones
 // innermost first, then the dialog that waits for a click, the property sheet, and the dialogs that run
