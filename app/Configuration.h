@@ -38,9 +38,11 @@ public:
     CConfiguration& operator=(const CConfiguration&) = delete;
 
     // Every format from the first on; the older ones are brought up to date. A damaged file or one of a
-    // newer format throws CArchiveException and leaves the configuration empty. Remembers the file, which
-    // RenameConfiguration moves aside.
+    // newer format throws CArchiveException and leaves the configuration empty; so does a load that the stop
+    // poll ended, with CArchiveStopped. Remembers the file, which RenameConfiguration moves aside.
     int LoadConfiguration(QFile& file) override;
+    // Asked now and then while a load runs (none by default).
+    void SetLoadStopPoll(std::function<bool()> poll) { m_loadStopPoll = std::move(poll); }
     // The file the last load read (the configuration file's name when none was read) goes to the name
     // that g_nConfigVersion gives; unless the load failed the configuration is written anew.
     void RenameConfiguration() override;
@@ -132,7 +134,7 @@ private:
     void ReadObjects(CArchive& ar, int version);
     void ReadDevices(CArchive& ar);
     void ReadClickDelayButtons(CArchive& ar);
-    void FreeUnownedObjects(const QList<CObject*>& loaded);
+    void FreeUnownedObjects(const CArchive& ar);
     void Upgrade(int version);
     void ReplaceOldClickDelayButtons();
     void DropUnreferencedClickDelayButtons();
@@ -141,6 +143,7 @@ private:
     QSet<const CObject*> HeldObjects() const;
 
     std::function<void(int, int)> m_setPanelSize;
+    std::function<bool()> m_loadStopPoll;
     std::unique_ptr<CHost> m_pHost;
     CIconImages m_iconImages;
     QString m_strLoadedFile; // full path of the file the last load read

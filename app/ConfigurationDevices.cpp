@@ -119,7 +119,7 @@ QList<CIRDevice*> CConfiguration::LoadApart(const QByteArray& bytes, int index,
         throw;
     }
     g_pArchive = nullptr;
-    FreeUnownedObjects(ar.LoadedObjects());
+    FreeUnownedObjects(ar);
     Upgrade(version);
     g_nConfigVersion = oldVersion;
     const QList<CIRDevice*> added = std::exchange(m_pDevices, devices);

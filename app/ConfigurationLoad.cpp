@@ -66,9 +66,12 @@ int CConfiguration::LoadConfiguration(QFile& file)
     Clear();
     m_strLoadedFile = file.fileName();
     CArchive ar(file.readAll());
+    ar.SetStopPoll(m_loadStopPoll);
     g_pArchive = &ar;
     try {
         ReadFile(ar);
+        if (g_nConfigVersion != -1)
+            FreeUnownedObjects(ar); // a stop comes before it frees anything
     } catch (...) {
         g_pArchive = nullptr;
         // The lists hold only what this load made, which the archive frees.
@@ -82,7 +85,6 @@ int CConfiguration::LoadConfiguration(QFile& file)
     if (g_nConfigVersion == -1)
         throw CArchiveException(CArchiveException::badIndex, QStringLiteral("a configuration of a newer format"));
     const int version = g_nConfigVersion;
-    FreeUnownedObjects(ar.LoadedObjects());
     Upgrade(version);
     ReloadCustomColors();
     return version;
@@ -203,15 +205,19 @@ void CConfiguration::ReadClickDelayButtons(CArchive& ar)
 
 // A file may put a new object where only a reference belongs (a macro step, an activator, a button's
 // device, an obsolete list). Delay steps of the kind the file's list holds join that list; any other object
-// that nothing owns is unhooked from whatever refers to it and freed.
-void CConfiguration::FreeUnownedObjects(const QList<CObject*>& loaded)
+// that nothing owns is unhooked from whatever refers to it and freed. The walk over the loaded objects asks the
+// archive's stop poll; it frees nothing.
+void CConfiguration::FreeUnownedObjects(const CArchive& ar)
 {
+    const QList<CObject*>& loaded = ar.LoadedObjects();
     const CRuntimeClass* stepClass =
         g_nConfigVersion < 327 ? RUNTIME_CLASS(CClickDelayButton) : RUNTIME_CLASS(CClickDelayUserButton);
     QSet<CObject*> owned(m_pDevices.cbegin(), m_pDevices.cend());
     owned.unite(QSet<CObject*>(m_pClickDelayButtons.cbegin(), m_pClickDelayButtons.cend()));
     QList<CObject*> unowned;
+    qsizetype walked = 0;
     for (CObject* object : loaded) {
+        ar.CheckStop(walked++);
         if (owned.contains(object) || IsOwnedItem(object, owned)) {
             owned.insert(object);
         } else if (object->GetRuntimeClass() == stepClass) {

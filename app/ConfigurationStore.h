@@ -18,7 +18,8 @@ public:
 
     // Reads the whole configuration from the open file (the store holds no devices yet) and builds the icon
     // image lists on the way; returns the format version, which is g_nConfigVersion too. Throws
-    // CArchiveException for a damaged file or one of a newer format, after cleaning up.
+    // CArchiveException for a damaged file or one of a newer format, and CArchiveStopped for a load asked to
+    // stop, after cleaning up.
     virtual int LoadConfiguration(QFile& file) = 0;
     // After a load (or a failed one, with g_nConfigVersion -1): moves the configuration file aside under
     // the name that g_nConfigVersion gives (BADcfg, SAVcfg, OLDcfg) and, unless the load failed, writes the

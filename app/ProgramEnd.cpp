@@ -1,12 +1,15 @@
 #include "app/ProgramEnd.h"
 
 #include "app/ClickSink.h"
+#include "app/Quilvane2Dlg.h"
+#include "panels/ButtonKit.h"
 #include "panels/PanelHost.h"
 
 #include "platform/WindowMessages.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <atomic>
 
 namespace
@@ -22,6 +25,11 @@ constexpr int kMostNestedWindows = 64;
 void BeginProgramEnd()
 {
     g_bEnding = true;
+    CloseProgramWindows();
+}
+
+void CloseProgramWindows()
+{
     for (int i = 0; i < kMostNestedWindows; ++i) {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
@@ -35,6 +43,19 @@ void BeginProgramEnd()
     // being modal.
     CancelMainClickSink();
     PanelHost().ClosePropSheet();
+    // The tabbed sheets hold the main window back without being modal, and the viewers stand beside it.
+    const QWidget* mainWindow = g_pMainDlg ? g_pMainDlg->GetWindow() : nullptr;
+    const QWidget* kit = g_pMainDlg ? g_pMainDlg->GetButtonKit() : nullptr;
+    QList<QPointer<QDialog>> beside; // a dialog that closes may take others with it
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog && dialog->isVisible() && dialog != mainWindow && dialog != kit)
+            beside.append(dialog);
+    }
+    for (const QPointer<QDialog>& dialog : std::as_const(beside)) {
+        if (dialog)
+            dialog->done(IDCANCEL);
+    }
 }
 
 bool IsProgramEnding()

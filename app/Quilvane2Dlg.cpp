@@ -43,6 +43,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QSessionManager>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -80,8 +81,11 @@ CQuilvane2Dlg::CQuilvane2Dlg()
       m_hIcon(QStringLiteral(":/icons/IDI_AAMAINICON.svg"))
 {
     g_pMainDlg = this;
-    if (auto* config = dynamic_cast<CConfiguration*>(m_pStore.get()))
+    if (auto* config = dynamic_cast<CConfiguration*>(m_pStore.get())) {
         config->SetRegisters({&m_receivedSignals, &m_remoteTriggers, &m_scheduler, this, &theApp.m_aDongleSlots});
+        // The load holds the window's thread, where the signal would be read only after it.
+        config->SetLoadStopPoll(&CSessionEndWatcher::EndSignalled);
+    }
 }
 
 CQuilvane2Dlg::~CQuilvane2Dlg()
@@ -156,10 +160,25 @@ void CQuilvane2Dlg::DoModal()
         m_pWnd->show();
     QEventLoop loop;
     m_pLoop = &loop;
-    loop.exec();
+    m_nLoopLevel = QThread::currentThread()->loopLevel() + 1;
+    do {
+        loop.exec();
+    } while (RunDeferredExit());
     m_pLoop = nullptr;
     if (!m_bEnded)
         ExitProgram(true);
+}
+
+// True when the program runs on after the exit that waited for the windows (the remote users were kept).
+bool CQuilvane2Dlg::RunDeferredExit()
+{
+    if (m_bEnded || m_bEndRequested || !m_deferredExit)
+        return false;
+    const BOOL bNoAsk = *m_deferredExit;
+    m_deferredExit.reset();
+    ResetProgramEnd(); // the exit's own question may be asked again
+    ExitProgram(bNoAsk);
+    return !m_bEnded && !m_bEndRequested;
 }
 
 void CQuilvane2Dlg::Restore()
@@ -291,7 +310,7 @@ BOOL CQuilvane2Dlg::OnInitDialog()
     g_nConfigVersion = -1;
     ShowStatusMessageId(IDS_FETCHING_CONFIG, kStartMessageMs, false);
     if (!LoadConfigurationFile())
-        return true; // the damaged file has been reported and the program ended
+        return true; // the program has ended: the file was damaged, or the end was asked for meanwhile
     ResetDevices();
     m_scheduler.ScheduleNextWakeup(0); // the loaded buttons' time triggers are listed now
     OpenDongleSlots();
@@ -319,14 +338,30 @@ bool CQuilvane2Dlg::LoadConfigurationFile()
     }
     try {
         m_pStore->LoadConfiguration(file);
+    } catch (const CArchiveStopped&) {
+        EndWithoutSaving();
+        return false;
     } catch (const std::exception& error) {
         file.close();
         ReportDamagedConfiguration(file.fileName() + QStringLiteral(": ") + QString::fromUtf8(error.what()));
         return false;
     }
     file.close();
+    if (CSessionEndWatcher::EndSignalled()) { // at the load's end
+        EndWithoutSaving();
+        return false;
+    }
     m_pStore->RenameConfiguration();
     return g_nConfigVersion != -1;
+}
+
+// An end asked for while the configuration loaded: the file stays as it was, neither moved aside nor written
+// over by what was loaded of it, and the program ends at once.
+void CQuilvane2Dlg::EndWithoutSaving()
+{
+    g_bNoSave = true;
+    BeginProgramEnd();
+    ExitProgram(true);
 }
 
 // The configuration's name, then its saved copies, then the default name when the name was not the default.
@@ -390,6 +425,8 @@ void CQuilvane2Dlg::ResetDevices()
 
 int CQuilvane2Dlg::ExitProgram(BOOL bNoAsk)
 {
+    if (DeferExitPastOpenWindows(bNoAsk))
+        return 0;
     if (!CloseDialogsAndLeaveLearnMode() && m_pStore)
         m_pStore->SaveConfiguration(true); // leaving Learn Mode has saved already
     if (!bNoAsk && RemoteUsersConnected()) {
@@ -408,6 +445,19 @@ int CQuilvane2Dlg::ExitProgram(BOOL bNoAsk)
     theApp.ResetWaitMessage();
     EndModalLoop();
     return 0;
+}
+
+// Windows of the program that run loops of their own over the main window's (a key reached the main window
+// through one of them) close as cancelled, and the exit runs once their loops have unwound: saved before, the
+// configuration would keep what the cancelled windows undo on their way out.
+bool CQuilvane2Dlg::DeferExitPastOpenWindows(BOOL bNoAsk)
+{
+    if (!m_pLoop || QThread::currentThread()->loopLevel() <= m_nLoopLevel)
+        return false;
+    m_deferredExit = bNoAsk;
+    BeginProgramEnd(); // and no window opens while they unwind
+    m_pLoop->exit();
+    return true;
 }
 
 // Nobody is left to answer a box: a failure is said on stderr only.

@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class CButtonKit;
 class CClickDelayUserButton;
@@ -136,7 +137,8 @@ public:
 
     BOOL OnInitDialog();
     // Ends the program; with bNoAsk FALSE, connected remote users are asked about first. Returns the answer
-    // that kept the program running, else 0.
+    // that kept the program running, else 0. Asked from under windows that run loops of their own over the
+    // modal loop, it closes them as cancelled, returns 0 and runs once their loops have unwound.
     int ExitProgram(BOOL bNoAsk);
     // Ends every registered dialog with IDCANCEL, finishes a waiting click sink and leaves Learn Mode;
     // TRUE when Learn Mode was on.
@@ -303,6 +305,7 @@ private:
     bool OpenConfigurationFile(QFile& file);
     // reason: the file and what is wrong with it.
     void ReportDamagedConfiguration(const QString& reason);
+    void EndWithoutSaving();
     void OpenDongleSlots();
     void ApplyWindowOptions();
     void StartWebServer();
@@ -314,6 +317,8 @@ private:
     void StopSatelliteSend();
     void SaveSettingsAtExit();
     void EndModalLoop();
+    bool DeferExitPastOpenWindows(BOOL bNoAsk);
+    bool RunDeferredExit();
     void InstallAccelerators();
     void EnterLearnMode();
     void LeaveLearnMode();
@@ -410,10 +415,12 @@ private:
     CWakeTimer m_wakeTimer;
     CScheduler m_scheduler{*this, &m_wakeTimer};
     QPointer<QPropertyAnimation> m_pSlide;
-    QPoint m_ptHome;               // where the window was when it went to the tray
-    QEventLoop* m_pLoop = nullptr; // the modal loop while it runs
-    QSize m_szPanelTemplate;       // the panel template's size in dialog units, empty until measured
-    QSize m_szPanelPixels;         // ... and in pixels
+    QPoint m_ptHome;                    // where the window was when it went to the tray
+    QEventLoop* m_pLoop = nullptr;      // the modal loop while it runs
+    int m_nLoopLevel = 0;               // ... and its depth among the thread's loops
+    std::optional<BOOL> m_deferredExit; // an exit's bNoAsk, waiting for the windows over the loop to unwind
+    QSize m_szPanelTemplate;            // the panel template's size in dialog units, empty until measured
+    QSize m_szPanelPixels;              // ... and in pixels
     CIRDevice* m_pCurrentDevice = nullptr;
     QPointer<CButtonKit> m_pButtonKit;
     CClickSink m_clickSink{*this};

@@ -23,13 +23,18 @@
 #include "platform/Settings.h"
 #include "platform/WindowMessages.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QUrl>
+#include <algorithm>
+#include <functional>
+#include <span>
+#include <utility>
 
 namespace
 {
@@ -61,17 +66,57 @@ QString NextCopyName(const QString& name)
 }
 
 // Virtual keys of letters and digits are their characters, as Qt's key codes are.
-QKeySequence AcceleratorKeys(const ACCEL& accel)
+QKeyCombination AcceleratorKeys(const ACCEL& accel)
 {
-    QKeyCombination keys(Qt::Key(accel.key));
+    Qt::KeyboardModifiers modifiers;
     if (accel.fVirt & FALT)
-        keys = keys.keyboardModifiers() | Qt::AltModifier | keys.key();
+        modifiers |= Qt::AltModifier;
     if (accel.fVirt & FCONTROL)
-        keys = keys.keyboardModifiers() | Qt::ControlModifier | keys.key();
+        modifiers |= Qt::ControlModifier;
     if (accel.fVirt & FSHIFT)
-        keys = keys.keyboardModifiers() | Qt::ShiftModifier | keys.key();
-    return QKeySequence(keys);
+        modifiers |= Qt::ShiftModifier;
+    return QKeyCombination(modifiers, Qt::Key(accel.key));
 }
+
+// Every key that a window of the program gets is looked up among the accelerators before the window's own
+// shortcuts, so a modal dialog or a sheet that holds the main window back does not hold them back. A key is
+// translated where the shortcuts would see it first, also for a window a modal dialog blocks, and the window
+// never gets it.
+class CAcceleratorFilter : public QObject
+{
+public:
+    CAcceleratorFilter(QObject* parent, std::span<const ACCEL> table, std::function<void(UINT)> translate)
+        : QObject(parent), m_table(table), m_translate(std::move(translate))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        constexpr Qt::KeyboardModifiers kHeld = Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier;
+        const QKeyCombination pressed(key->modifiers() & kHeld, Qt::Key(key->key()));
+        const auto accel = std::find_if(m_table.begin(), m_table.end(),
+                                        [&pressed](const ACCEL& a) { return AcceleratorKeys(a) == pressed; });
+        if (accel == m_table.end())
+            return false;
+        event->accept(); // no shortcut of the window takes it
+        // The press that follows its override is the same key; a press sent without one is translated itself.
+        const bool bOverride = type == QEvent::ShortcutOverride;
+        if (std::exchange(m_bOverridden, bOverride) && !bOverride)
+            return true;
+        m_translate(accel->cmd);
+        return true;
+    }
+
+private:
+    std::span<const ACCEL> m_table;
+    std::function<void(UINT)> m_translate;
+    bool m_bOverridden = false;
+};
 
 void EnableAt(const QWidget* menu, int position, bool bEnable)
 {
@@ -208,16 +253,10 @@ BOOL CQuilvane2Dlg::OnCommand(WPARAM wParam, LPARAM lParam)
     return true;
 }
 
-// The application's accelerators act from any of the program's windows, unless a modal dialog holds the input.
+// The application's accelerators act from any of the program's windows, modal dialogs among them.
 void CQuilvane2Dlg::InstallAccelerators()
 {
-    for (const ACCEL& accel : theApp.m_hAccel) {
-        auto* shortcut = new QShortcut(AcceleratorKeys(accel), m_pWnd.get());
-        shortcut->setContext(Qt::ApplicationShortcut);
-        const UINT command = accel.cmd;
-        QObject::connect(shortcut, &QShortcut::activated, m_pWnd.get(),
-                         [this, command] { TranslateAccelerator(command); });
-    }
+    new CAcceleratorFilter(m_pWnd.get(), theApp.m_hAccel, [this](UINT command) { TranslateAccelerator(command); });
 }
 
 void CQuilvane2Dlg::TranslateAccelerator(UINT command)

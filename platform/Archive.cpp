@@ -133,6 +133,8 @@ CArchiveException::CArchiveException(Cause cause, const QString& detail)
 {
 }
 
+CArchiveStopped::CArchiveStopped() : std::runtime_error("the load was asked to stop") {}
+
 CArchive::CArchive(const QByteArray& data) : m_data(data), m_loading(true), m_maps(std::make_unique<Maps>()) {}
 
 CArchive::CArchive() : m_loading(false), m_maps(std::make_unique<Maps>()) {}
@@ -473,11 +475,18 @@ const CRuntimeClass* CArchive::ReadNewClass()
     return runtimeClass;
 }
 
+void CArchive::CheckStop(qsizetype step) const
+{
+    if (m_stopPoll && step % kObjectsPerStopPoll == 0 && m_stopPoll())
+        throw CArchiveStopped();
+}
+
 CObject* CArchive::LoadNewObject(const CRuntimeClass* runtimeClass)
 {
     // A hostile file could otherwise nest objects until the stack runs out.
     if (m_maps->nesting >= kMaxNesting)
         Fail(CArchiveException::tooDeep, QStringLiteral("objects nested more than %1 deep").arg(kMaxNesting));
+    CheckStop(m_maps->created.size());
     CObject* object = runtimeClass->CreateObject();
     m_maps->created.append(object);
     NextIndex();

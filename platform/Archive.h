@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -91,6 +92,13 @@ public:
     Cause m_cause;
 };
 
+// A load that its stop poll ended (CArchive::SetStopPoll): the bytes are not at fault.
+class CArchiveStopped : public std::runtime_error
+{
+public:
+    CArchiveStopped();
+};
+
 class CArchive
 {
 public:
@@ -166,7 +174,13 @@ public:
     // Deletes each of the objects once, in order, skipping one that an earlier one deleted in its destructor.
     static void DeleteObjects(const QList<CObject*>& objects);
 
+    // Asked before every so many new objects of a load; true ends the load with CArchiveStopped.
+    void SetStopPoll(std::function<bool()> poll) { m_stopPoll = std::move(poll); }
+    // At every so many steps of long work on what was loaded, the stop poll likewise.
+    void CheckStop(qsizetype step) const;
+
     static constexpr int kMaxNesting = 1000;
+    static constexpr int kObjectsPerStopPoll = 64;
 
 private:
     template <typename T> CArchive& Put(T v);
@@ -188,6 +202,7 @@ private:
     bool m_loading;
     struct Maps;
     std::unique_ptr<Maps> m_maps;
+    std::function<bool()> m_stopPoll;
 };
 
 // Object pointers that own nothing; serialised as a count then one object reference per element.

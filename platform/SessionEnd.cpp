@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -16,11 +17,15 @@ constexpr std::array kSignals = {SIGTERM, SIGHUP, SIGINT};
 // Written by the handler, read on the watcher's thread. -1 while no watcher lives.
 int g_aSignalPipe[2] = {-1, -1};
 std::array<struct sigaction, kSignals.size()> g_aPreviousActions;
+// Lock-free, so the handler may set it.
+std::atomic<bool> g_bSignalled = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // Only async-signal-safe calls here; a full pipe drops the notice, one pending is enough to end.
 void OnSignal(int signalNumber)
 {
     const int savedErrno = errno;
+    g_bSignalled = true;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(g_aSignalPipe[1], &byte, 1);
     errno = savedErrno;
@@ -49,6 +54,7 @@ CSessionEndWatcher::CSessionEndWatcher(QObject* parent) : QObject(parent)
 {
     if (g_aSignalPipe[0] >= 0 || !OpenPipe())
         return;
+    g_bSignalled = false;
     m_notifier = new QSocketNotifier(g_aSignalPipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &CSessionEndWatcher::ReadPending);
     struct sigaction action = {};
@@ -67,6 +73,11 @@ CSessionEndWatcher::~CSessionEndWatcher()
         ::sigaction(kSignals[i], &g_aPreviousActions[i], nullptr);
     delete m_notifier;
     ClosePipe();
+}
+
+bool CSessionEndWatcher::EndSignalled()
+{
+    return g_bSignalled;
 }
 
 void CSessionEndWatcher::ReadPending()

@@ -18,6 +18,9 @@ public:
 
     // False when the handlers could not be installed (another watcher lives); the signals then act as before.
     bool IsWatching() const { return m_notifier != nullptr; }
+    // True from the moment a signal arrived while a watcher lived, before its thread has read it: work that
+    // holds that thread for long asks it now and then. A new watcher starts clear.
+    static bool EndSignalled();
 
 signals:
     // The signal's number (SIGTERM, SIGHUP or SIGINT).

@@ -68,3 +68,9 @@ void CProgramRun::Terminate()
 {
     m_process.terminate();
 }
+
+void CProgramRun::Signal(int signalNumber)
+{
+    if (IsRunning())
+        ::kill(pid_t(m_process.processId()), signalNumber);
+}

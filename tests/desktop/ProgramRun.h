@@ -21,6 +21,8 @@ public:
     QString Path(const QString& name) const;
     // Asks the program to end, as the session's end does (SIGTERM).
     void Terminate();
+    // Sends the program a signal, as Ctrl+C in its terminal does with SIGINT.
+    void Signal(int signalNumber);
 
 private:
     QString m_folder;
