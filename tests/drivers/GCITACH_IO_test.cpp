@@ -303,6 +303,11 @@ struct FaultCase {
     std::function<void(CFakeItach&)> start;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class GCITACH_IO_FaultTest : public GCITACH_IO_Test, public ::testing::WithParamInterface<FaultCase>
 {
 protected:
