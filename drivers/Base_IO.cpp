@@ -1,8 +1,10 @@
 #include "drivers/Base_IO.h"
 
+#include "drivers/DongleSlot.h"
 #include "platform/MessageLayer.h"
 #include "platform/WinError.h"
 
+#include <cstdio>
 #include <mutex>
 #include <system_error>
 
@@ -127,6 +129,15 @@ void PostFlashIndicator(int nLamp, int nMs)
     std::lock_guard lock(g_csFlashWindow);
     if (g_pFlashWindow)
         PostMessage(g_pFlashWindow, UM_FLASH_INDICATOR, WPARAM(nLamp), LPARAM(nMs));
+}
+
+void TellDroppedSends(int nDropped, const DONGLE_SLOT* pSlot)
+{
+    if (nDropped < 1)
+        return;
+    std::fprintf(stderr, "Quilvane2: %d queued sends to %s dropped\n", nDropped,
+                 pSlot ? qUtf8Printable(pSlot->Port) : "the interface");
+    std::fflush(stderr);
 }
 
 DWORD WaitMilliseconds(DWORD n, IClock& clock, CWakeEvent* pWake)

@@ -100,6 +100,9 @@ void SetFlashIndicatorWindow(CMessageTarget* pWnd);
 // Posts UM_FLASH_INDICATOR (nLamp, nMs) to that window when there is one. Any thread.
 void PostFlashIndicator(int nLamp, int nMs);
 
+// Says on stderr that nDropped queued sends to the slot's port were dropped; nothing for 0.
+void TellDroppedSends(int nDropped, const DONGLE_SLOT* pSlot);
+
 // Waits until the clock has advanced by at least n ms (at least 1, even for 0), in one timed wait that
 // pWake, when given, ends early. Returns the ms that passed.
 DWORD WaitMilliseconds(DWORD n, IClock& clock = SystemClock(), CWakeEvent* pWake = nullptr);

@@ -16,7 +16,7 @@ constexpr int kHoldOffAfterReceive = 3;
 constexpr int kHoldOffAfterFailure = 50;
 } // namespace
 
-CClass2_IO::CClass2_IO(IClock& clock, ITimerService* pTimers) : m_clock(clock), m_queue(clock, pTimers, &m_wake) {}
+CClass2_IO::CClass2_IO(IClock& clock, ITimerService* pTimers) : m_clock(clock), m_queue(pTimers, &m_wake) {}
 
 CClass2_IO::~CClass2_IO()
 {
@@ -55,8 +55,10 @@ void CClass2_IO::StopWorker()
 {
     m_bStop = true;
     m_wake.Set();
-    if (JoinWorker())
-        m_queue.SetWorkerRunning(false);
+    if (!JoinWorker())
+        return;
+    m_queue.SetWorkerRunning(false);
+    m_queue.DropQueued(m_pSlot);
 }
 
 CMessageTarget* CClass2_IO::SetReceiveWindow(CMessageTarget* pWnd)
@@ -75,7 +77,7 @@ int CClass2_IO::SendSignal(ISendDevice* pDev, CHoldOwner* pHoldOwner, CIRSignal*
 
 int CClass2_IO::RemoveDevice(ISendDevice* pDev)
 {
-    return m_queue.RemoveDevice(pDev);
+    return m_queue.RemoveDevice(pDev, m_pSlot);
 }
 
 BOOL CClass2_IO::Transmit(const BYTE*, int)

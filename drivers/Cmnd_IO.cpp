@@ -61,7 +61,7 @@ bool Expected(bool bAnswered, BYTE answer, BYTE wanted)
 
 } // namespace
 
-CCmnd_IO::CCmnd_IO(IClock& clock, ITimerService* pTimers) : m_clock(clock), m_queue(clock, pTimers, &m_wake) {}
+CCmnd_IO::CCmnd_IO(IClock& clock, ITimerService* pTimers) : m_clock(clock), m_queue(pTimers, &m_wake) {}
 
 CCmnd_IO::~CCmnd_IO()
 {
@@ -102,6 +102,7 @@ void CCmnd_IO::StopWorker()
     m_pWorker->join();
     m_pWorker.reset();
     m_queue.SetWorkerRunning(false);
+    m_queue.DropQueued(m_pSlot);
 }
 
 CMessageTarget* CCmnd_IO::SetReceiveWindow(CMessageTarget* pWnd)
@@ -140,7 +141,7 @@ int CCmnd_IO::SendSignal(ISendDevice* pDev, CHoldOwner* pHoldOwner, CIRSignal* p
 
 int CCmnd_IO::RemoveDevice(ISendDevice* pDev)
 {
-    return m_queue.RemoveDevice(pDev);
+    return m_queue.RemoveDevice(pDev, m_pSlot);
 }
 
 BOOL CCmnd_IO::SendX10(BYTE* pEntries, int nLen)

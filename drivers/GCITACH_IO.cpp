@@ -82,10 +82,19 @@ void CGCITACH_IO::WaitRepeatGap()
     WaitMilliseconds(m_nRepeatGap, m_clock);
 }
 
+BOOL CGCITACH_IO::NotSent()
+{
+    std::fprintf(stderr, "Quilvane2: IR gateway at %s, port %d: no link, a signal was not sent\n",
+                 qUtf8Printable(m_Net.Host()), int(kItachTcpPort));
+    std::fflush(stderr);
+    return false;
+}
+
 BOOL CGCITACH_IO::Transmit(PORT_HANDLE, const BYTE* p, DWORD n)
 {
-    if (!m_Net.IsConnected())
-        return false;
+    // A link a failed send or reconnection left closed is tried again for every send.
+    if (!m_Net.IsConnected() && !m_Net.Reconnect())
+        return NotSent();
     m_nOutstanding = 0;
     const QByteArray text(reinterpret_cast<const char*>(p), qsizetype(qstrnlen(reinterpret_cast<const char*>(p), n)));
     const qsizetype placeholder = text.indexOf(':') - 1;
@@ -99,7 +108,7 @@ BOOL CGCITACH_IO::Transmit(PORT_HANDLE, const BYTE* p, DWORD n)
             QByteArray line = text;
             line.replace(placeholder, kPlaceholderLength, ZoneAddress(c, m_wSendId));
             if (m_Net.SendCommand(line, nullptr, 0) < 0)
-                return false;
+                return NotSent();
             ++m_wSendId;
             ++m_nOutstanding;
             sent = true;
@@ -162,7 +171,7 @@ BOOL CGCITACH_IO::WaitTransmitDone(PORT_HANDLE)
 {
     if (m_nOutstanding > 0) {
         int silentRounds = 0;
-        while (m_nOutstanding > 0 && silentRounds < kSilentRoundsBeforeGivingUp) {
+        while (m_nOutstanding > 0 && silentRounds < kSilentRoundsBeforeGivingUp && !m_bStop) {
             const int taken = m_Net.CountResponses(1);
             m_nOutstanding -= taken;
             if (taken == 0)

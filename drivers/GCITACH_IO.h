@@ -38,8 +38,9 @@ public:
     void WaitRepeatGap() override;
 
 protected:
-    // Sends the "sendir" line once per IR connector of the zone, each with its address and a new id.
-    // TRUE when a line went out; FALSE when not connected, or when a line failed (the link reconnects).
+    // Sends the "sendir" line once per IR connector of the zone, each with its address and a new id, first
+    // connecting again when the link is closed. TRUE when a line went out; FALSE, said on stderr, when no
+    // link could take a line.
     BOOL Transmit(PORT_HANDLE hPort, const BYTE* p, DWORD n) override;
     // In learning, reads the learned line (30 ms); TRUE when it came whole. Otherwise reads nothing.
     BOOL ReadPort(PORT_HANDLE hPort, BYTE* p, DWORD n, DWORD* pRead, DWORD* pFFRun) override;
@@ -51,8 +52,8 @@ protected:
     void StartReceive(BOOL bHighBand) override;
     // Stops the gateway's learner.
     void StopReceive() override;
-    // Waits for the answers to the lines just sent, about 10 s at most; what is still missing is
-    // forgotten. TRUE.
+    // Waits for the answers to the lines just sent, about 10 s at most or until the driver stops; what is
+    // still missing is forgotten. TRUE.
     BOOL WaitTransmitDone(PORT_HANDLE hPort) override;
     void OnCaptureGap(int nFFRun) override;
     // FALSE: the gateway sends nothing unasked outside learning, so an idle worker has nothing to read.
@@ -62,6 +63,8 @@ protected:
     PORT_HANDLE OpenPort(const QString& port) override;
 
     bool IsLearning() const { return m_nState == STATE_LEARN; }
+    // Says on stderr that a send found no link. FALSE.
+    BOOL NotSent();
 
     CGCITACH_NET m_Net;
     int m_nRepeat = 0;

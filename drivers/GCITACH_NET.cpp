@@ -263,14 +263,18 @@ void CGCITACH_NET::Disconnect()
     m_pending.clear();
 }
 
+bool CGCITACH_NET::Reconnect()
+{
+    const QString host = m_strHost;
+    return !host.isEmpty() && Connect(host) == ITACH_CONNECTED;
+}
+
 int CGCITACH_NET::SendCommand(const QByteArray& text, char* pAnswer, int nSize)
 {
     m_bGotReply = false;
-    if (!SendAll(text)) {
-        const QString host = m_strHost;
-        Connect(host);
+    // The text that found the link down goes out on the new link, so the gateway's coming back loses nothing.
+    if (!SendAll(text) && !(Reconnect() && SendAll(text)))
         return ITACH_SEND_FAILED;
-    }
     if (!pAnswer)
         return 0;
     int length = 0;

@@ -69,13 +69,17 @@ public:
     int Connect(const QString& address);
     // Why the last Connect failed: the address and the system's reason; empty after a success.
     QString Failure() const { return m_strFailure; }
+    // The address of the last connection; empty before one.
+    QString Host() const { return m_strHost; }
     void Disconnect();
     BOOL IsConnected() const { return m_hSocket >= 0; }
 
-    // Sends the text as it is. A failed send, or one on a link the gateway has closed, closes the link and
-    // connects again to the kept address; the result is then ITACH_SEND_FAILED. With an answer buffer,
-    // reads one line into it (1000 ms; at most nSize bytes with the terminating 0) and returns its length,
-    // 0 when none came.
+    // Connects again to the address of the last connection; true when connected.
+    bool Reconnect();
+    // Sends the text as it is. A failed send, or one on a link the gateway has closed, connects again to the
+    // kept address and sends the text once more; ITACH_SEND_FAILED when no link takes it. With an answer
+    // buffer, reads one line into it (1000 ms; at most nSize bytes with the terminating 0) and returns its
+    // length, 0 when none came.
     int SendCommand(const QByteArray& text, char* pAnswer, int nSize);
     // Whether the last SendCommand got a non-empty answer.
     BOOL GotReply() const { return m_bGotReply; }

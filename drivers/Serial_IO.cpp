@@ -33,7 +33,7 @@ DWORD MinSleepMs(int n)
     return DWORD(std::max(g_nMinSleep, 0) * n);
 }
 
-CSerial_IO::CSerial_IO(IClock& clock, ITimerService* pTimers) : m_clock(clock), m_queue(clock, pTimers, &m_wake) {}
+CSerial_IO::CSerial_IO(IClock& clock, ITimerService* pTimers) : m_clock(clock), m_queue(pTimers, &m_wake) {}
 
 CSerial_IO::~CSerial_IO()
 {
@@ -72,6 +72,7 @@ DWORD CSerial_IO::Close()
         m_pWorker->join();
         m_pWorker.reset();
         m_queue.SetWorkerRunning(false);
+        m_queue.DropQueued(m_pSlot);
     }
     if (CSerialPort* pPort = SerialPortOf(m_hPort))
         pPort->Close();
@@ -159,7 +160,7 @@ int CSerial_IO::SendSignal(ISendDevice* pDev, CHoldOwner* pHoldOwner, CIRSignal*
 
 int CSerial_IO::RemoveDevice(ISendDevice* pDev)
 {
-    return m_queue.RemoveDevice(pDev);
+    return m_queue.RemoveDevice(pDev, m_pSlot);
 }
 
 void CSerial_IO::OnWorkerExit() {}
@@ -391,11 +392,12 @@ void CSerial_IO::IdleStep(WORKER& w)
         nNext = STATE_RECEIVE;
     }
     w.nIdleSend = 0;
-    if (m_queue.GetNextReadyDevice() >= 0)
+    const int i = m_queue.GetNextReadyDevice();
+    if (i >= 0)
         nNext = STATE_SEND;
     // The send goes out in this pass, not one pass later.
     if (MoveState(STATE_IDLE, nNext) && nNext == STATE_SEND)
-        SendStep(w);
+        SendFrom(w, i);
 }
 
 void CSerial_IO::LearnStep(WORKER& w)
@@ -468,12 +470,16 @@ void CSerial_IO::EndFrame()
 
 void CSerial_IO::SendStep(WORKER& w)
 {
-    const int i = m_queue.GetNextReadyDevice();
+    SendFrom(w, m_queue.GetNextReadyDevice());
+}
+
+void CSerial_IO::SendFrom(WORKER& w, int i)
+{
     if (i < 0) {
-        if (++w.nIdleSend >= kIdleSendPasses) {
-            m_bRearm = true;
-            MoveState(STATE_SEND, STATE_IDLE);
-        }
+        if (++w.nIdleSend >= kIdleSendPasses)
+            EndSending();
+        else
+            EndSendingWhenNoneQueued();
         return;
     }
     BYTE nBand = 0;
@@ -486,16 +492,27 @@ void CSerial_IO::SendStep(WORKER& w)
     SetTransmitParams(nCarrier, nRepeat, nZone);
     if (nLen == 0) {
         m_queue.DeviceSent(i, true);
-        return;
+    } else {
+        const BOOL bSent = Transmit(m_hPort, reinterpret_cast<const BYTE*>(w.encode.constData()), DWORD(nLen));
+        // Lit once the bytes are out: waking the window first would hold them back.
+        PostFlashIndicator(kSendLamp, 0);
+        const bool bRepeatDone = RepeatWhileHeld(w, i, pSig, nCarrier, nZone);
+        m_queue.DeviceSent(i, bSent && (!bRepeatDone || WaitTransmitDone(m_hPort)));
     }
-    const BOOL bSent = Transmit(m_hPort, reinterpret_cast<const BYTE*>(w.encode.constData()), DWORD(nLen));
-    // Lit once the bytes are out: waking the window first would hold them back.
-    PostFlashIndicator(kSendLamp, 0);
-    if (!RepeatWhileHeld(w, i, pSig, nCarrier, nZone)) {
-        m_queue.DeviceSent(i, bSent);
-        return;
-    }
-    m_queue.DeviceSent(i, bSent && WaitTransmitDone(m_hPort));
+    EndSendingWhenNoneQueued();
+}
+
+void CSerial_IO::EndSending()
+{
+    m_bRearm = true;
+    MoveState(STATE_SEND, STATE_IDLE);
+}
+
+void CSerial_IO::EndSendingWhenNoneQueued()
+{
+    // No hold can end into a send: the worker's passes stop after the receiver is rearmed.
+    if (!m_queue.HasQueued())
+        EndSending();
 }
 
 bool CSerial_IO::RepeatWhileHeld(WORKER& w, int i, CIRSignal* pSig, int nCarrier, int nZone)

@@ -10,7 +10,8 @@
 // gets overwritten by the end of a receive or send.
 //
 // Passes: one every 10 ms while the worker has something to watch (a receive, a learn, sends, a listening
-// port); idle with nothing queued and nothing to read it waits without passes. A stop, a queued send that is
+// port); idle with nothing queued and nothing to read it waits without passes. Sending ends as soon as nothing
+// is queued, so after the last send only the pass that rearms the receiver follows. A stop, a queued send that is
 // ready, a new receive window or a learn ends the wait at once; a ready send goes out in the idle pass that
 // finds it.
 //
@@ -178,6 +179,11 @@ private:
     void ReceiveStep(WORKER& w);
     void EndFrame();
     void SendStep(WORKER& w);
+    // Sends the head entry of buffer i (none when below 0).
+    void SendFrom(WORKER& w, int i);
+    // Back to idle, the receiver to be rearmed.
+    void EndSending();
+    void EndSendingWhenNoneQueued();
     // Sends the repeat part while the entry's button is held, when the driver repeats the signal. False
     // when the repeat part gives nothing to send.
     bool RepeatWhileHeld(WORKER& w, int i, CIRSignal* pSig, int nCarrier, int nZone);

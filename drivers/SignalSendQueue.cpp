@@ -9,69 +9,60 @@
 
 #include <QList>
 #include <algorithm>
-#include <array>
+#include <deque>
 #include <new>
 #include <utility>
 
 struct CSignalSendQueue::SEND_ENTRY {
-    CIRSignal* pSignal = nullptr; // null: a free slot
+    CIRSignal* pSignal = nullptr;
     int nDelayMs = 0;
     BYTE nBand = 0;
     int nSegment = 0;
     int nRepeat = 0;
     int nZone = 0; // the device's zone when queued
     CHoldOwner* pHoldOwner = nullptr;
-    int nFailures = 0; // counted failed tries
+    int nFailures = 0;    // counted failed tries
+    bool bFailed = false; // its last try failed
 };
 
-// A ring of kSendRingSize entries: full when the slot at m_nWrite is taken, empty when the slot at m_nRead
-// is free. Guarded by the queue's lock.
+// The queued entries of one device in order. kSendRingSize of them make the ring full for a send that does not
+// wait; a send that would wait for room goes behind them instead, so no caller is ever held. Guarded by the
+// queue's lock.
 class CSignalSendQueue::CSignalSendBuffer
 {
 public:
-    bool IsEmpty() const { return !m_aRing[m_nRead].pSignal; }
-    const SEND_ENTRY* Head() const { return IsEmpty() ? nullptr : &m_aRing[m_nRead]; }
-    SEND_ENTRY* Head() { return IsEmpty() ? nullptr : &m_aRing[m_nRead]; }
+    bool IsEmpty() const { return m_entries.empty(); }
+    const SEND_ENTRY* Head() const { return IsEmpty() ? nullptr : &m_entries.front(); }
+    SEND_ENTRY* Head() { return IsEmpty() ? nullptr : &m_entries.front(); }
 
-    bool Add(const SEND_ENTRY& entry)
+    // False when the ring is full and the entry may not go behind it; throws std::bad_alloc.
+    bool Add(const SEND_ENTRY& entry, bool bBehindFull)
     {
-        if (m_aRing[m_nWrite].pSignal)
+        if (!bBehindFull && m_entries.size() >= size_t(kSendRingSize))
             return false;
-        m_aRing[m_nWrite] = entry;
-        m_nWrite = Next(m_nWrite);
+        m_entries.push_back(entry);
         return true;
     }
 
     SEND_ENTRY PopHead()
     {
-        SEND_ENTRY entry = std::exchange(m_aRing[m_nRead], SEND_ENTRY{});
-        m_nRead = Next(m_nRead);
+        SEND_ENTRY entry = m_entries.front();
+        m_entries.pop_front();
         return entry;
     }
 
     // Takes out the entries that pass the test, keeping the rest in order; the head stays when bKeepHead.
     template <class Pred> QList<SEND_ENTRY> RemoveIf(const Pred& test, bool bKeepHead)
     {
-        QList<SEND_ENTRY> removed;
-        QList<SEND_ENTRY> kept;
-        const int n = Count();
-        for (int k = 0; k < n; ++k) {
-            SEND_ENTRY entry = std::exchange(m_aRing[(m_nRead + k) % kSendRingSize], SEND_ENTRY{});
-            ((k == 0 && bKeepHead) || !test(entry) ? kept : removed).append(entry);
-        }
-        for (qsizetype k = 0; k < kept.size(); ++k)
-            m_aRing[(m_nRead + k) % kSendRingSize] = kept[k];
-        m_nWrite = int((m_nRead + kept.size()) % kSendRingSize);
+        const auto first = m_entries.begin() + (bKeepHead && !IsEmpty() ? 1 : 0);
+        const auto kept = std::stable_partition(first, m_entries.end(), [&](const SEND_ENTRY& e) { return !test(e); });
+        QList<SEND_ENTRY> removed(kept, m_entries.end());
+        m_entries.erase(kept, m_entries.end());
         return removed;
     }
 
 private:
-    static int Next(int n) { return (n + 1) % kSendRingSize; }
-    int Count() const { return IsEmpty() ? 0 : (m_nWrite - m_nRead + kSendRingSize - 1) % kSendRingSize + 1; }
-
-    std::array<SEND_ENTRY, kSendRingSize> m_aRing{};
-    int m_nWrite = 0;
-    int m_nRead = 0;
+    std::deque<SEND_ENTRY> m_entries;
 };
 
 // The sends of one device panel through this driver.
@@ -103,10 +94,10 @@ std::unique_ptr<ITimerService> OwnTimersUnless(ITimerService* pGiven)
 
 } // namespace
 
-CSignalSendQueue::CSignalSendQueue(IClock& clock, ITimerService* pTimers, CWakeEvent* pReady)
+CSignalSendQueue::CSignalSendQueue(ITimerService* pTimers, CWakeEvent* pReady)
     : m_pOwnDeviceTimers(OwnTimersUnless(pTimers)), m_pOwnZoneTimers(OwnTimersUnless(pTimers)),
       m_hDeviceTimerQueue(pTimers ? pTimers : m_pOwnDeviceTimers.get()),
-      m_hZoneTimerQueue(pTimers ? pTimers : m_pOwnZoneTimers.get()), m_clock(clock), m_pReady(pReady)
+      m_hZoneTimerQueue(pTimers ? pTimers : m_pOwnZoneTimers.get()), m_pReady(pReady)
 {
     m_aZoneTimers.emplace(0, std::make_unique<COneShotTimer>(*m_hZoneTimerQueue, m_csZoneTimers, nullptr, pReady));
 }
@@ -116,16 +107,40 @@ CSignalSendQueue::~CSignalSendQueue()
     std::lock_guard lock(m_csQueue);
     if (m_taken.pBuffer)
         Untake(true);
-    const auto all = [](const SEND_ENTRY&) { return true; };
+    ReleaseAll();
     for (auto it = m_aDevices.rbegin(); it != m_aDevices.rend(); ++it) {
-        if (*it) {
+        if (*it)
             (*it)->m_delayTimer.CancelWait();
-            for (const SEND_ENTRY& entry : (*it)->m_ring.RemoveIf(all, false))
-                Release(entry);
-        }
         it->reset();
     }
     m_aZoneTimers.clear();
+}
+
+int CSignalSendQueue::DropQueued(const DONGLE_SLOT* pTell)
+{
+    int nDropped = 0;
+    {
+        std::lock_guard lock(m_csQueue);
+        nDropped = ReleaseAll();
+    }
+    if (pTell)
+        TellDroppedSends(nDropped, pTell);
+    return nDropped;
+}
+
+int CSignalSendQueue::ReleaseAll()
+{
+    int nReleased = 0;
+    for (auto it = m_aDevices.rbegin(); it != m_aDevices.rend(); ++it) {
+        if (!*it)
+            continue;
+        const bool bTaken = it->get() == m_taken.pBuffer;
+        for (const SEND_ENTRY& entry : (*it)->m_ring.RemoveIf([](const SEND_ENTRY&) { return true; }, bTaken)) {
+            Release(entry);
+            ++nReleased;
+        }
+    }
+    return nReleased;
 }
 
 int CSignalSendQueue::AddSignal(ISendDevice* pDev, CHoldOwner* pHoldOwner, CIRSignal* pSig, int nDelayMs, BYTE nBand,
@@ -141,23 +156,14 @@ int CSignalSendQueue::AddSignal(ISendDevice* pDev, CHoldOwner* pHoldOwner, CIRSi
             return -1;
         entry.nZone = pBuffer->Zone();
         pBuffer->m_nDelayMs = nDelayMs;
-        if (AddToRing(*pBuffer, entry))
-            return Queued();
+        try {
+            if (!AddToRing(*pBuffer, entry, bWait))
+                return 1;
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
     }
-    while (bWait && m_bWorkerRunning.load()) {
-        WaitMilliseconds(DWORD(std::max(0, g_nMinSleep)), m_clock);
-        std::lock_guard lock(m_csQueue);
-        CDeviceBuffer* pBuffer = FindBuffer(pDev);
-        if (!pBuffer)
-            break; // removed meanwhile: nothing left to wait for
-        if (AddToRing(*pBuffer, entry))
-            return Queued();
-    }
-    return 1;
-}
-
-int CSignalSendQueue::Queued()
-{
+    // Outside the lock, which the woken worker takes first thing.
     if (m_pReady)
         m_pReady->Set();
     return 0;
@@ -166,14 +172,20 @@ int CSignalSendQueue::Queued()
 int CSignalSendQueue::GetNextReadyDevice()
 {
     std::lock_guard lock(m_csQueue);
+    // A head that failed its last try yields to every other ready device, whatever the order of the buffers.
+    int nRetry = -1;
     for (int i = int(m_aDevices.size()) - 1; i >= 0; --i) {
         CDeviceBuffer* pBuffer = m_aDevices[size_t(i)].get();
         if (!pBuffer || pBuffer->m_ring.IsEmpty() || pBuffer->m_delayTimer.IsRunning())
             continue;
-        if (i == m_nLastServed || IsZoneFree(pBuffer->Zone()))
+        if (i != m_nLastServed && !IsZoneFree(pBuffer->Zone()))
+            continue;
+        if (!pBuffer->m_ring.Head()->bFailed)
             return i;
+        if (nRetry < 0)
+            nRetry = i;
     }
-    return -1;
+    return nRetry;
 }
 
 bool CSignalSendQueue::HasQueued()
@@ -250,6 +262,7 @@ BOOL CSignalSendQueue::DeviceFailed(int i, BOOL bCount, int nMaxTries)
     if (!m_taken.pBuffer || m_taken.nIndex != i)
         return false;
     SEND_ENTRY* pHead = m_taken.pBuffer->m_ring.Head();
+    pHead->bFailed = true;
     if (bCount)
         ++pHead->nFailures;
     const bool bDrop = pHead->nFailures >= nMaxTries;
@@ -259,26 +272,32 @@ BOOL CSignalSendQueue::DeviceFailed(int i, BOOL bCount, int nMaxTries)
     return bDrop;
 }
 
-int CSignalSendQueue::RemoveDevice(ISendDevice* pDev)
+int CSignalSendQueue::RemoveDevice(ISendDevice* pDev, const DONGLE_SLOT* pTell)
 {
-    std::lock_guard lock(m_csQueue);
     int i = -1;
-    CDeviceBuffer* pBuffer = FindBuffer(pDev, &i);
-    if (!pBuffer)
-        return -1;
-    std::unique_ptr<CDeviceBuffer> pOwned = std::move(m_aDevices[size_t(i)]);
-    pBuffer->m_delayTimer.CancelWait();
-    const bool bTaken = m_taken.pBuffer == pBuffer;
-    for (const SEND_ENTRY& entry : pBuffer->m_ring.RemoveIf([](const SEND_ENTRY&) { return true; }, bTaken))
-        Release(entry);
-    if (bTaken)
-        m_taken.pRemoved = std::move(pOwned);
+    qsizetype nDropped = 0;
+    {
+        std::lock_guard lock(m_csQueue);
+        CDeviceBuffer* pBuffer = FindBuffer(pDev, &i);
+        if (!pBuffer)
+            return -1;
+        std::unique_ptr<CDeviceBuffer> pOwned = std::move(m_aDevices[size_t(i)]);
+        pBuffer->m_delayTimer.CancelWait();
+        const bool bTaken = m_taken.pBuffer == pBuffer;
+        const QList<SEND_ENTRY> dropped = pBuffer->m_ring.RemoveIf([](const SEND_ENTRY&) { return true; }, bTaken);
+        for (const SEND_ENTRY& entry : dropped)
+            Release(entry);
+        nDropped = dropped.size();
+        if (bTaken)
+            m_taken.pRemoved = std::move(pOwned);
+    }
+    if (pTell)
+        TellDroppedSends(int(nDropped), pTell);
     return i;
 }
 
 void CSignalSendQueue::SetWorkerRunning(BOOL bRunning)
 {
-    m_bWorkerRunning.store(bRunning != false);
     std::lock_guard lock(m_csQueue);
     if (!bRunning && m_taken.pBuffer)
         Untake(true);
@@ -358,9 +377,9 @@ CSignalSendQueue::CDeviceBuffer* CSignalSendQueue::MakeBuffer(ISendDevice* pDev)
     return pMade;
 }
 
-bool CSignalSendQueue::AddToRing(CDeviceBuffer& buffer, const SEND_ENTRY& entry)
+bool CSignalSendQueue::AddToRing(CDeviceBuffer& buffer, const SEND_ENTRY& entry, bool bBehindFull)
 {
-    if (!buffer.m_ring.Add(entry))
+    if (!buffer.m_ring.Add(entry, bBehindFull))
         return false;
     CIRSignal::AddPendingSend(entry.pSignal, true, this);
     CHoldOwner::AddPendingSend(entry.pHoldOwner, true, this);

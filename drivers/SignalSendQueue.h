@@ -1,12 +1,14 @@
 #pragma once
-// The send queue a driver embeds. Any thread queues sends into a ring of 100 entries per device; the
-// driver's worker takes them one at a time under two rules: after a send a device waits its own delay, and
-// the zone it sent on is held for g_nZoneDelay ms. Zone 0 (every zone) waits for all zones; zone z waits for
-// zone 0 and zone z only. The device served last is exempt from the zone rule; ties go to the highest index.
+// The send queue a driver embeds. Any thread queues sends into a ring of 100 entries per device, and a send
+// that would wait for room queues behind a full ring instead; the driver's worker takes them one at a time
+// under two rules: after a send a device waits its own delay, and the zone it sent on is held for
+// g_nZoneDelay ms. Zone 0 (every zone) waits for all zones; zone z waits for zone 0 and zone z only. The
+// device served last is exempt from the zone rule; ties go to the highest index.
 //
 // Worker protocol, per pass: i = GetNextReadyDevice(); PeekSignal(i, ...) takes the head entry; send it;
 // DeviceSent(i, bArm) ends exactly that entry, or DeviceFailed(i, ...) hands it back to be tried again
-// later, so that a failing device never keeps the others from their turn. Only one entry is taken at a time.
+// once every other ready device has had its turn, so that a failing device never keeps the others waiting,
+// whatever the order of their buffers. Only one entry is taken at a time.
 //
 // Lifetime: every entry counts a pending send on its signal and hold owner. Destroying either withdraws its
 // entries, so no entry outlives what it names. The entry being sent is waited for only while the worker
@@ -14,21 +16,21 @@
 //
 // Threads and locks: m_csQueue guards the device list, the rings, the zone-timer list and the taken entry;
 // under it m_csDeviceTimers and m_csZoneTimers are each taken on their own, and the signal's and owner's
-// count locks innermost. Timer callbacks take only their timer lock. A full-ring wait sleeps without the
-// queue lock.
+// count locks innermost. Timer callbacks take only their timer lock. The worker is woken after the queue
+// lock is released.
 #include "drivers/HoldOwner.h"
 #include "drivers/SignalHolder.h"
 #include "platform/Clock.h"
 #include "platform/TimerService.h"
 #include "platform/WinTypes.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+struct DONGLE_SLOT;
 class CIRSignal;
 class COneShotTimer;
 class ISendDevice;
@@ -39,11 +41,9 @@ class CSignalSendQueue : public ISignalHolder, public IHoldOwnerHolder
 {
 public:
     // With no timer service the queue runs its zone and delay timers on two timer threads of its own;
-    // with one (a fake clock in tests) both kinds run on it. The clock paces the full-ring wait. pReady, when
-    // given, is set whenever a device may have become ready: a send was queued or a zone or delay hold ran
-    // out; it must outlive the queue.
-    explicit CSignalSendQueue(IClock& clock = SystemClock(), ITimerService* pTimers = nullptr,
-                              CWakeEvent* pReady = nullptr);
+    // with one (a fake clock in tests) both kinds run on it. pReady, when given, is set whenever a device may
+    // have become ready: a send was queued or a zone or delay hold ran out; it must outlive the queue.
+    explicit CSignalSendQueue(ITimerService* pTimers = nullptr, CWakeEvent* pReady = nullptr);
     // Releases every entry with its counts and cancels every timer, waiting for running callbacks.
     ~CSignalSendQueue();
     CSignalSendQueue(const CSignalSendQueue&) = delete;
@@ -51,8 +51,8 @@ public:
 
     // Queues pSig for pDev (not null) on the device's current zone; nZone is not used. nDelayMs is the
     // device's delay after each send from now on (below 1: none). Returns 0 queued, 1 ring full and not
-    // queued, -1 no memory. With bWait a full ring is retried every g_nMinSleep ms while a worker runs and
-    // the device's buffer exists. A null signal queues nothing and returns 0.
+    // queued, -1 no memory. With bWait a full ring never refuses and never holds the caller: the send queues
+    // behind it, in order. A null signal queues nothing and returns 0.
     int AddSignal(ISendDevice* pDev, CHoldOwner* pHoldOwner, CIRSignal* pSig, int nDelayMs, BYTE nBand, BOOL bWait,
                   int nSegment, int nRepeat, int nZone);
 
@@ -88,12 +88,16 @@ public:
     BOOL DeviceFailed(int i, BOOL bCount, int nMaxTries);
 
     // Drops pDev's buffer and its entries, leaving its slot empty; returns the index or -1. An entry the
-    // worker is sending stays alive, apart from the list, until its DeviceSent.
-    int RemoveDevice(ISendDevice* pDev);
+    // worker is sending stays alive, apart from the list, until its DeviceSent. With pTell the entries dropped
+    // are said on stderr with the slot's port.
+    int RemoveDevice(ISendDevice* pDev, const DONGLE_SLOT* pTell = nullptr);
 
-    // Set while the driver's worker runs. Clearing it (after the worker has ended) ends full-ring waits and
-    // lets go of an entry the worker took but never finished.
+    // Set while the driver's worker runs. Clearing it (after the worker has ended) lets go of an entry the
+    // worker took but never finished.
     void SetWorkerRunning(BOOL bRunning);
+    // Drops every queued entry but a taken one; how many there were. With pTell they are said on stderr with
+    // the slot's port.
+    int DropQueued(const DONGLE_SLOT* pTell = nullptr);
 
     // ISignalHolder and IHoldOwnerHolder: drop every entry naming the signal or owner; wait for the worker
     // to finish an entry of it that is being sent.
@@ -108,7 +112,8 @@ private:
     CDeviceBuffer* BufferAt(int i) const;
     CDeviceBuffer* FindBuffer(const ISendDevice* pDev, int* pIndex = nullptr) const;
     CDeviceBuffer* MakeBuffer(ISendDevice* pDev);
-    bool AddToRing(CDeviceBuffer& buffer, const SEND_ENTRY& entry);
+    // Throws std::bad_alloc.
+    bool AddToRing(CDeviceBuffer& buffer, const SEND_ENTRY& entry, bool bBehindFull);
     COneShotTimer* ZoneTimer(int nZone);
     bool IsZoneFree(int nZone);
     void ArmZone(int nZone);
@@ -116,8 +121,8 @@ private:
     template <class Pred> void WithdrawWhere(const Pred& isNamed);
     // Stops the taken entry from being taken: popped when withdrawn or bPop, else left at the head.
     void Untake(bool bPop);
-    // After a send was added: wakes whoever waits for a ready device. 0.
-    int Queued();
+    // Releases every queued entry that is not taken; how many.
+    int ReleaseAll();
 
     // The entry the worker took: the head of pBuffer's ring. pRemoved owns the buffer when its device was
     // removed meanwhile. bReading until SignalCopied; bWithdrawn once its counts were handed back (its signal
@@ -146,7 +151,5 @@ private:
     int m_nRunningZones = 0;                                     // zones above 0 whose timer runs; under m_csZoneTimers
     int m_nLastServed = -1;
     TAKEN m_taken;
-    IClock& m_clock;
     CWakeEvent* m_pReady;
-    std::atomic<bool> m_bWorkerRunning{false};
 };

@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
-#include <array>
 #include <atomic>
 
 class CBase_IO;
@@ -38,9 +37,6 @@ constexpr int SENDMETHOD_ALL_SEGMENTS = 2;
 // Kinds of power-on wait: after the power-on button became current, or after a state group's shift.
 constexpr int POWERWAIT_POWER_ON = 1;
 constexpr int POWERWAIT_DEVICE = 2;
-
-// How long a send waits for room in a driver's full ring before it is dropped.
-constexpr DWORD kFullRingWaitMs = 10000;
 
 class CIRDevice : public CObject, public ISendDevice
 {
@@ -153,9 +149,9 @@ public:
 
     // Hands sig to the driver of every selected slot that has one, with the device's delay factor, band,
     // repeat and zone, once per variant of the send method; holdOwner is the button whose pressed state a
-    // driver watches while it repeats the signal (null: none). Returns the driver calls made. A driver
-    // whose ring stays full for kFullRingWaitMs drops the send with a status message, and while it stays
-    // full further sends to it are dropped at once.
+    // driver watches while it repeats the signal (null: none). Returns the driver calls made. A full ring
+    // never holds the caller: the send queues behind it. A send a driver does not queue is dropped with a
+    // status message.
     int SendSignal(CIRSignal* sig, CUserButton* holdOwner);
     // FALSE when an activator that is a state button is not current; in Learn Mode with bShowMessage the
     // refusal shows in the status line.
@@ -241,12 +237,11 @@ private:
     void ResetSendSettings();
     void CopyItemFrom(CObject* sourceItem);
     int SendPass(CIRSignal* sig, CUserButton* holdOwner, int segment);
-    bool QueueOnDriver(int slot, CBase_IO& driver, CIRSignal* sig, CUserButton* holdOwner, int segment);
+    bool QueueOnDriver(CBase_IO& driver, CIRSignal* sig, CUserButton* holdOwner, int segment);
 
     std::atomic<int> m_nZone = 0; // output zone (emitter port) of the interfaces
     CPanelItems m_pItems;
-    QList<CUserButton*> m_pKeyTriggers;                   // the buttons whose key trigger is set, in registration order
-    QList<CDeviceDelayButton*> m_aWaitMarkers;            // owned: the end markers of the running waits
-    std::array<bool, kDongleSlotCount> m_abSlotStalled{}; // the slot's ring stayed full through a whole wait
-    QPointer<CIRDevicePanel> m_pPanel;                    // while the device's tab is selected
+    QList<CUserButton*> m_pKeyTriggers;        // the buttons whose key trigger is set, in registration order
+    QList<CDeviceDelayButton*> m_aWaitMarkers; // owned: the end markers of the running waits
+    QPointer<CIRDevicePanel> m_pPanel;         // while the device's tab is selected
 };

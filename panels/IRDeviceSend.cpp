@@ -8,9 +8,7 @@
 #include "panels/DelayButtons.h"
 #include "panels/IRDevice.h"
 #include "platform/ResString.h"
-#include "platform/Settings.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace
@@ -66,7 +64,7 @@ int CIRDevice::SendPass(CIRSignal* sig, CUserButton* holdOwner, int segment)
         CBase_IO* driver = host.GetDongleSlot(slot).pDriver;
         if (!driver || !m_aDongles.at(slot))
             continue;
-        const bool bQueued = QueueOnDriver(slot, *driver, sig, holdOwner, segment);
+        const bool bQueued = QueueOnDriver(*driver, sig, holdOwner, segment);
         ++calls;
         host.ShowStatusMessage(LoadResString(IDS_SENDING_COMMANDS), 300, 0);
         if (!bQueued)
@@ -75,24 +73,12 @@ int CIRDevice::SendPass(CIRSignal* sig, CUserButton* holdOwner, int segment)
     return calls;
 }
 
-// The drivers' own full-ring wait lasts as long as their worker runs, so a worker that never empties the
-// ring would hold the user-interface thread for ever. The wait is done here instead, bounded.
-bool CIRDevice::QueueOnDriver(int slot, CBase_IO& driver, CIRSignal* sig, CUserButton* holdOwner, int segment)
+// The wait flag makes a full ring queue the send behind it, so the caller, often the user-interface thread,
+// is never held; a driver that still refuses the send, or has no memory for it, drops it.
+bool CIRDevice::QueueOnDriver(CBase_IO& driver, CIRSignal* sig, CUserButton* holdOwner, int segment)
 {
-    const auto queue = [&] {
-        return driver.SendSignal(this, holdOwner, sig, m_nDelayFactor, BYTE(m_nBand), 0, segment, m_nRepeat, GetZone());
-    };
-    int result = queue();
-    if (result == 1 && !m_abSlotStalled[size_t(slot)]) {
-        IClock& clock = ButtonHost().GetClock();
-        const DWORD start = clock.GetTickCount();
-        while (result == 1 && clock.GetTickCount() - start < kFullRingWaitMs) {
-            clock.Sleep(DWORD(std::max(1, g_nMinSleep)));
-            result = queue();
-        }
-    }
-    m_abSlotStalled[size_t(slot)] = result == 1;
-    return result != 1;
+    return driver.SendSignal(this, holdOwner, sig, m_nDelayFactor, BYTE(m_nBand), 1, segment, m_nRepeat, GetZone()) ==
+           0;
 }
 
 BOOL CIRDevice::CanAct(BOOL bShowMessage)

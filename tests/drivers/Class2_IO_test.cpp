@@ -70,25 +70,29 @@ struct Class2Rig : TRetryRig<StandInClass2_IO> {
 
 } // namespace
 
-// A's transmit fails while B (and C) queue during its first try. Between tries A's entry is handed back with
-// its own count of tries: the others go in their turn and the receiver is read, and A is dropped after 11
-// tries, however many codes go out in between.
+// A's transmit fails while the others queue during its first try, whatever the order of the devices'
+// buffers. Between tries A's entry is handed back with its own count of tries: the others go first (highest
+// index first) and the receiver is read, and A is dropped after 11 tries, however many codes go out in
+// between.
 TEST(Class2Retries, AFailingTransmitNeverHoldsUpTheOthers)
 {
     std::string retries;
     for (int k = 0; k < CClass2_IO::kTransmitRetries; ++k)
         retries += " A upload";
-    const std::pair<bool, std::string> cases[] = {{false, "A upload B" + retries}, {true, "A upload C B" + retries}};
-    for (const auto& [bThree, story] : cases) {
-        SCOPED_TRACE(bThree ? "three devices" : "two devices");
+    for (const std::string order : {"AB", "BA", "ABC", "ACB", "BAC", "BCA", "CAB", "CBA"}) {
+        SCOPED_TRACE("buffers " + order);
         Class2Rig rig;
+        rig.OrderBuffers(order);
         rig.StartTryingA(1);
-        rig.Queue(rig.b, rig.sigB);
-        if (bThree)
-            rig.Queue(rig.c, rig.sigC);
+        for (const char name : order) {
+            if (name != 'A')
+                rig.Queue(rig.Device(name), rig.Signal(name));
+        }
         EXPECT_TRUE(DriveUntil(rig.clock, [&] { return rig.Pending() == 0; }));
         DriveUntil(rig.clock, [] { return false; }, 3000); // a dropped entry is not tried again
-        EXPECT_EQ(rig.driver.script.Story(), story);
+        std::string others = Class2Rig::OthersAfterA(order);
+        others.pop_back();
+        EXPECT_EQ(rig.driver.script.Story(), "A upload " + others + retries);
         EXPECT_EQ(rig.buttonA->GetPendingSends(), 0);
     }
 }

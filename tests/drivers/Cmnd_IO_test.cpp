@@ -595,39 +595,44 @@ struct CmndRig : TRetryRig<EmulatingCmnd_IO> {
 
 } // namespace
 
-// A's send fails while B (and C) queue during its first try. Between tries A's entry is handed back with
-// its own count of tries: the others go in their turn and the interface's uploads are read, and A is dropped
-// after 5 counted tries, however many sends succeed in between. A poll that cuts in costs no try.
+// A's send fails while the others queue during its first try, whatever the order of the devices' buffers.
+// Between tries A's entry is handed back with its own count of tries: the others go first (highest index
+// first) and the interface's uploads are read, and A is dropped after 5 counted tries, however many sends
+// succeed in between. A poll that cuts in costs no try.
 TEST(CmndRetries, AFailingSendNeverHoldsUpTheOthers)
 {
     struct Case {
         const char* what;
         DWORD error;
         int nRefusals; // -1: every try
-        bool bThree;
-        std::string events;
+        std::string retries;
     };
+    const std::string fourTries = "A upload A upload A upload A upload";
     const Case cases[] = {
-        {"dead line, two devices", IOSTATUS_NO_ANSWER, -1, false,
-         "A upload B A upload A upload A upload A upload"},
-        {"dead line, three devices", IOSTATUS_NO_ANSWER, -1, true,
-         "A upload C B A upload A upload A upload A upload"},
-        {"wrong checksum", 0x6B, -1, false, "A upload B A upload A upload A upload A upload"},
-        {"polls", 0x5A, 6, false, "A upload B A upload A upload A upload A upload A upload A"},
+        {"dead line", IOSTATUS_NO_ANSWER, -1, fourTries},
+        {"wrong checksum", 0x6B, -1, fourTries},
+        {"polls", 0x5A, 6, fourTries + " A upload A"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        CmndRig rig;
-        rig.StartTryingA(c.error, c.nRefusals);
-        rig.Queue(rig.b, rig.sigB);
-        if (c.bThree)
-            rig.Queue(rig.c, rig.sigC);
-        EXPECT_TRUE(DriveUntil(rig.clock, [&] { return rig.Pending() == 0; }));
-        DriveUntil(rig.clock, [] { return false; }, 3000); // a dropped entry is not tried again
-        EXPECT_EQ(rig.driver.script.Story(), c.events);
-        EXPECT_EQ(rig.buttonA->GetPendingSends(), 0);
-        const int nUploads = int(std::count(c.events.begin(), c.events.end(), 'u'));
-        EXPECT_TRUE(PumpUntil([&] { return rig.window.Count(UM_SIGNAL_RECEIVED) == nUploads; }));
+        for (const std::string order : {"AB", "BA", "ABC", "ACB", "BAC", "BCA", "CAB", "CBA"}) {
+            if (order.size() > 2 && c.error != IOSTATUS_NO_ANSWER)
+                continue;
+            SCOPED_TRACE(std::string(c.what) + ", buffers " + order);
+            CmndRig rig;
+            rig.OrderBuffers(order);
+            rig.StartTryingA(c.error, c.nRefusals);
+            for (const char name : order) {
+                if (name != 'A')
+                    rig.Queue(rig.Device(name), rig.Signal(name));
+            }
+            EXPECT_TRUE(DriveUntil(rig.clock, [&] { return rig.Pending() == 0; }));
+            DriveUntil(rig.clock, [] { return false; }, 3000); // a dropped entry is not tried again
+            const std::string events = "A upload " + CmndRig::OthersAfterA(order) + c.retries;
+            EXPECT_EQ(rig.driver.script.Story(), events);
+            EXPECT_EQ(rig.buttonA->GetPendingSends(), 0);
+            const int nUploads = int(std::count(events.begin(), events.end(), 'u'));
+            EXPECT_TRUE(PumpUntil([&] { return rig.window.Count(UM_SIGNAL_RECEIVED) == nUploads; }));
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "drivers/DongleTypes.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeItach.h"
+#include "platform/Settings.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -136,7 +137,7 @@ TEST_P(GCITACH_IO_OpenTest, FailsWithItsStatus)
 INSTANTIATE_TEST_SUITE_P(
     Gateways, GCITACH_IO_OpenTest,
     ::testing::Values(OpenFailure{"HostName", "localhost", [](CFakeItach&) {}, IOSTATUS_PORT_OPEN_FAILED},
-                      OpenFailure{"HangsUpAtOnce", "", [](CFakeItach& g) { g.SetHangUpOnAccept(true); },
+                      OpenFailure{"HangsUpAtOnce", "", [](CFakeItach& g) { g.SetHangUp(CFakeItach::HangUp::OnAccept); },
                                   IOSTATUS_INIT_FAILED},
                       OpenFailure{"NoIrOutput", "",
                                   [](CFakeItach& g) {
@@ -285,17 +286,85 @@ TEST_F(GCITACH_IO_AnswerTest, MissingAnswersAreForgottenAfterTenSeconds)
     EXPECT_TRUE(SecondSendWithin(30s));
 }
 
-TEST_F(GCITACH_IO_Test, DroppedLinkReconnectsAndTheNextSendGoesOut)
+TEST_F(GCITACH_IO_Test, TheSendThatFindsTheLinkDroppedGoesOutOnTheNewLink)
 {
     Open();
     m_gateway.DropClient();
     std::this_thread::sleep_for(200ms); // the gateway's close reaches the driver
     Send(m_all);
-    ASSERT_TRUE(m_gateway.WaitForLines("getversion", 2));
-    Send(m_all);
     EXPECT_EQ(SentLines(3), (QList<QByteArray>{Line("1:1,000"), Line("1:2,001"), Line("1:3,002")}));
     EXPECT_EQ(m_gateway.Connections(), 2);
 }
+
+// The gateway goes wrong in one way, one click meets that, then the gateway is back as it was (its clients
+// dropped, as a restart drops them): every click after that reaches it.
+struct FaultCase {
+    const char* name;
+    std::function<void(CFakeItach&)> start;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GCITACH_IO_FaultTest : public GCITACH_IO_Test, public ::testing::WithParamInterface<FaultCase>
+{
+protected:
+    // Sends one click to connector 1 and waits until the driver is done with it.
+    void Click()
+    {
+        Send(m_first);
+        EXPECT_TRUE(PumpUntil([&] { return m_signal.GetPendingSends() == 0; }, 30s));
+    }
+    int SentCount() const { return int(m_gateway.LinesStartingWith("sendir,").size()); }
+};
+
+TEST_P(GCITACH_IO_FaultTest, EveryClickAfterTheGatewayIsBackReachesIt)
+{
+    Open();
+    Click();
+    ASSERT_EQ(SentCount(), 1);
+
+    GetParam().start(m_gateway);
+    m_gateway.DropClient();
+    const int beforeFault = SentCount();
+    Send(m_first);
+    // Done with the click, or waiting for the answer to the line it sent.
+    EXPECT_TRUE(PumpUntil([&] { return m_signal.GetPendingSends() == 0 || SentCount() > beforeFault; }, 30s));
+
+    m_gateway.SetHandler({});
+    m_gateway.SetHangUp(CFakeItach::HangUp::Never);
+    m_gateway.SetSendirAnswer(CFakeItach::SendirAnswer::Complete);
+    ASSERT_TRUE(m_gateway.SetRefusing(false));
+    m_gateway.DropClient();
+    EXPECT_TRUE(PumpUntil([&] { return m_signal.GetPendingSends() == 0; }, 30s));
+    const int back = SentCount();
+    for (int n = 1; n <= 2; ++n) {
+        Click();
+        EXPECT_EQ(SentCount(), back + n) << "click " << n << " after the gateway is back";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, GCITACH_IO_FaultTest,
+    ::testing::Values(
+        FaultCase{"Silent", [](CFakeItach& g) { g.SetHandler([](const QByteArray&) { return QByteArray(); }); }},
+        FaultCase{"Garbage",
+                  [](CFakeItach& g) { g.SetHandler([](const QByteArray&) { return QByteArray("\x01%#~\x7f?!\r"); }); }},
+        FaultCase{"ClosedMidLine",
+                  [](CFakeItach& g) {
+                      g.SetHandler([](const QByteArray&) { return QByteArray("completeir,1:"); });
+                      g.SetHangUp(CFakeItach::HangUp::AfterAnswer);
+                  }},
+        FaultCase{
+            "BusyForever",
+            [](CFakeItach& g) { g.SetHandler([](const QByteArray&) { return QByteArray("busyIR,1:1,000\r"); }); }},
+        FaultCase{"AcceptThenClose", [](CFakeItach& g) { g.SetHangUp(CFakeItach::HangUp::OnAccept); }},
+        FaultCase{"Refused", [](CFakeItach& g) { ASSERT_TRUE(g.SetRefusing(true)); }},
+        FaultCase{"SilentAfterTheHandshake",
+                  [](CFakeItach& g) { g.SetSendirAnswer(CFakeItach::SendirAnswer::Silent); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A held button repeats the signal's repeat part on a single zone; sending to every zone it does not, or the
 // second send would never come.
@@ -422,6 +491,39 @@ INSTANTIATE_TEST_SUITE_P(
         WakeCase{"ALearn", [](CGCITACH_IO& driver, ISendDevice&, CIRSignal& signal) { driver.StartLearn(&signal, 0); },
                  "get_IRL", 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// After a send the worker rearms the receiver once and then waits without passes: moving the clock on makes
+// it wake no more.
+TEST(GCITACH_IO_Passes, AnIdleWorkerStopsWakingAfterASend)
+{
+    const int savedZoneDelay = g_nZoneDelay;
+    g_nZoneDelay = 0; // no zone hold ending after the send
+    CFakeItach gateway;
+    ASSERT_TRUE(gateway.IsListening());
+    DONGLE_SLOT slot;
+    SetUpSlot(slot, gateway);
+    CSignalProbe signal;
+    signal.SetTiming(Runs({240, 480, 240, 4800}));
+    FakeDevice device{0};
+    CFakeClock clock;
+    ProbeGCITACH_IO driver{clock, &clock};
+    ASSERT_EQ(driver.Open(&slot), 0u);
+    ASSERT_TRUE(gateway.WaitForLines("stop_IRL", 1));
+    std::this_thread::sleep_for(50ms); // the worker has begun its wait
+
+    const int before = clock.EventWaitCount();
+    ASSERT_EQ(driver.SendSignal(&device, nullptr, &signal, 0, 0, false, -2, 0, 0), 0);
+    ASSERT_TRUE(PumpUntil([&] { return signal.GetPendingSends() == 0; }));
+    for (int ms = 0; ms < 1000; ms += 10) {
+        clock.Advance(10);
+        std::this_thread::sleep_for(1ms); // a pass the time calls for runs meanwhile
+    }
+    EXPECT_TRUE(gateway.WaitForLines("stop_IRL", 2)) << "the receiver was rearmed";
+    // The send's pass ends in a 10-ms wait, the rearming pass in a wait without end.
+    EXPECT_EQ(clock.EventWaitCount() - before, 2);
+    driver.Close();
+    g_nZoneDelay = savedZoneDelay;
+}
 
 TEST_F(GCITACH_IO_Test, CloseStopsTheLearnerAndTheLink)
 {

@@ -180,7 +180,7 @@ TEST_F(GCITACH_NET_Test, SilentGatewayIsNotUsable)
 
 TEST_F(GCITACH_NET_Test, GatewayHangingUpAtOnceIsNotUsable)
 {
-    m_gateway.SetHangUpOnAccept(true);
+    m_gateway.SetHangUp(CFakeItach::HangUp::OnAccept);
     EXPECT_EQ(m_net.Connect(m_gateway.Address()), ITACH_NOT_USABLE);
     EXPECT_FALSE(m_net.IsConnected());
     EXPECT_EQ(m_gateway.Connections(), 1);
@@ -370,24 +370,23 @@ TEST_F(GCITACH_NET_Test, ErrorAnswersAreNotCounted)
     EXPECT_EQ(m_net.CountResponses(2), 0);
 }
 
-TEST_F(GCITACH_NET_Test, FailedSendReconnectsAndTheNextSendGoesOut)
+// The command that found the link dropped goes out on the new link, and its answer is read there.
+TEST_F(GCITACH_NET_Test, FailedSendReconnectsAndSendsAgain)
 {
     Connect();
     DropLink();
-    EXPECT_EQ(m_net.SendCommand("sendir,1:1,1,38000,1,1,20,20\r", nullptr, 0), ITACH_SEND_FAILED);
+    EXPECT_EQ(m_net.SendCommand("sendir,1:1,1,38000,1,1,20,20\r", nullptr, 0), 0);
     EXPECT_TRUE(m_net.IsConnected());
     EXPECT_EQ(m_gateway.Connections(), 2);
     EXPECT_EQ(m_gateway.LinesStartingWith("getversion").size(), 2);
-
-    m_net.SendCommand("sendir,1:1,2,38000,1,1,20,20\r", nullptr, 0);
-    EXPECT_TRUE(m_gateway.WaitForLines("sendir,1:1,2,", 1));
+    EXPECT_TRUE(m_gateway.WaitForLines("sendir,1:1,1,", 1));
     EXPECT_EQ(m_net.WaitResponse(100), ITACH_ANSWER_COMPLETE);
 }
 
 TEST_F(GCITACH_NET_Test, FailedReconnectLeavesTheLinkClosed)
 {
     Connect();
-    m_gateway.SetHangUpOnAccept(true);
+    m_gateway.SetHangUp(CFakeItach::HangUp::OnAccept);
     DropLink();
     EXPECT_EQ(m_net.SendCommand("sendir,1:1,1,38000,1,1,20,20\r", nullptr, 0), ITACH_SEND_FAILED);
     EXPECT_FALSE(m_net.IsConnected());

@@ -53,6 +53,12 @@ public:
             --found->second.nTimes;
         return found->second.error;
     }
+    // Forgets the events so far.
+    void Forget()
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.clear();
+    }
     void LogUpload()
     {
         std::lock_guard lock(m_mutex);
@@ -132,6 +138,26 @@ template <class Driver> struct TRetryRig {
     {
         EXPECT_EQ(driver.SendSignal(&dev, owner, &sig, 0, 0, false, -1, 0, 0), 0);
     }
+    // Gives A, B and C their buffers in the order named (the first the lowest index), each by a send that
+    // goes through; the script then forgets those sends.
+    void OrderBuffers(const std::string& order)
+    {
+        for (const char name : order) {
+            Queue(Device(name), Signal(name));
+            EXPECT_TRUE(DriveUntil(clock, [&] { return Pending() == 0; })) << name;
+        }
+        driver.script.Forget();
+    }
+    // The others' names as they go after A's failed try: highest index first.
+    static std::string OthersAfterA(const std::string& order)
+    {
+        std::string others;
+        for (auto it = order.rbegin(); it != order.rend(); ++it)
+            others += *it == 'A' ? "" : std::string(1, *it) + ' ';
+        return others;
+    }
+    FakeDevice& Device(char name) { return name == 'A' ? a : name == 'B' ? b : c; }
+    CIRSignal& Signal(char name) { return name == 'A' ? *sigA : name == 'B' ? sigB : sigC; }
     // A's first try is under way: it lasts until the clock moves on.
     void StartTryingA(DWORD error, int nRefusals = -1)
     {

@@ -10,6 +10,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace
@@ -57,7 +58,7 @@ protected:
     const int m_nSavedZoneDelay = g_nZoneDelay;
     const int m_nSavedMinSleep = g_nMinSleep;
     CFakeClock clock;
-    CSignalSendQueue queue{clock, &clock};
+    CSignalSendQueue queue{&clock};
 };
 
 TEST_F(SendQueue, PeekCopiesTheHeadEntryWithTheDevicesZoneAtQueueing)
@@ -130,54 +131,86 @@ TEST_F(SendQueue, TheHundredAndFirstSendWithoutWaitIsRefused)
     EXPECT_EQ(SendAll().size(), kSendRingSize + 1);
 }
 
-TEST_F(SendQueue, AFullRingMakesTheCallerWaitUntilTheWorkerTakesAnEntry)
+// A send that would wait for room goes behind the full ring at once, so no caller is held however many
+// there are; the ring stays full for a send that does not wait, and the entries go in the order queued.
+TEST_F(SendQueue, ASendThatWouldWaitQueuesBehindAFullRingWithoutHoldingTheCaller)
 {
     FakeDevice dev;
-    CIRSignal first, last;
-    Queue(dev, first);
-    for (int n = 1; n < kSendRingSize; ++n)
-        Queue(dev, last);
-    queue.SetWorkerRunning(true);
+    CIRSignal inRing, behind, refused;
+    for (int n = 0; n < kSendRingSize; ++n)
+        ASSERT_EQ(Queue(dev, inRing), 0) << n;
+    constexpr int kBehind = 3 * kSendRingSize;
+    for (int n = 0; n < kBehind; ++n)
+        ASSERT_EQ(Queue(dev, behind, 0, nullptr, true), 0) << n;
+    EXPECT_EQ(Queue(dev, refused), 1);
+    EXPECT_EQ(clock.SleepCount(), 0) << "nothing waited";
+    EXPECT_EQ(behind.GetPendingSends(), kBehind);
 
-    std::atomic<int> result{-2};
-    // Read before the caller starts: it may have ended a wait and be about to retry when the entry is taken.
-    const DWORD before = clock.GetTickCount();
-    std::thread caller([&] { result = Queue(dev, last, 0, nullptr, true); });
-    while (clock.SleepCount() < 3)
-        std::this_thread::yield();
-    EXPECT_EQ(result.load(), -2) << "still waiting";
-
-    EXPECT_EQ(SendNext(), &first);
-    caller.join();
-    EXPECT_EQ(result.load(), 0);
-    EXPECT_GE(clock.GetTickCount() - before, DWORD(3)) << "the wait sleeps on the queue's clock";
-    EXPECT_EQ(last.GetPendingSends(), kSendRingSize);
-    queue.SetWorkerRunning(false);
+    g_nZoneDelay = 0;
+    const QList<CIRSignal*> sent = SendAll();
+    ASSERT_EQ(sent.size(), kSendRingSize + kBehind);
+    EXPECT_EQ(sent.count(&inRing), kSendRingSize);
+    EXPECT_EQ(sent.lastIndexOf(&inRing), kSendRingSize - 1) << "the ring's entries go first";
+    EXPECT_EQ(behind.GetPendingSends(), 0);
+    EXPECT_EQ(refused.GetPendingSends(), 0);
 }
 
-TEST_F(SendQueue, TheFullRingWaitEndsWhenTheWorkerStopsOrTheDeviceGoes)
+// The entries behind a full ring are released like the rest when their signal goes, their device is removed
+// or the queue drops what it holds.
+TEST_F(SendQueue, EntriesBehindAFullRingAreReleasedLikeTheRest)
 {
-    FakeDevice dev;
-    CIRSignal sig;
-    for (int n = 0; n < kSendRingSize; ++n)
-        Queue(dev, sig);
-    EXPECT_EQ(Queue(dev, sig, 0, nullptr, true), 1) << "no worker runs: nothing would ever take an entry";
-    EXPECT_EQ(clock.SleepCount(), 0);
-
-    const std::function<void()> ends[] = {[&] { queue.SetWorkerRunning(false); }, [&] { queue.RemoveDevice(&dev); }};
-    for (const auto& end : ends) {
-        queue.SetWorkerRunning(true);
-        std::atomic<int> result{-2};
-        const int sleeps = clock.SleepCount();
-        std::thread caller([&] { result = Queue(dev, sig, 0, nullptr, true); });
-        while (clock.SleepCount() < sleeps + 2)
-            std::this_thread::yield();
-        end();
-        caller.join();
-        EXPECT_EQ(result.load(), 1);
+    struct Case {
+        const char* what;
+        std::function<void(CSignalSendQueue&, FakeDevice&, std::unique_ptr<CIRSignal>&)> end;
+        int nKeptLeft; // of the kept signal's entries
+    };
+    const Case cases[] = {
+        {"signal destroyed", [](auto&, auto&, auto& doomed) { doomed.reset(); }, kSendRingSize},
+        {"device removed", [](auto& q, auto& dev, auto&) { EXPECT_EQ(q.RemoveDevice(&dev), 0); }, 0},
+        {"queue dropped", [](auto& q, auto&, auto&) { EXPECT_EQ(q.DropQueued(), 2 * kSendRingSize); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeDevice dev;
+        CIRSignal kept;
+        auto doomed = std::make_unique<CIRSignal>();
+        for (int n = 0; n < 2 * kSendRingSize; ++n)
+            Queue(dev, n % 2 ? kept : *doomed, 0, nullptr, true);
+        CIRSignal* const pDoomed = doomed.get();
+        c.end(queue, dev, doomed);
+        if (doomed)
+            EXPECT_EQ(doomed->GetPendingSends(), 0);
+        EXPECT_EQ(kept.GetPendingSends(), c.nKeptLeft);
+        const QList<CIRSignal*> sent = SendAll();
+        EXPECT_EQ(sent.size(), c.nKeptLeft);
+        EXPECT_FALSE(sent.contains(pDoomed));
+        EXPECT_EQ(kept.GetPendingSends(), 0);
     }
-    EXPECT_EQ(sig.GetPendingSends(), 0) << "the removed device's entries are released";
-    queue.SetWorkerRunning(false);
+}
+
+// Whatever the order of the buffers, a head whose last try failed goes only after every other ready device
+// has had its turn (the others in their usual order, highest index first).
+TEST_F(SendQueue, AHeadThatFailedItsTryYieldsToEveryOtherReadyDevice)
+{
+    g_nZoneDelay = 0;
+    for (const std::string order : {"FAB", "AFB", "ABF"}) {
+        SCOPED_TRACE(order);
+        CSignalSendQueue fresh(&clock);
+        FakeDevice devices[3];
+        CIRSignal sigs[3];
+        for (size_t i = 0; i < order.size(); ++i) // buffer i is order[i]'s
+            fresh.AddSignal(&devices[i], nullptr, &sigs[i], 0, 0, false, -2, 0, 0);
+        const int f = int(order.find('F'));
+        ASSERT_NE(fresh.PeekSignal(f, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
+        EXPECT_FALSE(fresh.DeviceFailed(f, true, 5));
+        std::string story;
+        for (int i; (i = fresh.GetNextReadyDevice()) >= 0;) {
+            ASSERT_NE(fresh.PeekSignal(i, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
+            fresh.DeviceSent(i, true);
+            story += order[size_t(i)];
+        }
+        EXPECT_EQ(story, "BAF");
+    }
 }
 
 TEST_F(SendQueue, TiesGoToTheHighestIndexAndTheDeviceServedLastSkipsTheZoneHold)
@@ -208,7 +241,7 @@ TEST_F(SendQueue, TheDeviceWaitsItsOwnDelayAfterASend)
     const Case cases[] = {{50, true, 50}, {5, true, 5}, {0, true, 0}, {-3, true, 0}, {50, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "delay " << c.delayMs << " ok " << c.ok);
-        CSignalSendQueue fresh(clock, &clock);
+        CSignalSendQueue fresh(&clock);
         FakeDevice dev;
         CIRSignal first, second;
         fresh.AddSignal(&dev, nullptr, &first, c.delayMs, 0, false, -2, 0, 0);
@@ -252,7 +285,7 @@ TEST_F(SendQueue, ZoneHoldsFollowTheZoneRules)
         SCOPED_TRACE(testing::Message() << "sent on " << c.sentZone << ", other on " << c.otherZone << ", delay "
                                         << c.zoneDelay);
         g_nZoneDelay = c.zoneDelay;
-        CSignalSendQueue fresh(clock, &clock);
+        CSignalSendQueue fresh(&clock);
         FakeDevice sent(c.sentZone), other(c.otherZone);
         CIRSignal sig;
         fresh.AddSignal(&sent, nullptr, &sig, 0, 0, false, -2, 0, 0);
@@ -559,7 +592,7 @@ TEST_F(SendQueue, TheQueueHandsBackEveryCountWhenDestroyed)
     FakeButton button;
     FakeDevice a, b;
     {
-        CSignalSendQueue doomed(clock, &clock);
+        CSignalSendQueue doomed(&clock);
         doomed.AddSignal(&a, &button, &sig, 50, 0, false, -2, 0, 0);
         doomed.AddSignal(&a, nullptr, &sig, 50, 0, false, -2, 0, 0);
         doomed.AddSignal(&b, &button, &sig, 50, 0, false, -2, 0, 0);

@@ -41,6 +41,7 @@ bool CFakeClock::WaitFor(DWORD ms, CWakeEvent* pWake)
 {
     if (!pWake)
         return IClock::WaitFor(ms, pWake);
+    ++m_nEventWaits;
     {
         std::lock_guard lock(m_waiters);
         m_waiting.insert(pWake);

@@ -27,6 +27,8 @@ public:
     void Advance(DWORD ms);
     int PendingTimers() const;
     int SleepCount() const { return m_nSleeps.load(); }
+    // Waits begun with a wake event: a worker's passes and wake-ups.
+    int EventWaitCount() const { return m_nEventWaits.load(); }
 
 private:
     void AdvanceTimers(DWORD ms);
@@ -42,4 +44,5 @@ private:
     TimerId m_running = 0;
     std::thread::id m_runner;
     std::atomic<int> m_nSleeps{0};
+    std::atomic<int> m_nEventWaits{0};
 };

@@ -19,30 +19,52 @@ constexpr auto kPiecePause = std::chrono::milliseconds(30);
 
 } // namespace
 
+namespace
+{
+
+int ListenOn(in_addr_t host, int backlog)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(kGatewayPort);
+    local.sin_addr.s_addr = host;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 && ::listen(fd, backlog) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+} // namespace
+
 int ListenOnItachPort(QString& address, int backlog)
 {
     std::random_device random;
     std::uniform_int_distribution<int> part(1, 254);
     for (int i = 0; i < kBindTries; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return -1;
-        const int on = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_port = htons(kGatewayPort);
-        local.sin_addr.s_addr = htonl((127u << 24) | (unsigned(part(random)) << 16) | (unsigned(part(random)) << 8) |
-                                      unsigned(part(random)));
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 && ::listen(fd, backlog) == 0) {
+        in_addr host{htonl((127u << 24) | (unsigned(part(random)) << 16) | (unsigned(part(random)) << 8) |
+                           unsigned(part(random)))};
+        const int fd = ListenOn(host.s_addr, backlog);
+        if (fd >= 0) {
             char text[INET_ADDRSTRLEN] = {};
-            ::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text);
+            ::inet_ntop(AF_INET, &host, text, sizeof text);
             address = QString::fromLatin1(text);
             return fd;
         }
-        ::close(fd);
     }
     return -1;
+}
+
+int ListenOnItachAddress(const QString& address, int backlog)
+{
+    in_addr host{};
+    if (::inet_aton(address.toLatin1().constData(), &host) == 0)
+        return -1;
+    return ListenOn(host.s_addr, backlog);
 }
 
 CFakeItach::CFakeItach()
@@ -104,10 +126,33 @@ void CFakeItach::SetPieceSize(int bytes)
     m_pieceSize = bytes;
 }
 
-void CFakeItach::SetHangUpOnAccept(bool hangUp)
+void CFakeItach::SetHangUp(HangUp when)
 {
     std::lock_guard lock(m_mutex);
-    m_hangUpOnAccept = hangUp;
+    m_hangUp = when;
+}
+
+bool CFakeItach::SetRefusing(bool refuse)
+{
+    std::unique_lock lock(m_mutex);
+    m_refuse = refuse;
+    return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_refusing == refuse; });
+}
+
+void CFakeItach::ApplyRefusing()
+{
+    if (m_refuse == m_refusing)
+        return;
+    if (m_refuse) {
+        CloseClient();
+        ::close(m_listen);
+        m_listen = -1;
+    } else if ((m_listen = ListenOnItachAddress(m_address, 4)) < 0) {
+        return; // tried again at the next round
+    }
+    std::lock_guard lock(m_mutex);
+    m_refusing = m_refuse.load();
+    m_changed.notify_all();
 }
 
 void CFakeItach::Send(const QByteArray& bytes)
@@ -157,6 +202,7 @@ void CFakeItach::Run()
             m_drop = false;
             m_changed.notify_all();
         }
+        ApplyRefusing();
         QByteArray outgoing;
         {
             std::lock_guard lock(m_mutex);
@@ -164,7 +210,7 @@ void CFakeItach::Run()
         }
         if (!outgoing.isEmpty())
             Write(outgoing);
-        pollfd entry{m_client >= 0 ? m_client : m_listen, POLLIN, 0};
+        pollfd entry{m_client >= 0 ? m_client : m_listen.load(), POLLIN, 0}; // none while refusing: a pause
         if (::poll(&entry, 1, kPollMs) <= 0)
             continue;
         if (m_client >= 0)
@@ -181,7 +227,7 @@ void CFakeItach::Accept()
         return;
     ++m_connections;
     std::lock_guard lock(m_mutex);
-    if (m_hangUpOnAccept) {
+    if (m_hangUp == HangUp::OnAccept) {
         ::close(m_client);
         m_client = -1;
     }
@@ -227,6 +273,9 @@ void CFakeItach::Answer(const QByteArray& line)
     }
     const std::optional<QByteArray> own = handler ? handler(line) : std::nullopt;
     Write(own ? *own : DefaultAnswer(line));
+    std::lock_guard lock(m_mutex);
+    if (m_hangUp == HangUp::AfterAnswer)
+        CloseClient();
 }
 
 QByteArray CFakeItach::DefaultAnswer(const QByteArray& line)

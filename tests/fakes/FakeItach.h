@@ -25,6 +25,8 @@
 // Binds a socket listening with the backlog to port 4998 of an unused address 127.x.y.z, which it names;
 // -1 when none could be had.
 int ListenOnItachPort(QString& address, int backlog);
+// The same on port 4998 of the address given; -1 when it cannot be had.
+int ListenOnItachAddress(const QString& address, int backlog);
 
 class CFakeItach
 {
@@ -53,8 +55,12 @@ public:
     void SetHandler(Handler handler);
     // Answers go out in pieces of this many bytes, 30 ms apart; 0 writes each answer whole.
     void SetPieceSize(int bytes);
-    // Close every client as soon as it connects.
-    void SetHangUpOnAccept(bool hangUp);
+    // When the fake closes its client: as soon as it connects, or after each answer is written.
+    enum class HangUp { Never, OnAccept, AfterAnswer };
+    void SetHangUp(HangUp when);
+    // Stop listening, so that connections are refused (the client is closed), or listen again on the same
+    // address; returns once done, true when listening is as asked.
+    bool SetRefusing(bool refuse);
 
     // Writes bytes to the client now.
     void Send(const QByteArray& bytes);
@@ -78,14 +84,17 @@ private:
     QByteArray DefaultAnswer(const QByteArray& line);
     QByteArray SendirAnswerTo(const QByteArray& line);
     void Write(const QByteArray& bytes);
+    void ApplyRefusing();
 
-    int m_listen = -1;
+    std::atomic_int m_listen = -1;
     int m_client = -1; // used on the fake's thread only
     QString m_address;
     QByteArray m_input;
     std::thread m_thread;
     std::atomic_bool m_stop = false;
     std::atomic_bool m_drop = false;
+    std::atomic_bool m_refuse = false;
+    std::atomic_bool m_refusing = false; // as applied by the fake's thread
     std::atomic_int m_connections = 0;
 
     mutable std::mutex m_mutex;
@@ -97,7 +106,7 @@ private:
     QByteArray m_learnedLine;
     Handler m_handler;
     int m_pieceSize = 0;
-    bool m_hangUpOnAccept = false;
+    HangUp m_hangUp = HangUp::Never;
     QByteArray m_outgoing; // written by Send, sent by the fake's thread
     QList<QByteArray> m_lines;
 };

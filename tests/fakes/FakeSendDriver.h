@@ -29,10 +29,6 @@ public:
     {
         calls.append({pDev, pHoldOwner, pSig, nDelayFactor, nBand, bWait, nSegment, nRepeat, nZone,
                       CHoldOwner::IsPressed(pHoldOwner), s_nextSerial++});
-        if (fullAnswers > 0) {
-            --fullAnswers;
-            return 1;
-        }
         return ringFull ? 1 : 0;
     }
     int RemoveDevice(ISendDevice* pDev) override
@@ -44,7 +40,6 @@ public:
     QList<Call> calls;
     QList<ISendDevice*> removed;
     bool ringFull = false; // every send finds the ring full
-    int fullAnswers = 0;   // the next n sends find it full
 
 private:
     static inline std::atomic<int> s_nextSerial{0};

@@ -1,6 +1,6 @@
 #pragma once
 // A driver with the real send queue and no worker of its own: what is queued stays queued until a test
-// takes it. Its timers run on the clock given.
+// takes it. Its timers run on the fake clock given, else on the queue's own timer threads.
 #include "drivers/Base_IO.h"
 #include "drivers/SignalSendQueue.h"
 #include "fakes/FakeClock.h"
@@ -8,8 +8,8 @@
 class QueueDriver : public CBase_IO
 {
 public:
-    explicit QueueDriver(CFakeClock& clock) : m_queue(clock, &clock) {}
-    explicit QueueDriver(IClock& clock) : m_queue(clock) {}
+    explicit QueueDriver(CFakeClock& clock) : m_queue(&clock) {}
+    QueueDriver() = default;
 
     int SendSignal(ISendDevice* pDev, CHoldOwner* pHoldOwner, CIRSignal* pSig, BYTE, BYTE nBand, BOOL bWait,
                    int nSegment, int nRepeat, int nZone) override

@@ -57,6 +57,6 @@ protected:
     ButtonFileEnvironment env;
     PanelHost host;
     FakeSendDriver driver;
-    QueueDriver queueDriver{SystemClock()}; // outlives the devices that send through it
+    QueueDriver queueDriver; // outlives the devices that send through it
     CIRDevice device;
 };

@@ -161,54 +161,42 @@ TEST_F(DeviceSend, AlternateRotatesThroughTheSegmentsAndWrapsAfter255)
     EXPECT_EQ(CallOrder(), QStringList({"0:254", "0:255", "0:0"}));
 }
 
-TEST_F(DeviceSend, FullRingIsWaitedForThenTheSendGoesThrough)
+// Sends beyond what a driver's ring holds queue behind it: the caller (the window thread) is never held and
+// nothing is dropped.
+TEST_F(DeviceSend, AFullRingNeverHoldsTheCaller)
 {
-    Plug(0);
-    drivers[0].fullAnswers = 3;
+    host.dongleSlots[0].Type = DTYPE_IR200L;
+    host.dongleSlots[0].pDriver = &queueDriver;
+    Plug(2);
+    Select("01000100");
     const DWORD start = host.clock.GetTickCount();
-
-    EXPECT_EQ(device.SendSignal(&signal, nullptr), 1);
-    EXPECT_EQ(drivers[0].calls.size(), 4) << "retried until the ring had room";
-    EXPECT_GE(host.clock.GetTickCount() - start, DWORD(3 * g_nMinSleep));
+    constexpr int kSends = 3 * kSendRingSize;
+    for (int n = 0; n < kSends; ++n)
+        ASSERT_EQ(device.SendSignal(&signal, nullptr), 2) << n;
+    EXPECT_EQ(host.clock.GetTickCount(), start);
+    EXPECT_EQ(signal.GetPendingSends(), kSends) << "every send is queued";
+    EXPECT_TRUE(drivers[2].calls.first().wait) << "the wait flag asks for a send queued behind a full ring";
     for (const auto& s : host.statuses)
         EXPECT_EQ(s.text, "Sending Commands...");
 }
 
-// A worker that never empties the ring must not hold the program: the wait ends, the send is dropped and
-// said so, and while the ring stays full later sends are dropped at once.
-TEST_F(DeviceSend, RingThatStaysFullDropsTheSendAfterABoundedWait)
+// A driver that does not queue the send drops it and says so, at once; the other slot still gets its send.
+TEST_F(DeviceSend, ASendTheDriverDoesNotQueueIsDroppedAndSaidSo)
 {
     Plug(0);
     Plug(2);
     Select("01000100");
     drivers[0].ringFull = true;
     const DWORD start = host.clock.GetTickCount();
-
     EXPECT_EQ(device.SendSignal(&signal, nullptr), 2);
-    const DWORD waited = host.clock.GetTickCount() - start;
-    EXPECT_GE(waited, kFullRingWaitMs);
-    EXPECT_LT(waited, kFullRingWaitMs + 1000);
-    EXPECT_EQ(drivers[2].calls.size(), 1) << "the other slot still gets its send";
-    ASSERT_FALSE(host.statuses.isEmpty());
+    EXPECT_EQ(host.clock.GetTickCount(), start);
+    EXPECT_EQ(drivers[0].calls.size(), 1) << "not tried again";
+    EXPECT_EQ(drivers[2].calls.size(), 1);
     const auto dropped = std::find_if(host.statuses.begin(), host.statuses.end(), [](const auto& s) {
         return s.text == "Interface not responding -- Command Dropped!";
     });
     ASSERT_NE(dropped, host.statuses.end());
     EXPECT_TRUE(dropped->beep);
-
-    // A macro of many more sends to the dead interface now passes without waiting.
-    const DWORD before = host.clock.GetTickCount();
-    for (int i = 0; i < 150; ++i)
-        device.SendSignal(&signal, nullptr);
-    EXPECT_EQ(host.clock.GetTickCount(), before);
-
-    // Once the ring takes a send again, a full ring is waited for again.
-    drivers[0].ringFull = false;
-    device.SendSignal(&signal, nullptr);
-    drivers[0].fullAnswers = 1;
-    const qsizetype callsBefore = drivers[0].calls.size();
-    device.SendSignal(&signal, nullptr);
-    EXPECT_EQ(drivers[0].calls.size(), callsBefore + 2);
 }
 
 TEST_F(DeviceSend, ActivatorsOfOtherKindsDoNotCount)
