@@ -2,6 +2,7 @@
 #include "app/Configuration.h"
 
 #include "app/Quilvane2App.h"
+#include "panels/ButtonGroup.h"
 #include "panels/DelayButtons.h"
 #include "panels/IRDevice.h"
 #include "panels/PanelGeometry.h"
@@ -10,6 +11,7 @@
 #include "platform/ResString.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <optional>
 
@@ -35,17 +37,40 @@ bool MadeSince(const CArchive& ar, qsizetype before, CObject* object)
     return ar.LoadedObjects().indexOf(object, before) >= 0;
 }
 
-// An item is owned when it lies directly in an owned device or group whose item it claims to be.
-bool IsOwnedItem(CObject* object, const QSet<CObject*>& owned)
+// Each item of the devices with the device or group in whose item list it lies: an item is read once, so it
+// has one holder.
+void CollectHolders(CObject* holder, CObject* item, QHash<const CObject*, CObject*>& holders)
+{
+    holders.insert(item, holder);
+    if (auto* group = dynamic_cast<CButtonGroup*>(item)) {
+        for (int i = 0; i < group->GetButtonCount(); ++i)
+            CollectHolders(item, group->GetItemAt(i), holders);
+    }
+}
+
+QHash<const CObject*, CObject*> ItemHolders(const QList<CIRDevice*>& devices)
+{
+    QHash<const CObject*, CObject*> holders;
+    for (CIRDevice* device : devices) {
+        for (int i = 0; i < device->GetItemCount(); ++i)
+            CollectHolders(device, device->GetItemAt(i), holders);
+    }
+    return holders;
+}
+
+// An item is owned when it lies in an owned device or group whose item it claims to be. The holders are
+// looked up rather than the parent's items scanned, which would make a load quadratic in a panel's items.
+bool IsOwnedItem(CObject* object, const QSet<CObject*>& owned, const QHash<const CObject*, CObject*>& holders)
 {
     CQuilvaneButton* item = AsClickable(object);
     CObject* parent = item ? item->GetParentView() : nullptr;
     if (!parent || !owned.contains(parent))
         return false;
-    if (auto* device = dynamic_cast<CIRDevice*>(parent))
-        return device->Contains(object);
-    CQuilvaneButton* group = AsClickable(parent);
-    return group && group->Contains(object);
+    for (CObject* holder = holders.value(object); holder; holder = holders.value(holder)) {
+        if (holder == parent)
+            return true;
+    }
+    return false;
 }
 
 // The device whose panel the item lies on, null for a delay step.
@@ -214,11 +239,12 @@ void CConfiguration::FreeUnownedObjects(const CArchive& ar)
         g_nConfigVersion < 327 ? RUNTIME_CLASS(CClickDelayButton) : RUNTIME_CLASS(CClickDelayUserButton);
     QSet<CObject*> owned(m_pDevices.cbegin(), m_pDevices.cend());
     owned.unite(QSet<CObject*>(m_pClickDelayButtons.cbegin(), m_pClickDelayButtons.cend()));
+    const QHash<const CObject*, CObject*> holders = ItemHolders(m_pDevices);
     QList<CObject*> unowned;
     qsizetype walked = 0;
     for (CObject* object : loaded) {
         ar.CheckStop(walked++);
-        if (owned.contains(object) || IsOwnedItem(object, owned)) {
+        if (owned.contains(object) || IsOwnedItem(object, owned, holders)) {
             owned.insert(object);
         } else if (object->GetRuntimeClass() == stepClass) {
             m_pClickDelayButtons.append(object);

@@ -1,10 +1,12 @@
-// The configuration file of a large setup through the program's own save and load: 200 devices of 50 buttons
-// each (ten of them in a group), 10,000 buttons in all, and 1,000 macros of four steps (a button of their own
-// device, a button in a group of the device before, a delay step and a button of the device before). The
+// The configuration file of a large setup through the program's own save and load: by default 200 devices
+// of 50 buttons each (ten of them in a group), 10,000 buttons in all, and 1,000 macros of four steps (a button
+// of their own device, a button in a group of the device before, a delay step and a button of the device
+// before); the same 10,000 buttons and macros on one device; and 40,000 buttons on 200 devices. The
 // configuration is the buttons' host, so every macro step goes through the real ownership test when stored.
 // BM_StartWindow is the program's start with that file in the data folder: the main window made until its
 // first panel is up, the file read with the label fonts and the program's icon tables in place.
-// Targets: each of save, load and start under 150 ms, peak resident memory under 100 MB.
+// Targets: each of save, load and start under 150 ms for 10,000 buttons (start under 300 ms), peak resident
+// memory under 150 MB for 40,000.
 #include "BenchProgram.h"
 #include "PeakMemory.h"
 #include "app/AppGlobals.h"
@@ -26,13 +28,28 @@
 namespace
 {
 
-constexpr int kDevices = 200;
-constexpr int kButtonsPerDevice = 50;
 constexpr int kButtonsInGroup = 10;
-constexpr int kMacrosPerDevice = 5;
+constexpr int kMacros = 1000;
 constexpr int kMacroEvery = 8; // of the items on a panel
 constexpr int kDelaySteps = 1000;
 constexpr int kStepsPerMacro = 4;
+
+// The setup's size: the benchmark's arguments.
+struct Shape {
+    int devices = 200;
+    int buttonsPerDevice = 50;
+    int Buttons() const { return devices * buttonsPerDevice; }
+};
+
+Shape ShapeOf(const benchmark::State& state)
+{
+    return Shape{int(state.range(0)), int(state.range(1))};
+}
+
+void Shapes(benchmark::internal::Benchmark* bench)
+{
+    bench->ArgNames({"devices", "buttons"})->Args({200, 50})->Args({1, 10000})->Args({200, 200});
+}
 
 CUserButton* AddPanelButton(CIRDevice& device, int i)
 {
@@ -47,7 +64,7 @@ CUserButton* AddPanelButton(CIRDevice& device, int i)
 }
 
 // Item 0 is the group; items 1.. are the panel's own buttons.
-CIRDevice* MakeDevice(int index)
+CIRDevice* MakeDevice(int index, int buttons)
 {
     auto* device = new CIRDevice;
     device->SetName(QStringLiteral("Device %1").arg(index));
@@ -57,7 +74,7 @@ CIRDevice* MakeDevice(int index)
     group->SetupWindow(device, QStringLiteral("Keys"), WS_BORDER, RECT{10, 300, 400, 400}, 0, 0);
     for (int i = 0; i < kButtonsInGroup; ++i)
         group->AddButton(QString::number(i), 0, RECT{10 + i * 35, 20, 40 + i * 35, 50}, -1, -1, -1);
-    for (int i = kButtonsInGroup; i < kButtonsPerDevice; ++i)
+    for (int i = kButtonsInGroup; i < buttons; ++i)
         AddPanelButton(*device, i);
     return device;
 }
@@ -68,20 +85,20 @@ CObject* GroupButton(CIRDevice& device, int i)
     return group->GetItemAt(i % kButtonsInGroup);
 }
 
-void Build(CConfiguration& config)
+void Build(CConfiguration& config, const Shape& shape)
 {
     for (int i = 0; i < kDelaySteps; ++i) {
         auto* step = new CClickDelayUserButton;
         step->SetDelay(i + 1);
         config.m_pClickDelayButtons.append(step);
     }
-    for (int d = 0; d < kDevices; ++d)
-        config.m_pDevices.append(MakeDevice(d));
+    for (int d = 0; d < shape.devices; ++d)
+        config.m_pDevices.append(MakeDevice(d, shape.buttonsPerDevice));
     int macros = 0;
-    for (int d = 0; d < kDevices; ++d) {
+    for (int d = 0; d < shape.devices; ++d) {
         CIRDevice& device = *config.m_pDevices[d];
-        CIRDevice& previous = *config.m_pDevices[(d + kDevices - 1) % kDevices];
-        for (int m = 0; m < kMacrosPerDevice; ++m) {
+        CIRDevice& previous = *config.m_pDevices[(d + shape.devices - 1) % shape.devices];
+        for (int m = 0; m < kMacros / shape.devices; ++m) {
             const int i = 1 + m * kMacroEvery;
             auto* macro = static_cast<CUserButton*>(device.GetItemAt(i));
             macro->m_nAction = ACTION_MACRO;
@@ -116,10 +133,10 @@ Census Count(const CConfiguration& config)
     return census;
 }
 
-bool IsWholeSetup(const CConfiguration& config)
+bool IsWholeSetup(const CConfiguration& config, const Shape& shape)
 {
     const Census census = Count(config);
-    return census.buttons == kDevices * kButtonsPerDevice && census.macros == kDevices * kMacrosPerDevice;
+    return census.buttons == shape.Buttons() && census.macros == kMacros;
 }
 
 QString ConfigPath()
@@ -129,7 +146,7 @@ QString ConfigPath()
 
 void SetItems(benchmark::State& state)
 {
-    state.SetItemsProcessed(state.iterations() * kDevices * kButtonsPerDevice);
+    state.SetItemsProcessed(state.iterations() * ShapeOf(state).Buttons());
     state.SetBytesProcessed(state.iterations() * QFile(ConfigPath()).size());
 }
 
@@ -139,29 +156,29 @@ void BM_ConfigSave(benchmark::State& state)
     ResetPeakRss();
     const double startMb = StatusMb("VmRSS:");
     CConfiguration config;
-    Build(config);
-    if (!IsWholeSetup(config))
+    Build(config, ShapeOf(state));
+    if (!IsWholeSetup(config, ShapeOf(state)))
         state.SkipWithError("the setup is not built as described");
     for (auto _ : state)
         config.SaveConfiguration(true);
-    if (!IsWholeSetup(config))
+    if (!IsWholeSetup(config, ShapeOf(state)))
         state.SkipWithError("saving dropped macro steps");
     SetItems(state);
     ReportPeakRss(state, startMb);
 }
-BENCHMARK(BM_ConfigSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConfigSave)->Apply(Shapes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void SaveWholeSetup()
+void SaveWholeSetup(const Shape& shape)
 {
     CConfiguration config;
-    Build(config);
+    Build(config, shape);
     config.SaveConfiguration(true);
 }
 
 // CConfiguration::LoadConfiguration of the file the save wrote, into an empty configuration.
 void BM_ConfigLoad(benchmark::State& state)
 {
-    SaveWholeSetup();
+    SaveWholeSetup(ShapeOf(state));
     ResetPeakRss();
     const double startMb = StatusMb("VmRSS:");
     double keptMb = 0;
@@ -175,7 +192,7 @@ void BM_ConfigLoad(benchmark::State& state)
         config->LoadConfiguration(file);
         state.PauseTiming();
         keptMb = double(mallinfo2().uordblks - heapBefore) / (1024 * 1024);
-        if (!IsWholeSetup(*config))
+        if (!IsWholeSetup(*config, ShapeOf(state)))
             state.SkipWithError("the loaded configuration is not the saved one");
         config.reset();
         state.ResumeTiming();
@@ -184,11 +201,11 @@ void BM_ConfigLoad(benchmark::State& state)
     ReportPeakRss(state, startMb);
     state.counters["heap_kept_MB"] = keptMb; // what the loaded configuration holds; the peak growth adds the rest
 }
-BENCHMARK(BM_ConfigLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConfigLoad)->Apply(Shapes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StartWindow(benchmark::State& state)
 {
-    SaveWholeSetup();
+    SaveWholeSetup(ShapeOf(state));
     if (!theApp.LoadBuiltInIconMap(CQuilvane2App::kProgramResources) ||
         !theApp.LoadTypeCodeTable(CQuilvane2App::kProgramResources))
         state.SkipWithError("the program's icon tables did not load");
@@ -198,7 +215,7 @@ void BM_StartWindow(benchmark::State& state)
         auto dlg = std::make_unique<CQuilvane2Dlg>();
         dlg->Create();
         state.PauseTiming();
-        if (dlg->GetDeviceCount() != kDevices)
+        if (dlg->GetDeviceCount() != ShapeOf(state).devices)
             state.SkipWithError("the window did not load the configuration");
         dlg->DestroyWindow();
         dlg.reset();
@@ -208,7 +225,7 @@ void BM_StartWindow(benchmark::State& state)
     SetItems(state);
     ReportPeakRss(state, startMb);
 }
-BENCHMARK(BM_StartWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartWindow)->Apply(Shapes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

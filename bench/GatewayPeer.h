@@ -244,3 +244,19 @@ inline void ReportPercentiles(benchmark::State& state, std::vector<double> sampl
     state.counters["p99_ms"] = at(0.99) * 1e3;
     state.counters["max_ms"] = samples.back() * 1e3;
 }
+
+// The click's and lircd's samples (seconds) of one run turn about: p50 and p99 of the click (web_*) and of
+// lircd (lircd_*) in ms, and the click's as multiples of lircd's (p50_x_lircd, p99_x_lircd).
+inline void ReportBesideLircd(benchmark::State& state, const std::vector<double>& web, const std::vector<double>& lirc)
+{
+    ReportPercentiles(state, lirc);
+    const double lircP50 = state.counters["p50_ms"];
+    const double lircP99 = state.counters["p99_ms"];
+    ReportPercentiles(state, web);
+    state.counters["web_p50_ms"] = state.counters["p50_ms"];
+    state.counters["web_p99_ms"] = state.counters["p99_ms"];
+    state.counters["lircd_p50_ms"] = lircP50;
+    state.counters["lircd_p99_ms"] = lircP99;
+    state.counters["p50_x_lircd"] = lircP50 > 0 ? state.counters["p50_ms"] / lircP50 : 0;
+    state.counters["p99_x_lircd"] = lircP99 > 0 ? state.counters["p99_ms"] / lircP99 : 0;
+}

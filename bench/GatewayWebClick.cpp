@@ -158,16 +158,7 @@ void BM_WebClickBesideLircd(benchmark::State& state)
     }
     if (fd >= 0)
         close(fd);
-    ReportPercentiles(state, lirc);
-    const double lircP50 = state.counters["p50_ms"];
-    const double lircP99 = state.counters["p99_ms"];
-    ReportPercentiles(state, web);
-    state.counters["web_p50_ms"] = state.counters["p50_ms"];
-    state.counters["web_p99_ms"] = state.counters["p99_ms"];
-    state.counters["lircd_p50_ms"] = lircP50;
-    state.counters["lircd_p99_ms"] = lircP99;
-    state.counters["p50_x_lircd"] = lircP50 > 0 ? state.counters["p50_ms"] / lircP50 : 0;
-    state.counters["p99_x_lircd"] = lircP99 > 0 ? state.counters["p99_ms"] / lircP99 : 0;
+    ReportBesideLircd(state, web, lirc);
 }
 BENCHMARK(BM_WebClickBesideLircd)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 

@@ -1,8 +1,8 @@
 #pragma once
 // LIRC's daemon as a comparison peer: lircd (Debian package "lirc") started with its file driver, which
 // writes each sent signal as "pulse"/"space" lines to a named pipe that a reader thread here drains, noting
-// when the first bytes of each send came out; a client on lircd's socket asks for the sends (SEND_ONCE).
-// Nothing runs where lircd is not installed.
+// when the first bytes of each send came out; a client on lircd's socket asks for the sends (SEND_ONCE), from
+// this process or, through the socket's path, from another. Nothing runs where lircd is not installed.
 #include <QByteArray>
 #include <QFile>
 #include <QStandardPaths>
@@ -18,16 +18,56 @@
 #include <sys/wait.h>
 #include <thread>
 #include <fcntl.h>
+#include <mutex>
+#include <vector>
 #include <unistd.h>
 
 extern char** environ;
+
+// A client on lircd's socket at path, once the socket is there (a few seconds at most); -1 without it.
+inline int ConnectLircd(const QByteArray& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            return fd;
+        ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
+// Asks lircd for one send of the bench remote's only code and waits for the answer; false when it did not
+// say SUCCESS.
+inline bool LircdSendOnce(int client)
+{
+    static const QByteArray command = "SEND_ONCE BENCH POWER\n";
+    if (::send(client, command.constData(), size_t(command.size()), MSG_NOSIGNAL) != command.size())
+        return false;
+    QByteArray reply;
+    char chunk[256];
+    while (!reply.contains("END\n")) {
+        const ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return false;
+        reply.append(chunk, n);
+    }
+    return reply.contains("SUCCESS");
+}
 
 class LircdPeer
 {
 public:
     using Clock = std::chrono::system_clock;
 
-    LircdPeer()
+    // rawCode: the signal's runs in microseconds, pulse first, as lircd's raw codes list them.
+    explicit LircdPeer(const QByteArray& rawCode = "240 480 240", int gapUs = 20000)
+        : m_rawCode(rawCode), m_gapUs(gapUs)
     {
         const QString lircd = QStandardPaths::findExecutable(
             QStringLiteral("lircd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
@@ -38,7 +78,7 @@ public:
         if (m_fifo < 0 || !Spawn(lircd.toLocal8Bit()))
             return;
         m_reader = std::thread([this] { Drain(); });
-        m_client = Connect();
+        m_client = ConnectLircd(SocketPath());
     }
     ~LircdPeer()
     {
@@ -60,30 +100,20 @@ public:
     LircdPeer& operator=(const LircdPeer&) = delete;
 
     bool IsRunning() const { return m_client >= 0; }
+    QByteArray SocketPath() const { return Path("lircd.sock"); }
+    pid_t Pid() const { return m_pid; }
     // Output pieces read so far.
     long Pieces() const { return m_pieces.load(std::memory_order_acquire); }
     // Asks for one send and waits for lircd's answer; false when it did not say SUCCESS.
-    bool SendOnce()
-    {
-        static const QByteArray command = "SEND_ONCE BENCH POWER\n";
-        if (::send(m_client, command.constData(), size_t(command.size()), MSG_NOSIGNAL) != command.size())
-            return false;
-        QByteArray reply;
-        char chunk[256];
-        while (!reply.contains("END\n")) {
-            const ssize_t n = ::recv(m_client, chunk, sizeof chunk, 0);
-            if (n <= 0)
-                return false;
-            reply.append(chunk, n);
-        }
-        return reply.contains("SUCCESS");
-    }
-    // Waits (without spinning) until more than `before` pieces have been read; when the latest was read.
+    bool SendOnce() { return LircdSendOnce(m_client); }
+    // Waits (without spinning) until more than `before` pieces have been read; when the first of them was
+    // read, so that a send's later pieces do not count.
     Clock::time_point WaitBeyond(long before) const
     {
         for (long now = Pieces(); now <= before; now = Pieces())
             m_pieces.wait(now, std::memory_order_acquire);
-        return Clock::time_point(Clock::duration(m_arrival.load()));
+        std::lock_guard lock(m_stampLock);
+        return Clock::time_point(Clock::duration(m_stamps[size_t(before)]));
     }
 
 private:
@@ -93,8 +123,9 @@ private:
     {
         QFile config(QString::fromLocal8Bit(Path("bench.conf")));
         return config.open(QIODevice::WriteOnly) &&
-               config.write("begin remote\n name BENCH\n flags RAW_CODES\n eps 30\n aeps 100\n gap 20000\n"
-                            " begin raw_codes\n  name POWER\n   240 480 240\n end raw_codes\nend remote\n") > 0;
+               config.write("begin remote\n name BENCH\n flags RAW_CODES\n eps 30\n aeps 100\n gap " +
+                            QByteArray::number(m_gapUs) + "\n begin raw_codes\n  name POWER\n   " + m_rawCode +
+                            "\n end raw_codes\nend remote\n") > 0;
     }
 
     bool Spawn(const QByteArray& lircd)
@@ -109,25 +140,6 @@ private:
         return ::posix_spawn(&m_pid, lircd.constData(), nullptr, nullptr, const_cast<char**>(argv), environ) == 0;
     }
 
-    // lircd's socket, once it is there (a few seconds at most).
-    int Connect() const
-    {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray path = Path("lircd.sock");
-        if (size_t(path.size()) >= sizeof address.sun_path)
-            return -1;
-        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-        for (int attempt = 0; attempt < 500; ++attempt) {
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-                return fd;
-            ::close(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-
     void Drain()
     {
         char chunk[4096];
@@ -135,12 +147,18 @@ private:
             const ssize_t n = ::read(m_fifo, chunk, sizeof chunk);
             if (n <= 0 || m_stop)
                 return;
-            m_arrival = Clock::now().time_since_epoch().count();
+            const Clock::rep arrival = Clock::now().time_since_epoch().count();
+            {
+                std::lock_guard lock(m_stampLock);
+                m_stamps.push_back(arrival);
+            }
             m_pieces.fetch_add(1, std::memory_order_release);
             m_pieces.notify_all();
         }
     }
 
+    QByteArray m_rawCode;
+    int m_gapUs = 0;
     QTemporaryDir m_dir;
     pid_t m_pid = 0;
     int m_fifo = -1;
@@ -148,5 +166,6 @@ private:
     std::thread m_reader;
     std::atomic<bool> m_stop{false};
     std::atomic<long> m_pieces{0};
-    std::atomic<Clock::rep> m_arrival{0};
+    mutable std::mutex m_stampLock;
+    std::vector<Clock::rep> m_stamps; // when each piece was read
 };

@@ -236,7 +236,8 @@ private:
     void LoadLinks(CArchive& ar, bool bPowerOn, bool bActivators);
     void ResetSendSettings();
     void CopyItemFrom(CObject* sourceItem);
-    int SendPass(CIRSignal* sig, CUserButton* holdOwner, int segment);
+    void SendPass(CIRSignal* sig, CUserButton* holdOwner, int segment, QList<bool>& queued);
+    void ShowSendStatus(const QList<bool>& queued);
     bool QueueOnDriver(CBase_IO& driver, CIRSignal* sig, CUserButton* holdOwner, int segment);
 
     std::atomic<int> m_nZone = 0; // output zone (emitter port) of the interfaces

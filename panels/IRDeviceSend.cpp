@@ -49,28 +49,37 @@ int CIRDevice::SendSignal(CIRSignal* sig, CUserButton* holdOwner)
             end = sig ? sig->GetSegmentCount() : 0;
         }
     }
-    int calls = variant < 0 ? SendPass(sig, holdOwner, variant) : 0;
+    QList<bool> queued;
+    if (variant < 0)
+        SendPass(sig, holdOwner, variant, queued);
     for (; variant >= 0 && variant < end; ++variant)
-        calls += SendPass(sig, holdOwner, variant);
+        SendPass(sig, holdOwner, variant, queued);
     ++m_nVariantCounter;
-    return calls;
+    ShowSendStatus(queued);
+    return int(queued.size());
 }
 
-int CIRDevice::SendPass(CIRSignal* sig, CUserButton* holdOwner, int segment)
+// Whether each driver call queued its send is noted; the status line, which can wait, changes once every
+// driver has its send.
+void CIRDevice::SendPass(CIRSignal* sig, CUserButton* holdOwner, int segment, QList<bool>& queued)
 {
     CButtonHost& host = ButtonHost();
-    int calls = 0;
     for (int slot = 0; slot < kDongleSlotCount; ++slot) {
         CBase_IO* driver = host.GetDongleSlot(slot).pDriver;
-        if (!driver || !m_aDongles.at(slot))
-            continue;
-        const bool bQueued = QueueOnDriver(*driver, sig, holdOwner, segment);
-        ++calls;
+        if (driver && m_aDongles.at(slot))
+            queued.append(QueueOnDriver(*driver, sig, holdOwner, segment));
+    }
+}
+
+// The messages of the driver calls in their order, as if each had come right after its call.
+void CIRDevice::ShowSendStatus(const QList<bool>& queued)
+{
+    CButtonHost& host = ButtonHost();
+    for (const bool bQueued : queued) {
         host.ShowStatusMessage(LoadResString(IDS_SENDING_COMMANDS), 300, 0);
         if (!bQueued)
             host.ShowStatusMessage(LoadResString(IDS_SEND_DROPPED), 3000, 1);
     }
-    return calls;
 }
 
 // The wait flag makes a full ring queue the send behind it, so the caller, often the user-interface thread,

@@ -42,6 +42,21 @@ CUserButton* FirstButton(const CConfiguration& config)
     return dynamic_cast<CUserButton*>(config.m_pDevices.value(0)->GetItemAt(0));
 }
 
+// A button that counts how often a scan of the items it lies among asks it whether it holds an object.
+class CScanCountingButton : public CUserButton
+{
+    DECLARE_SERIAL(CScanCountingButton)
+
+public:
+    BOOL Contains(CObject* object) override
+    {
+        ++scans;
+        return CUserButton::Contains(object);
+    }
+    static inline qint64 scans = 0;
+};
+IMPLEMENT_SERIAL(CScanCountingButton, CUserButton, kCurrentSchema)
+
 struct VersionCase {
     int version;
     LONG tab;          // the selected tab loaded
@@ -532,4 +547,35 @@ TEST_F(ConfigFileTest, CurrentFileWithDevicesSavesBackIdentical)
     EXPECT_EQ(FirstButton(config)->m_macroSteps.GetSize(), 3);
     ASSERT_EQ(config.SaveConfiguration(true), -1);
     EXPECT_EQ(Read("\\Quilvane.cfg"), f.Data());
+}
+
+// A load looks at each item of a panel a bounded number of times, however many the panel holds, on the panel
+// itself and in a group: a scan of the panel for each item would make a large panel load in quadratic time.
+TEST_F(ConfigFileTest, LoadLooksAtEachItemOfALargePanelABoundedNumberOfTimes)
+{
+    constexpr int kButtons = 2000;
+    CRuntimeClass::Register(RUNTIME_CLASS(CScanCountingButton));
+    QByteArray stored;
+    {
+        CConfiguration built;
+        auto* tv = new CIRDevice;
+        built.m_pDevices = {tv};
+        CButtonGroup* pad = AddGroup(*tv);
+        for (int i = 0; i < kButtons; ++i) {
+            auto* button = new CScanCountingButton;
+            button->SetDevice(tv);
+            tv->AddItem(button);
+            button->CreateButton(tv, QString::number(i), 0, RECT{30, 24, 90, 48}, -1, -1, -1);
+            auto* child = new CScanCountingButton;
+            child->SetDevice(tv);
+            pad->AddChild(child);
+            child->CreateButton(pad, QString::number(i), 0, RECT{10, 10, 60, 40}, -1, -1, -1);
+        }
+        stored = built.StoreConfiguration();
+    }
+    CScanCountingButton::scans = 0;
+    ASSERT_EQ(Load(stored), kCurrentConfigVersion);
+    ASSERT_EQ(config.m_pDevices.value(0)->GetItemCount(), kButtons + 1);
+    EXPECT_EQ(dynamic_cast<CButtonGroup*>(config.m_pDevices[0]->GetItemAt(0))->GetButtonCount(), kButtons);
+    EXPECT_LE(CScanCountingButton::scans, 2 * kButtons);
 }

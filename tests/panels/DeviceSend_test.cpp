@@ -151,6 +151,71 @@ TEST_F(DeviceSend, DriverGetsTheDeviceSettingsAndTheHoldOwner)
     EXPECT_FALSE(host.statuses[0].beep);
 }
 
+namespace
+{
+// A driver that notes how many status messages had been shown when each send reached it.
+class StatusNotingDriver : public FakeSendDriver
+{
+public:
+    explicit StatusNotingDriver(const PanelHost& host) : m_host(host) {}
+    int SendSignal(ISendDevice* pDev, CHoldOwner* pHoldOwner, CIRSignal* pSig, BYTE nDelayFactor, BYTE nBand,
+                   BOOL bWait, int nSegment, int nRepeat, int nZone) override
+    {
+        statusesBefore.append(m_host.statuses.size());
+        return FakeSendDriver::SendSignal(pDev, pHoldOwner, pSig, nDelayFactor, nBand, bWait, nSegment, nRepeat, nZone);
+    }
+    QList<qsizetype> statusesBefore;
+
+private:
+    const PanelHost& m_host;
+};
+} // namespace
+
+// The status line can wait for the sends: every selected driver has its send before the first message, and
+// the messages come in the order of the driver calls, a dropped send's right after its own.
+TEST_F(DeviceSend, EveryDriverHasItsSendBeforeTheStatusLineChanges)
+{
+    struct Case {
+        const char* what;
+        int method;
+        bool slot2Full;
+        QStringList statuses;
+    };
+    const QString sending = QStringLiteral("Sending Commands...");
+    const QString dropped = QStringLiteral("Interface not responding -- Command Dropped!");
+    const Case cases[] = {
+        {"plain, three slots", SENDMETHOD_PLAIN, false, {sending, sending, sending}},
+        {"every segment of three, three slots", SENDMETHOD_ALL_SEGMENTS, false, QStringList(9, sending)},
+        {"plain, the middle slot's ring full", SENDMETHOD_PLAIN, true, {sending, sending, dropped, sending}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::array<std::unique_ptr<StatusNotingDriver>, kDongleSlotCount> noting;
+        for (const int slot : {0, 2, 3}) {
+            noting[size_t(slot)] = std::make_unique<StatusNotingDriver>(host);
+            noting[size_t(slot)]->ringFull = c.slot2Full && slot == 2;
+            host.dongleSlots[size_t(slot)].Type = DTYPE_IR200L;
+            host.dongleSlots[size_t(slot)].pDriver = noting[size_t(slot)].get();
+        }
+        Select("01000101");
+        device.m_nSendMethod = c.method;
+        host.statuses.clear();
+
+        device.SendSignal(&signal, nullptr);
+        for (const int slot : {0, 2, 3}) {
+            ASSERT_FALSE(noting[size_t(slot)]->statusesBefore.isEmpty());
+            EXPECT_EQ(noting[size_t(slot)]->statusesBefore, QList<qsizetype>(noting[size_t(slot)]->calls.size(), 0))
+                << "slot " << slot;
+        }
+        QStringList shown;
+        for (const auto& status : std::as_const(host.statuses))
+            shown << status.text;
+        EXPECT_EQ(shown, c.statuses);
+        for (auto& slot : host.dongleSlots)
+            slot.pDriver = nullptr;
+    }
+}
+
 TEST_F(DeviceSend, AlternateRotatesThroughTheSegmentsAndWrapsAfter255)
 {
     Plug(0);
