@@ -4,6 +4,7 @@
 #include "app/DesktopShell.h"
 #include "app/DialogMetrics.h"
 #include "app/DriverFactory.h"
+#include "app/HelpBrowser.h"
 #include "app/InitWaitDialog.h"
 #include "app/SingleInstance.h"
 #include "platform/DynamicLibrary.h"
@@ -66,7 +67,9 @@ void CQuilvane2App::WinHelp(DWORD data, UINT command)
         page.setFragment(QStringLiteral("context-%1").arg(data));
     else if (command != HELP_FINDER)
         return;
-    QDesktopServices::openUrl(page);
+    const QStringList browser = BrowserCommandFor(page);
+    if (browser.isEmpty() || !m_pShell->StartProcess(browser.first(), browser.mid(1)))
+        QDesktopServices::openUrl(page);
 }
 
 int CQuilvane2App::ScaleDialogFont(UINT templateId)

@@ -7,6 +7,7 @@
 #include "platform/ResString.h"
 #include "platform/Settings.h"
 
+#include "ScopedXdgDesktop.h"
 #include "fakes/UrlRecorder.h"
 #include "support/QtPrinters.h"
 
@@ -147,6 +148,7 @@ TEST(EventLog, WrittenOnlyWithTheOptionSetAndTheSourceRegistered)
 
 TEST(Help, ContextsOpenTheirAnchorOnTheShippedPage)
 {
+    const CScopedXdgDesktop noBrowser; // the desktop opens the page
     CUrlRecorder browser(QStringLiteral("file"));
     g_strProgramFolder = QStringLiteral("/opt/quilvane2");
     CQuilvane2App app;

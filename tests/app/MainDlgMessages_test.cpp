@@ -7,6 +7,7 @@
 #include "app/QuilvaneSETDialog.h"
 #include "drivers/Base_IO.h"
 #include "drivers/DongleTypes.h"
+#include "ScopedXdgDesktop.h"
 #include "fakes/UrlRecorder.h"
 #include "panels/ClickableHandle.h"
 #include "panels/IRDevice.h"
@@ -349,6 +350,7 @@ TEST(MainDlgMenus, PointingAtAnItemShowsItsHelpUntilTheMenuCloses)
 
 TEST(MainDlgMenus, HelpAboutAndTheWebSite)
 {
+    const CScopedXdgDesktop noBrowser; // the desktop opens the pages
     CMainDlgHarness h;
     ASSERT_TRUE(h.Start());
     CUrlRecorder files("file");
