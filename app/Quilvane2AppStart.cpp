@@ -216,7 +216,7 @@ void CQuilvane2App::RunMainWindowAndShutdown(const QStringList& commandLine)
         CloseDongleSlot(slot, false);
     ReportAppEvent(EVENT_CATEGORY_STOP, EVENT_ID_STOP, QString());
     DeregisterAppEventSource();
-    if (m_bRestart)
+    if (m_bRestart && !IsProgramEnding()) // the session's end is no time to start again
         Relaunch(commandLine);
     m_singleInstance.reset();
 }

@@ -203,6 +203,19 @@ TEST(AppStart, NoRelaunchUnlessAsked)
     EXPECT_TRUE(h.journal.filter("replace ").isEmpty());
 }
 
+// A restart asked for and then a signal: the program ends and does not start again.
+TEST(AppStart, NoRelaunchWhenTheProgramIsEndedFromOutside)
+{
+    CAppHarness h;
+    h.whileRunning = [&h] {
+        h.app.m_bRestart = true;
+        BeginProgramEnd();
+    };
+    h.Start({"/x"});
+    EXPECT_TRUE(h.journal.filter("replace ").isEmpty());
+    EXPECT_TRUE(h.journal.filter("start ").isEmpty());
+}
+
 // Where the process cannot be replaced, the new program still starts, as a process of its own.
 TEST(AppStart, RelaunchStartsAProcessWhenThisOneCannotBeReplaced)
 {

@@ -143,6 +143,35 @@ TEST_P(EveryWindowManager, MainWindowMinimisedAndRestored)
     ASSERT_TRUE(ExitProgram());
 }
 
+// A changed window size restarts the program in place: the same process (so the same terminal) shows the new
+// main window, at the new size.
+TEST_P(EveryWindowManager, RestartAfterAWindowSizeKeepsTheProcess)
+{
+    ASSERT_TRUE(StartProgram());
+    const XClientWindow before = *MainWindow();
+    EXPECT_EQ(before.pid, m_program->ProcessId());
+    ASSERT_TRUE(EnterLearnMode());
+    ASSERT_TRUE(OpenFromMenu("s", "p", "Program Options"));
+    m_desktop->Key("Down"); // the size list has the keyboard: "Medium"
+    m_desktop->Key("Return");
+    ASSERT_TRUE(Step("restart message", [&] {
+        const std::optional<XClientWindow> box = m_desktop->Find("Program Options");
+        return box && box->frame.height() < 200 && m_desktop->ActiveWindow() == box->id;
+    }));
+    m_desktop->Key("Return");
+    std::optional<XClientWindow> after;
+    // The new connection to the X server may be given the window ids of the old one: the size tells them apart.
+    ASSERT_TRUE(Step("main window again", [&] {
+        after = MainWindow();
+        return after && after->client.size() != before.client.size() && after->viewable;
+    }));
+    EXPECT_EQ(after->pid, m_program->ProcessId()) << "the restart runs in a process of its own";
+    EXPECT_TRUE(m_program->IsRunning());
+    EXPECT_GT(after->client.width(), before.client.width());
+    ASSERT_TRUE(WaitForMainWindow());
+    ASSERT_TRUE(ExitProgram());
+}
+
 // A remote made with the keyboard alone: a device of stock buttons from the tab's menu, a button's properties
 // from its menu, a Pronto code typed into it and saved. Then the button, clicked, sends the code.
 TEST_P(EveryWindowManager, KeyboardAloneGivesAButtonASignal)
