@@ -7,6 +7,7 @@
 #include "app/HelpBrowser.h"
 #include "app/InitWaitDialog.h"
 #include "app/SingleInstance.h"
+#include "panels/ButtonKitTemplates.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/EventLog.h"
 #include "platform/Folders.h"
@@ -83,14 +84,16 @@ int CQuilvane2App::ScaleDialogFont(UINT templateId)
     return m_nFittedFontSize;
 }
 
-// The largest size from 14 on at which the main window fits the work area both ways.
+// The largest size from 14 on at which the main window fits the work area both ways, with room beside it for
+// the button kit at the same size: a kit that found no room would lie over the panel where buttons are dropped.
 int CQuilvane2App::FitMainWindowFont()
 {
     const QSize area = m_pDialogMetrics->WorkArea();
     int fitted = kFontSizes[kFontScaleFit - 1];
     for (int size = fitted + 1; size <= kFitLargestSize; ++size) {
         const QSize window = m_pDialogMetrics->TemplateSize(IDD_QUILVANE2_DIALOG, size);
-        if (window.height() > area.height() || window.width() > area.width())
+        const QSize kit = m_pDialogMetrics->TemplateSize(IDD_BUTTON_KIT, size);
+        if (window.height() > area.height() || window.width() + kit.width() > area.width())
             break;
         fitted = size;
     }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QUrl>
+#include <utility>
 
 namespace
 {
@@ -170,6 +171,29 @@ TEST_P(EveryWindowManager, RestartAfterAWindowSizeKeepsTheProcess)
     EXPECT_GT(after->client.width(), before.client.width());
     ASSERT_TRUE(WaitForMainWindow());
     ASSERT_TRUE(ExitProgram());
+}
+
+// At every window size ("Small" to "Maximize") the main window and the kit open on the work area (clear of a
+// task bar), side by side, neither over the other.
+TEST_P(EveryWindowManager, EveryWindowSizeLaysOutWindowAndKitOnTheWorkArea)
+{
+    constexpr int kWindowSizes = 5;
+    const QRect work = m_desktop->WorkArea();
+    int smaller = 0;
+    for (int size = 0; size < kWindowSizes; ++size) {
+        SCOPED_TRACE(QStringLiteral("window size %1").arg(size).toStdString());
+        QSettings(m_dir.filePath("registry.ini"), QSettings::IniFormat)
+            .setValue("FontScale", QStringLiteral("dword:%1").arg(size, 8, 10, QLatin1Char('0')));
+        ASSERT_TRUE(StartProgram());
+        const std::optional<XClientWindow> kit = EnterLearnMode();
+        ASSERT_TRUE(kit);
+        const XClientWindow main = *MainWindow();
+        for (const XClientWindow& window : {main, *kit})
+            EXPECT_TRUE(work.contains(window.frame)) << window.title.toStdString() << " leaves the work area";
+        ExpectPlacedClear(*kit, {main});
+        EXPECT_GT(main.client.width(), std::exchange(smaller, main.client.width())) << "each size larger";
+        ASSERT_TRUE(ExitProgram());
+    }
 }
 
 // A remote made with the keyboard alone: a device of stock buttons from the tab's menu, a button's properties
