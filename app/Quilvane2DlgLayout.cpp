@@ -135,7 +135,6 @@ void CQuilvane2Dlg::LayOut()
     m_pWnd->setFixedSize(window);
 }
 
-
 // The window system's frame of a dialog: before the window manager has framed it, the main window's
 // decorations stand in for its own. A dialog not shown yet takes now the size its showing would give it.
 QSize CQuilvane2Dlg::DialogFrameSize(QWidget* pDlg) const

@@ -11,9 +11,9 @@
 #include "panels/UserButtonView.h"
 #include "platform/VirtualKeys.h"
 
-#include <QCursor>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>

@@ -57,6 +57,6 @@ private:
 
     CIRDevice& m_device;
     QMenu* m_pMenu = nullptr;
-    QRect m_rcClip; // global: where the pointer may go while every item moves
+    QRect m_rcClip;           // global: where the pointer may go while every item moves
     int m_nKeyboardItem = -1; // the item the keys have reached in Learn Mode
 };

@@ -16,8 +16,8 @@
 #include "panels/TipText.h"
 #include "panels/UserButton.h"
 
-#include <QMenu>
 #include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>

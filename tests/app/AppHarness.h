@@ -55,7 +55,7 @@ public:
     }
 
     QList<BoxShown> boxes;
-    bool replaces = true; // false: the process cannot be replaced
+    bool replaces = true;         // false: the process cannot be replaced
     QString pickAnswer;           // what the file prompt gives: a path, or empty for Cancel
     std::function<void()> onPick; // what happens while the file prompt is open
     std::function<void()> onStart;

@@ -26,9 +26,9 @@ protected:
     void InstallBrowser(const QString& name, const QString& types, const QString& exec)
     {
         m_xdg.Write("bin/" + name, "#!/bin/sh\n", true);
-        m_xdg.Write("sys/applications/" + name + ".desktop",
-                    "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + m_xdg.Path("bin/" + name) + ' ' +
-                        exec + "\nMimeType=" + types + "\n");
+        m_xdg.Write("sys/applications/" + name + ".desktop", "[Desktop Entry]\nType=Application\nName=" + name +
+                                                                 "\nExec=" + m_xdg.Path("bin/" + name) + ' ' + exec +
+                                                                 "\nMimeType=" + types + "\n");
     }
     QString Program(const QString& name) const { return m_xdg.Path("bin/" + name); }
 

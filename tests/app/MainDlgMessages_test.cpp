@@ -1,5 +1,6 @@
 #include "MainDlgHarness.h"
 
+#include "ScopedXdgDesktop.h"
 #include "app/AppGlobals.h"
 #include "app/MainDialogWindow.h"
 #include "app/MainDlgIds.h"
@@ -7,7 +8,6 @@
 #include "app/QuilvaneSETDialog.h"
 #include "drivers/Base_IO.h"
 #include "drivers/DongleTypes.h"
-#include "ScopedXdgDesktop.h"
 #include "fakes/UrlRecorder.h"
 #include "panels/ClickableHandle.h"
 #include "panels/IRDevice.h"

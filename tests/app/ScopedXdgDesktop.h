@@ -49,8 +49,8 @@ public:
     }
 
 private:
-    static constexpr const char* kVariables[] = {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
-                                                 "XDG_CURRENT_DESKTOP", "BROWSER"};
+    static constexpr const char* kVariables[] = {"XDG_DATA_HOME",   "XDG_DATA_DIRS",       "XDG_CONFIG_HOME",
+                                                 "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP", "BROWSER"};
     struct Saved {
         const char* name;
         QByteArray value;

@@ -78,6 +78,6 @@ class AnyWindowManager : public DesktopScenario, public ::testing::WithParamInte
 protected:
     QString WindowManagerName() const override { return GetParam(); }
 };
-#define INSTANTIATE_UNDER_EVERY_WINDOW_MANAGER(Suite)                                                             \
-    INSTANTIATE_TEST_SUITE_P(, Suite, ::testing::Values(CXDesktop::kOpenbox, CXDesktop::kIceWM),                \
+#define INSTANTIATE_UNDER_EVERY_WINDOW_MANAGER(Suite)                                                                  \
+    INSTANTIATE_TEST_SUITE_P(, Suite, ::testing::Values(CXDesktop::kOpenbox, CXDesktop::kIceWM),                       \
                              [](const ::testing::TestParamInfo<const char*>& info) { return info.param; })

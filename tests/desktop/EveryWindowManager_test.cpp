@@ -196,8 +196,9 @@ TEST_P(EveryWindowManager, EveryWindowSizeLaysOutWindowAndKitOnTheWorkArea)
     }
 }
 
-// A remote made with the keyboard alone: a device of stock buttons from the tab's menu, a button's properties
-// from its menu, a Pronto code typed into it and saved. Then the button, clicked, sends the code.
+// A remote made with the keyboard alone: a device of stock buttons from the tab's menu (the Menu key), a
+// button's properties from its menu (Shift+F10), a Pronto code typed into it and saved. Then the button,
+// clicked, sends the code.
 TEST_P(EveryWindowManager, KeyboardAloneGivesAButtonASignal)
 {
     CFakeItach gateway;
@@ -212,7 +213,7 @@ TEST_P(EveryWindowManager, KeyboardAloneGivesAButtonASignal)
     ASSERT_TRUE(EnterLearnMode());
 
     m_desktop->Key("Tab"); // past the empty panel to the tab strip
-    m_desktop->Key("F10", {"Shift_L"});
+    m_desktop->Key("Menu");
     ASSERT_TRUE(MenuOpened());
     Keys({"Down", "Right", "Down", "Return"}); // Insert New > TV
     ASSERT_TRUE(Step("menu closed", [&] { return m_desktop->OpenMenus().isEmpty(); }));

@@ -1,7 +1,7 @@
 #pragma once
 // A desktop of the test's own: an X server (Xvfb) with a real window manager (openbox, or another one named)
-// on it, and the test's own connection, through which it finds windows as the window system knows them and drives them with real
-// input (XTest): the pointer, its buttons and the keyboard.
+// on it, and the test's own connection, through which it finds windows as the window system knows them and
+// drives them with real input (XTest): the pointer, its buttons and the keyboard.
 #include "PrivateXServer.h"
 
 #include <QList>
@@ -20,9 +20,9 @@ struct _XDisplay;
 struct XClientWindow {
     unsigned long id = 0;
     QString title;
-    QString wmClass; // the class part of WM_CLASS
-    QRect client;    // root coordinates
-    QRect frame;     // the client with the manager's decorations
+    QString wmClass;     // the class part of WM_CLASS
+    QRect client;        // root coordinates
+    QRect frame;         // the client with the manager's decorations
     bool dialog = false; // of the dialog type, not a normal window
     bool viewable = false;
     bool iconic = false;
