@@ -23,6 +23,9 @@ public:
     // Starts program with the arguments as a process of its own, in the current folder and environment,
     // and returns without waiting; FALSE when it could not be started.
     virtual bool StartProcess(const QString& program, const QStringList& arguments) = 0;
+    // Runs program with the arguments in place of this process: the same process id, terminal, environment
+    // and current folder. Returns only when that could not be done.
+    virtual bool ReplaceProcess(const QString& program, const QStringList& arguments) = 0;
 };
 
 // The main window as the application runs it.

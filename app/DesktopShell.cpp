@@ -4,11 +4,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -24,6 +30,22 @@ QMessageBox::Icon BoxIcon(MsgIcon icon)
         break;
     }
     return QMessageBox::Information;
+}
+
+// What this run opened without the flag (a library's socket, a device) must not live on in the next one.
+void CloseOnExecAboveStandardStreams()
+{
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder)
+        return;
+    const int own = dirfd(folder);
+    while (const dirent* entry = readdir(folder)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (*end == '\0' && end != entry->d_name && fd > STDERR_FILENO && fd != own)
+            fcntl(int(fd), F_SETFD, fcntl(int(fd), F_GETFD) | FD_CLOEXEC);
+    }
+    closedir(folder);
 }
 
 } // namespace
@@ -78,4 +100,19 @@ bool CDesktopShell::StartProcess(const QString& program, const QStringList& argu
     process.setArguments(arguments);
     process.setWorkingDirectory(QDir::currentPath());
     return process.startDetached();
+}
+
+bool CDesktopShell::ReplaceProcess(const QString& program, const QStringList& arguments)
+{
+    std::vector<QByteArray> encoded{QFile::encodeName(program)};
+    for (const QString& argument : arguments)
+        encoded.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& argument : encoded)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    CloseOnExecAboveStandardStreams();
+    execv(argv.front(), argv.data());
+    return false;
 }

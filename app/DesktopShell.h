@@ -14,4 +14,5 @@ public:
     QString PickConfigFile(const QString& dataFolder) override;
     void Beep() override;
     bool StartProcess(const QString& program, const QStringList& arguments) override;
+    bool ReplaceProcess(const QString& program, const QStringList& arguments) override;
 };

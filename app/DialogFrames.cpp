@@ -58,10 +58,13 @@ void FixFrame(QDialog& dialog)
         return;
     const auto window = xcb_window_t(dialog.winId());
     MotifHints hints = ReadHints(xcb, window, atom);
+    // A window with a minimise button (the main window) is minimised like any other.
+    const uint32_t minimize = dialog.windowFlags().testFlag(Qt::WindowMinimizeButtonHint) ? kFunctionMinimize : 0;
     if (!(hints.flags & kHasFunctions) || (hints.functions & kFunctionAll))
-        hints.functions = kFunctionMove | kFunctionClose;
+        hints.functions = kFunctionMove | kFunctionClose | minimize;
     hints.flags |= kHasFunctions;
-    hints.functions &= ~(kFunctionResize | kFunctionMinimize | kFunctionMaximize);
+    hints.functions &= ~(kFunctionResize | kFunctionMaximize);
+    hints.functions = (hints.functions & ~kFunctionMinimize) | minimize;
     xcb_change_property(xcb, XCB_PROP_MODE_REPLACE, window, atom, atom, 32, kHintItems, &hints);
     xcb_flush(xcb);
 }

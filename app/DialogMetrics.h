@@ -16,7 +16,7 @@ public:
 };
 
 // The program's measures: the main window laid out around its panel template at a point size, with its
-// caption, on the work area of the primary screen (or the one workArea gives).
+// caption, and the button kit, on the work area of the primary screen (or the one workArea gives).
 class CScreenDialogMetrics : public IDialogMetrics
 {
 public:

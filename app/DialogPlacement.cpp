@@ -41,3 +41,14 @@ QPoint DockedDialogPosition(const QRect& work, const QRect& main, const std::opt
             return at;
     return inRight;
 }
+
+QPoint FrameOnWorkArea(const QRect& work, QRect main, int beside)
+{
+    const bool roomRight = main.right() + beside <= work.right();
+    const bool roomLeft = main.left() - beside >= work.left();
+    if (beside > 0 && !roomRight && !roomLeft && main.width() + beside <= work.width())
+        main.moveLeft(work.right() + 1 - beside - main.width());
+    main.moveLeft(std::clamp(main.left(), work.left(), std::max(work.left(), work.right() + 1 - main.width())));
+    main.moveTop(std::clamp(main.top(), work.top(), std::max(work.top(), work.bottom() + 1 - main.height())));
+    return main.topLeft();
+}

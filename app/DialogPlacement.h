@@ -10,3 +10,8 @@
 
 QPoint DockedDialogPosition(const QRect& work, const QRect& main, const std::optional<QRect>& kit, QSize dialog,
                             int caption, const std::optional<QRect>& inSight = std::nullopt);
+
+// Where the main window's frame goes to lie on the work area, moved as little as it takes; where the work area is
+// wide enough for both and neither side has room, also so that a window of the width beside (the button kit)
+// fits at its right.
+QPoint FrameOnWorkArea(const QRect& work, QRect main, int beside = 0);

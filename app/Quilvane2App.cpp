@@ -4,8 +4,10 @@
 #include "app/DesktopShell.h"
 #include "app/DialogMetrics.h"
 #include "app/DriverFactory.h"
+#include "app/HelpBrowser.h"
 #include "app/InitWaitDialog.h"
 #include "app/SingleInstance.h"
+#include "panels/ButtonKitTemplates.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/EventLog.h"
 #include "platform/Folders.h"
@@ -66,7 +68,9 @@ void CQuilvane2App::WinHelp(DWORD data, UINT command)
         page.setFragment(QStringLiteral("context-%1").arg(data));
     else if (command != HELP_FINDER)
         return;
-    QDesktopServices::openUrl(page);
+    const QStringList browser = BrowserCommandFor(page);
+    if (browser.isEmpty() || !m_pShell->StartProcess(browser.first(), browser.mid(1)))
+        QDesktopServices::openUrl(page);
 }
 
 int CQuilvane2App::ScaleDialogFont(UINT templateId)
@@ -80,14 +84,16 @@ int CQuilvane2App::ScaleDialogFont(UINT templateId)
     return m_nFittedFontSize;
 }
 
-// The largest size from 14 on at which the main window fits the work area both ways.
+// The largest size from 14 on at which the main window fits the work area both ways, with room beside it for
+// the button kit at the same size: a kit that found no room would lie over the panel where buttons are dropped.
 int CQuilvane2App::FitMainWindowFont()
 {
     const QSize area = m_pDialogMetrics->WorkArea();
     int fitted = kFontSizes[kFontScaleFit - 1];
     for (int size = fitted + 1; size <= kFitLargestSize; ++size) {
         const QSize window = m_pDialogMetrics->TemplateSize(IDD_QUILVANE2_DIALOG, size);
-        if (window.height() > area.height() || window.width() > area.width())
+        const QSize kit = m_pDialogMetrics->TemplateSize(IDD_BUTTON_KIT, size);
+        if (window.height() > area.height() || window.width() + kit.width() > area.width())
             break;
         fitted = size;
     }

@@ -231,16 +231,18 @@ void CQuilvane2App::RunMainWindowAndShutdown(const QStringList& commandLine)
         CloseDongleSlot(slot, false);
     ReportAppEvent(EVENT_CATEGORY_STOP, EVENT_ID_STOP, QString());
     DeregisterAppEventSource();
-    if (m_bRestart)
+    if (m_bRestart && !IsProgramEnding()) // the session's end is no time to start again
         Relaunch(commandLine);
     m_singleInstance.reset();
 }
 
-// The lock goes first, so the new program does not take this one, still ending, for a running instance.
+// The lock goes first, so the new program does not take this one, still ending, for a running instance. The
+// new program takes this one's place, so that a terminal or a service manager that started it keeps it; a
+// process of its own only when that cannot be done.
 void CQuilvane2App::Relaunch(const QStringList& commandLine)
 {
     m_singleInstance.reset();
     const QString program = QCoreApplication::applicationFilePath();
-    if (!program.isEmpty())
+    if (!program.isEmpty() && !m_pShell->ReplaceProcess(program, commandLine.mid(1)))
         m_pShell->StartProcess(program, commandLine.mid(1));
 }

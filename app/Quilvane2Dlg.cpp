@@ -6,6 +6,7 @@
 
 #include "app/AutomationService.h"
 #include "app/Configuration.h"
+#include "app/DialogPlacement.h"
 #include "app/GetPasswordDialog.h"
 #include "app/Guidance.h"
 #include "app/MainDialogWindow.h"
@@ -19,6 +20,7 @@
 #include "app/SystemTrayIcon.h"
 #include "app/TabCtrlDyn.h"
 #include "app/WebInterface.h"
+#include "app/WindowFrame.h"
 #include "drivers/Base_IO.h"
 #include "drivers/Serial_IO.h"
 #include "panels/ButtonFonts.h"
@@ -550,8 +552,13 @@ void CQuilvane2Dlg::EnterLearnMode()
     // After the tabs: the kit's icons come through the panels' host, there once a panel shows.
     m_pButtonKit = new CButtonKit(m_pWnd.get(), MessageTarget(), DialogFont(IDD_BUTTON_KIT));
     UpdateButtonKitEnabled();
-    // Placed before it is shown, so the window manager maps it beside the window rather than where it likes.
-    DockDialogBeside(m_pButtonKit);
+    // Placed before it is shown, so the window manager maps it beside the window rather than where it likes;
+    // the window makes room for it where the work area has room for both.
+    const QRect main = WindowFrame(*m_pWnd);
+    const QRect moved(FrameOnWorkArea(WorkAreaOf(*m_pWnd), main, DialogFrameSize(m_pButtonKit).width()), main.size());
+    if (moved != main)
+        m_pWnd->move(m_pWnd->pos() + moved.topLeft() - main.topLeft());
+    DockDialogBeside(m_pButtonKit, moved);
     m_pButtonKit->show();
 }
 

@@ -213,6 +213,8 @@ public:
     // Places a dialog beside the main window, clear of it and of the button kit (DockedDialogPosition), and of
     // the open property sheet where there is room.
     void DockDialogBeside(QWidget* pDlg);
+    // The same beside the main window's frame given (one just moved, before the window system has it there).
+    void DockDialogBeside(QWidget* pDlg, const QRect& main);
     // Moves a dialog so that its window system's frame starts there, also before it is framed.
     void MoveFrameTo(QWidget* pDlg, QPoint frameTopLeft) const;
     // A dialog's size with the window system's frame, also before it is first shown.

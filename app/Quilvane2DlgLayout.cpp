@@ -9,6 +9,7 @@
 #include "app/TabCtrlDyn.h"
 #include "app/WindowFrame.h"
 #include "panels/ButtonKit.h"
+#include "panels/ButtonKitTemplates.h"
 #include "panels/DialogUnits.h"
 #include "panels/PanelGeometry.h"
 #include "platform/MulDiv.h"
@@ -134,17 +135,6 @@ void CQuilvane2Dlg::LayOut()
     m_pWnd->setFixedSize(window);
 }
 
-namespace
-{
-
-QRect WorkArea(const QWidget* window)
-{
-    const QScreen* screen = window->screen();
-    return screen ? screen->availableGeometry() : QRect();
-}
-
-} // namespace
-
 // The window system's frame of a dialog: before the window manager has framed it, the main window's
 // decorations stand in for its own. A dialog not shown yet takes now the size its showing would give it.
 QSize CQuilvane2Dlg::DialogFrameSize(QWidget* pDlg) const
@@ -176,6 +166,12 @@ QMargins CQuilvane2Dlg::StandInFrameMargins() const
 // theme border to pad with; the caption step is the main window's title bar.
 void CQuilvane2Dlg::DockDialogBeside(QWidget* pDlg)
 {
+    if (m_pWnd)
+        DockDialogBeside(pDlg, WindowFrame(*m_pWnd));
+}
+
+void CQuilvane2Dlg::DockDialogBeside(QWidget* pDlg, const QRect& main)
+{
     if (!m_pWnd || !pDlg)
         return;
     std::optional<QRect> kit;
@@ -184,9 +180,8 @@ void CQuilvane2Dlg::DockDialogBeside(QWidget* pDlg)
     std::optional<QRect> sheet;
     if (g_pActivePropSheet && g_pActivePropSheet != pDlg && g_pActivePropSheet->isVisible())
         sheet = WindowFrame(*g_pActivePropSheet);
-    const QRect main = WindowFrame(*m_pWnd);
     const int caption = m_pWnd->geometry().top() - main.top();
-    MoveFrameTo(pDlg, DockedDialogPosition(WorkArea(m_pWnd.get()), main, kit, DialogFrameSize(pDlg), caption, sheet));
+    MoveFrameTo(pDlg, DockedDialogPosition(WorkAreaOf(*m_pWnd), main, kit, DialogFrameSize(pDlg), caption, sheet));
     pDlg->raise();
 }
 
@@ -206,7 +201,7 @@ void CQuilvane2Dlg::PositionDialogAt(QWidget* pDlg, const RECT& rcAnchor, bool b
 {
     if (!pDlg)
         return;
-    const QRect work = WorkArea(m_pWnd ? m_pWnd.get() : pDlg);
+    const QRect work = WorkAreaOf(m_pWnd ? *m_pWnd : *pDlg);
     const QSize size = DialogFrameSize(pDlg);
     int x = rcAnchor.right - size.width() / 2;
     if (x + size.width() > work.right() + 1)
@@ -246,13 +241,16 @@ void CQuilvane2Dlg::PositionViewerDialog(QWidget* pDlg)
 
 CScreenDialogMetrics::CScreenDialogMetrics(std::function<QSize()> workArea) : m_workArea(std::move(workArea)) {}
 
-// The main window as LayOut makes it around the panel template, with a menu bar of one line and its caption.
-QSize CScreenDialogMetrics::TemplateSize(UINT, int pointSize)
+// The main window as LayOut makes it around the panel template, with a menu bar of one line and its caption;
+// the button kit at its dialog units, with its caption.
+QSize CScreenDialogMetrics::TemplateSize(UINT templateId, int pointSize)
 {
     QFont font = QApplication::font();
     font.setPointSize(pointSize);
     const QFontMetrics metrics(font);
     const QStyle* style = QApplication::style();
+    if (templateId == IDD_BUTTON_KIT)
+        return DialogUnitsToPixels(kKitDialogUnits, font) + QSize(0, style->pixelMetric(QStyle::PM_TitleBarHeight));
     const QSize strip = TabStripSize(style, metrics, DialogUnitsToPixels(kPanelTemplateSize, font));
     const int menuBar = metrics.height() + 2 * (style->pixelMetric(QStyle::PM_MenuBarVMargin) +
                                                 style->pixelMetric(QStyle::PM_MenuBarPanelWidth));

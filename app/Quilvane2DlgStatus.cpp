@@ -1,6 +1,7 @@
 // The main window's bottom row and its place on the desktop: the status line with its timed messages, the
 // send and receive lamps, the window timers, the tray icon, minimising, closing and restoring.
 #include "app/AppGlobals.h"
+#include "app/DialogPlacement.h"
 #include "app/Guidance.h"
 #include "app/MainDialogWindow.h"
 #include "app/MainDlgIds.h"
@@ -298,9 +299,10 @@ void CQuilvane2Dlg::RestoreWindowPlace()
     if (!left || !top)
         return;
     const QPoint at{int(LONG(*left)), int(LONG(*top))};
+    // A window grown since (a larger window size) is moved back onto the work area.
     for (const QScreen* screen : QGuiApplication::screens()) {
         if (screen->availableGeometry().contains(at)) {
-            m_pWnd->move(at);
+            m_pWnd->move(FrameOnWorkArea(screen->availableGeometry(), QRect(at, m_pWnd->frameGeometry().size())));
             return;
         }
     }

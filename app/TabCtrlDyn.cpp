@@ -4,6 +4,7 @@
 #include "panels/IRDevice.h"
 
 #include <QHash>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyleOptionTab>
 #include <QStylePainter>
@@ -70,19 +71,40 @@ protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         QTabBar::mousePressEvent(event);
-        if (event->button() != Qt::RightButton || !g_bLearnMode || (event->modifiers() & Qt::ControlModifier) ||
-            g_pClickSink)
+        if (event->button() != Qt::RightButton || (event->modifiers() & Qt::ControlModifier) || !MenuOpens())
             return;
         const int hit = tabAt(event->position().toPoint());
-        if (hit >= 0 && hit == currentIndex() && m_owner.onContextMenu)
+        if (hit >= 0 && hit == currentIndex())
             m_owner.onContextMenu(event->globalPosition().toPoint());
         event->accept();
     }
 
-    // The tabs have a menu of their own, not the window's.
-    void contextMenuEvent(QContextMenuEvent* event) override { event->accept(); }
+    // The tabs have a menu of their own, not the window's; the Menu key opens it at the selected tab.
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        event->accept();
+        if (event->reason() == QContextMenuEvent::Keyboard)
+            OpenMenuAtCurrentTab();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+            event->accept();
+            OpenMenuAtCurrentTab();
+            return;
+        }
+        QTabBar::keyPressEvent(event);
+    }
 
 private:
+    bool MenuOpens() const { return g_bLearnMode && !g_pClickSink && m_owner.onContextMenu; }
+    void OpenMenuAtCurrentTab() const
+    {
+        if (currentIndex() >= 0 && MenuOpens())
+            m_owner.onContextMenu(mapToGlobal(tabRect(currentIndex()).center()));
+    }
+
     QFont ItemFont(int index) const
     {
         QFont itemFont = font();

@@ -4,6 +4,7 @@
 #include "editors/SignalText.h"
 #include "platform/WindowMessages.h"
 
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -32,6 +33,8 @@ CSigEntry::CSigEntry(QWidget* pParent) : CEditorDialog(IDD, pParent), m_edText(n
     m_edText->setObjectName(QString::number(IDC_TEXT));
     m_edText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_edText->setMinimumSize(320, 110);
+    m_edText->setTabChangesFocus(true);
+    m_edText->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_edText);
     layout->addLayout(OkCancelRow());
@@ -44,6 +47,22 @@ void CSigEntry::OnOpen()
     setWindowTitle(windowTitle() + QLatin1String(CaptionSuffix(form)));
     m_edText->setPlainText(m_strText);
     m_strShown = m_edText->toPlainText();
+}
+
+bool CSigEntry::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_edText && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers held = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (held == Qt::NoModifier)
+                accept();
+            else if (held == Qt::ControlModifier)
+                m_edText->insertPlainText(QStringLiteral("\n"));
+            return held == Qt::NoModifier || held == Qt::ControlModifier;
+        }
+    }
+    return CEditorDialog::eventFilter(watched, event);
 }
 
 void CSigEntry::accept()

@@ -2,7 +2,8 @@
 // Manual signal entry (template 145, "Manual Signal Entry"): the IR timing of a signal as text in one of three
 // forms, edited in place. OK converts the text back into the same signal: a Pronto or "sendir" text only after
 // a trial decode gave something, a byte list whenever it reads; a refused text is explained in a message that
-// names the word at fault, and the dialog stays open. OK on the text as shown, and Cancel, change nothing.
+// names the word at fault, and the dialog stays open. OK on the text as shown, and Cancel, change nothing. As in a
+// dialog's text box, Tab moves the focus on and Enter presses OK; Ctrl+Enter breaks the line.
 #include "editors/EditorDialog.h"
 
 #include <QString>
@@ -32,6 +33,7 @@ public:
 
 protected:
     void OnOpen() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowFault(const SignalTextFault& fault);

@@ -12,6 +12,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/MulDiv.h"
 
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -200,6 +201,17 @@ void CButtonGroupView::mousePressEvent(QMouseEvent* event)
               true);
     else if (event->button() == Qt::RightButton && !IsStateGroup() && GroupMenuOpens())
         OpenContextMenu(event->globalPosition().toPoint());
+}
+
+void CButtonGroupView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (GroupMenuOpens())
+        OpenContextMenu(event->globalPos());
 }
 
 bool CButtonGroupView::IsStateGroup() const

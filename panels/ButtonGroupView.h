@@ -54,6 +54,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // From the keyboard (the panel hands it on): the menu the right button opens.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void Press(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons, QPoint point, QPoint globalPos,

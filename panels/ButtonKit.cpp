@@ -47,6 +47,14 @@ protected:
     }
 };
 
+// An icon image larger than the size chosen for the button (an image list may hold none of that size) is
+// drawn smaller, inside the button's frame.
+QSize KitIconDrawnSize(QSize image, QSize client)
+{
+    const int side = std::max(1, std::min(client.width(), client.height()) - 2);
+    return image.scaled(image.boundedTo(QSize(side, side)), Qt::KeepAspectRatio);
+}
+
 // The window shows the template's icon also while disabled, as the templates are.
 QIcon KitIcon(int iconCode, QSize client)
 {
@@ -145,10 +153,11 @@ QWidget* CButtonKit::MakeTemplateWindow(const KitControl& control)
     if (LooksLikePushButton(control.style)) {
         auto* button = new QPushButton(control.text, this);
         if (control.style & BS_ICON) {
-            const QIcon icon = KitIcon(control.userValue, QRectOf(control.rect).size());
+            const QSize client = QRectOf(control.rect).size();
+            const QIcon icon = KitIcon(control.userValue, client);
             button->setIcon(icon);
             if (!icon.isNull())
-                button->setIconSize(icon.availableSizes().value(0));
+                button->setIconSize(KitIconDrawnSize(icon.availableSizes().value(0), client));
         }
         window = button;
     } else {

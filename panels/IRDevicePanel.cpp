@@ -11,6 +11,8 @@
 #include "panels/UserButtonView.h"
 #include "platform/VirtualKeys.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
@@ -92,6 +94,8 @@ void CIRDevicePanel::keyPressEvent(QKeyEvent* event)
     const int key = event->key();
     if (key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta)
         return;
+    if (ButtonHost().IsLearnMode() && LearnModeKey(*event))
+        return;
     WIN_KEY win;
     if (!WinKeyFromQt(key, event->modifiers() & Qt::KeypadModifier, win))
         return;
@@ -120,6 +124,101 @@ void CIRDevicePanel::keyPressEvent(QKeyEvent* event)
     m_device.ClickKeyTrigger(KeyTriggerCode(key, modifiers, event->nativeScanCode()));
     if (key == Qt::Key_F1 && !(modifiers & (Qt::ControlModifier | Qt::ShiftModifier)))
         PanelHost().Help(ButtonHost().IsLearnMode() ? kHelpLearnMode : kHelpPanel);
+}
+
+// Keys that edit rather than click: they reach the items and their menus.
+bool CIRDevicePanel::LearnModeKey(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers held = event.modifiers() & ~Qt::KeypadModifier;
+    const int key = event.key();
+    if (key == Qt::Key_F10 && held == Qt::ShiftModifier) {
+        OpenKeyboardMenu();
+        return true;
+    }
+    if (held & ~Qt::ShiftModifier)
+        return false;
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        // Past the last item (or the first) Tab goes on to the window's next control, the tab strip.
+        if (!MoveKeyboardItem(key == Qt::Key_Tab ? 1 : -1, false))
+            focusNextPrevChild(key == Qt::Key_Tab);
+        return true;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        MoveKeyboardItem(1, true);
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        MoveKeyboardItem(-1, true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+CQuilvaneButton* CIRDevicePanel::KeyboardItem() const
+{
+    if (m_nKeyboardItem < 0 || m_nKeyboardItem >= m_device.GetItemCount())
+        return nullptr;
+    return dynamic_cast<CQuilvaneButton*>(m_device.GetItemAt(m_nKeyboardItem));
+}
+
+void CIRDevicePanel::HighlightKeyboardItem(bool bOn)
+{
+    if (CQuilvaneButton* item = KeyboardItem())
+        item->SetHighlight(bOn);
+}
+
+// From none to the first item or the last; past the end around to the other end, or else to none (FALSE).
+bool CIRDevicePanel::MoveKeyboardItem(int step, bool bWrap)
+{
+    const int count = m_device.GetItemCount();
+    HighlightKeyboardItem(false);
+    const bool bFromNone = m_nKeyboardItem < 0 || m_nKeyboardItem >= count;
+    const int next = bFromNone ? (step > 0 ? 0 : count - 1) : m_nKeyboardItem + step;
+    m_nKeyboardItem = next >= 0 && next < count ? next : (bWrap && count ? (next + count) % count : -1);
+    HighlightKeyboardItem(true);
+    return m_nKeyboardItem >= 0;
+}
+
+// The item's menu opens at its middle, as its right-click would; the item's window decides whether it opens.
+void CIRDevicePanel::OpenKeyboardMenu()
+{
+    QWidget* window = KeyboardItem() ? ItemWindowOf(m_device.GetItemAt(m_nKeyboardItem)) : nullptr;
+    if (!window) {
+        ShowContextMenu(mapToGlobal(rect().center()), rect().center());
+        return;
+    }
+    const QPoint middle = window->rect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, middle, window->mapToGlobal(middle));
+    QCoreApplication::sendEvent(window, &menu);
+}
+
+// The Menu key: in Learn Mode the panel's and its items' menus, else the window's own.
+void CIRDevicePanel::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() != QContextMenuEvent::Keyboard || !ButtonHost().IsLearnMode()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    OpenKeyboardMenu();
+}
+
+void CIRDevicePanel::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (ButtonHost().IsLearnMode())
+        HighlightKeyboardItem(true);
+}
+
+// A menu highlights its item itself and gives the highlight back.
+void CIRDevicePanel::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason)
+        HighlightKeyboardItem(false);
 }
 
 void CIRDevicePanel::keyReleaseEvent(QKeyEvent* event)

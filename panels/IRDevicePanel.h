@@ -3,12 +3,16 @@
 // the device's panel colour, carries the windows of the device's items, and takes the keyboard and mouse on
 // the panel: Ctrl+digit and Ctrl+arrow select tabs, the wheel steps through them, other keys click the
 // device's buttons by their key triggers, Alt and a key open the main menu, Escape is swallowed; in Learn
-// Mode Ctrl-drag moves every item at once and the right button opens the panel's menu.
+// Mode Ctrl-drag moves every item at once and the right button opens the panel's menu. In Learn Mode the
+// keyboard reaches the items too: Tab, Shift+Tab and the arrows move a highlight from item to item (Tab on past
+// the last to the tab strip), and Shift+F10 or the Menu key opens the menu of the item highlighted (the panel's
+// own when none is).
 #include "platform/WinTypes.h"
 
 #include <QWidget>
 
 class CIRDevice;
+class CQuilvaneButton;
 class QMenu;
 
 class CIRDevicePanel : public QWidget
@@ -36,8 +40,16 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    bool LearnModeKey(const QKeyEvent& event);
+    bool MoveKeyboardItem(int step, bool bWrap);
+    void OpenKeyboardMenu();
+    CQuilvaneButton* KeyboardItem() const;
+    void HighlightKeyboardItem(bool bOn);
     void ShowContextMenu(QPoint globalPos, QPoint point);
     void EndMoveAll(QPoint point);
     QPoint ClampToClip(QPoint globalPos) const;
@@ -45,5 +57,6 @@ private:
 
     CIRDevice& m_device;
     QMenu* m_pMenu = nullptr;
-    QRect m_rcClip; // global: where the pointer may go while every item moves
+    QRect m_rcClip;           // global: where the pointer may go while every item moves
+    int m_nKeyboardItem = -1; // the item the keys have reached in Learn Mode
 };

@@ -16,6 +16,7 @@
 #include "panels/TipText.h"
 #include "panels/UserButton.h"
 
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -352,6 +353,16 @@ void CUserButtonView::mouseReleaseEvent(QMouseEvent* event)
         const WORD code = WORD(((modifiers & Qt::ControlModifier) ? 1 : 0) | ((modifiers & Qt::ShiftModifier) ? 2 : 0));
         m_button.Click(0, code, 0);
     }
+}
+
+void CUserButtonView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    ShowContextMenu(event->globalPos(), Qt::NoModifier);
 }
 
 void CUserButtonView::ShowContextMenu(QPoint globalPos, Qt::KeyboardModifiers modifiers)

@@ -51,6 +51,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    // From the keyboard (the panel hands it on): the menu the right button opens.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     int EdgesAt(QPoint point) const;

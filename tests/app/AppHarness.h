@@ -46,8 +46,16 @@ public:
             onStart();
         return true;
     }
+    bool ReplaceProcess(const QString& program, const QStringList& arguments) override
+    {
+        m_journal->append(QStringLiteral("replace ") + (QStringList(program) + arguments).join('|'));
+        if (onStart)
+            onStart();
+        return replaces;
+    }
 
     QList<BoxShown> boxes;
+    bool replaces = true;         // false: the process cannot be replaced
     QString pickAnswer;           // what the file prompt gives: a path, or empty for Cancel
     std::function<void()> onPick; // what happens while the file prompt is open
     std::function<void()> onStart;

@@ -38,12 +38,6 @@ protected:
         m_env.insert("QVN4_TEST_RESTARTS", Path("restarts"));
         SetRestarts(0);
     }
-    void TearDown() override
-    {
-        for (qint64 pid : m_detached) // relaunched programs the test did not see end
-            kill(pid_t(pid), SIGKILL);
-    }
-
     QString Path(const QString& name) const { return m_dir.filePath(name); }
 
     void SetRestarts(int count)
@@ -140,18 +134,8 @@ protected:
         return {};
     }
 
-    // Waits until the process of pid has ended.
-    bool WaitForEnd(qint64 pid)
-    {
-        const QDeadlineTimer deadline(kWaitMs);
-        while (kill(pid_t(pid), 0) == 0 && !deadline.hasExpired())
-            QThread::msleep(20);
-        return kill(pid_t(pid), 0) != 0;
-    }
-
     QTemporaryDir m_dir;
     QProcessEnvironment m_env;
-    QList<qint64> m_detached;
 };
 
 const QString kHost = QStringLiteral(QVN4_TEST_APPHOST);
@@ -183,27 +167,26 @@ TEST_F(AppProcess, SecondStartRestoresTheFirstAndEnds)
         << "the second start never ran a window";
 }
 
-TEST_F(AppProcess, RelaunchGetsTheSameArgumentsAndIsNotRefused)
+// The relaunch takes the place of the process that asked for it: the same process id (and so the same terminal
+// and parent), the same arguments, and its lock is not refused.
+TEST_F(AppProcess, RelaunchReplacesTheProcessWithTheSameArguments)
 {
     SetRestarts(1);
     const QStringList arguments = {"two words", "-platform", "offscreen", "ünïcode", ""};
     auto first = Start(kHost, arguments);
-    const QString firstPid = QString::number(first->processId());
+    const QString pid = QString::number(first->processId());
+    const QString run = "run " + pid + " " + arguments.join('|');
+    const QDeadlineTimer deadline(kWaitMs);
+    while (Journal().count(run) < 2 && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_EQ(Journal(), QStringList({run, run}));
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    EXPECT_EQ(Run(kHost, {}), 0);
     EXPECT_TRUE(first->waitForFinished(kWaitMs));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
-
-    const QString shown = QRegularExpression::escape(arguments.join('|'));
-    const QStringList relaunched = WaitForLine("run (?!" + firstPid + " )(\\d+) " + shown);
-    ASSERT_EQ(relaunched.size(), 2);
-    const qint64 pid = relaunched[1].toLongLong();
-    m_detached.append(pid);
-    EXPECT_EQ(Journal().value(0), "run " + firstPid + " " + arguments.join('|'));
-
-    EXPECT_EQ(Run(kHost, {}), 0);
-    WaitForLine("restored " + relaunched[1] + " shown");
-    EXPECT_TRUE(WaitForEnd(pid));
-    EXPECT_EQ(Journal().size(), 3);
+    EXPECT_EQ(Journal().value(2), "restored " + pid + " shown");
 }
 
 TEST_F(AppProcess, CrashedInstanceDoesNotBlockTheNextStart)

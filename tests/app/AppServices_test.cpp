@@ -3,10 +3,12 @@
 #include "app/Quilvane2App.h"
 #include "app/SystemInfo.h"
 #include "app/WaitBoxView.h"
+#include "panels/ButtonKitTemplates.h"
 #include "platform/EventLog.h"
 #include "platform/ResString.h"
 #include "platform/Settings.h"
 
+#include "ScopedXdgDesktop.h"
 #include "fakes/UrlRecorder.h"
 #include "support/QtPrinters.h"
 
@@ -64,9 +66,12 @@ private:
 class CPinnedMetrics : public IDialogMetrics
 {
 public:
-    explicit CPinnedMetrics(QSize workArea) : m_workArea(workArea) {}
+    // The main window 60 x 40 pixels a point, the kit kitPerPoint.
+    explicit CPinnedMetrics(QSize workArea, QSize kitPerPoint = {}) : m_workArea(workArea), m_kit(kitPerPoint) {}
     QSize TemplateSize(UINT templateId, int pointSize) override
     {
+        if (templateId == IDD_BUTTON_KIT)
+            return m_kit * pointSize;
         measured.append({int(templateId), pointSize});
         return {pointSize * 60, pointSize * 40};
     }
@@ -76,6 +81,7 @@ public:
 
 private:
     QSize m_workArea;
+    QSize m_kit;
 };
 
 } // namespace
@@ -147,6 +153,7 @@ TEST(EventLog, WrittenOnlyWithTheOptionSetAndTheSourceRegistered)
 
 TEST(Help, ContextsOpenTheirAnchorOnTheShippedPage)
 {
+    const CScopedXdgDesktop noBrowser; // the desktop opens the page
     CUrlRecorder browser(QStringLiteral("file"));
     g_strProgramFolder = QStringLiteral("/opt/quilvane2");
     CQuilvane2App app;
@@ -193,6 +200,19 @@ TEST(FontScale, TheProgramMeasuresItsOwnMainWindow)
     app.SetDialogMetrics(nullptr);
     EXPECT_GE(app.ScaleDialogFont(IDD_QUILVANE2_DIALOG), 14);
     EXPECT_TRUE(pinned.measured.isEmpty());
+}
+
+// The kit at the same size goes beside the window, not over its panel.
+TEST(FontScale, FitLeavesRoomForTheKitBesideTheWindow)
+{
+    CQuilvane2App app;
+    app.m_nFontScale = 4;
+    CPinnedMetrics metrics(QSize(1200, 2000), QSize(20, 30)); // 60 + 20 pixels a point across: 15 points
+    app.SetDialogMetrics(&metrics);
+    EXPECT_EQ(app.ScaleDialogFont(IDD_QUILVANE2_DIALOG), 15);
+    CPinnedMetrics tall(QSize(2000, 800), QSize(20, 60)); // the kit's height is no matter: beside, not below
+    app.SetDialogMetrics(&tall);
+    EXPECT_EQ(app.ScaleDialogFont(IDD_QUILVANE2_DIALOG), 20);
 }
 
 TEST(FontScale, FitStaysWithinFourteenToThirtyThree)

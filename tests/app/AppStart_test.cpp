@@ -184,7 +184,7 @@ TEST(AppStart, ShutdownOrderAndRelaunch)
         "close driver 4; " + closing,
         "delete driver 4",
         "event 2 0x101 ''",
-        "start " + (QStringList(QCoreApplication::applicationFilePath()) + arguments).join('|'),
+        "replace " + (QStringList(QCoreApplication::applicationFilePath()) + arguments).join('|'),
         "starting; key library freed, icon pack freed, event source released, lock free",
         "destroy main window object",
     };
@@ -200,6 +200,33 @@ TEST(AppStart, NoRelaunchUnlessAsked)
     CAppHarness h;
     h.Start({"/x"});
     EXPECT_TRUE(h.journal.filter("start ").isEmpty());
+    EXPECT_TRUE(h.journal.filter("replace ").isEmpty());
+}
+
+// A restart asked for and then a signal: the program ends and does not start again.
+TEST(AppStart, NoRelaunchWhenTheProgramIsEndedFromOutside)
+{
+    CAppHarness h;
+    h.whileRunning = [&h] {
+        h.app.m_bRestart = true;
+        BeginProgramEnd();
+    };
+    h.Start({"/x"});
+    EXPECT_TRUE(h.journal.filter("replace ").isEmpty());
+    EXPECT_TRUE(h.journal.filter("start ").isEmpty());
+}
+
+// Where the process cannot be replaced, the new program still starts, as a process of its own.
+TEST(AppStart, RelaunchStartsAProcessWhenThisOneCannotBeReplaced)
+{
+    CAppHarness h;
+    h.shell->replaces = false;
+    h.whileRunning = [&h] { h.app.m_bRestart = true; };
+    h.Start({"/x"});
+    const QString command = QStringList{QCoreApplication::applicationFilePath(), "/x"}.join('|');
+    const qsizetype replaced = h.journal.indexOf("replace " + command);
+    ASSERT_GE(replaced, 0);
+    EXPECT_EQ(h.journal.value(replaced + 1), "start " + command);
 }
 
 // Ctrl+C or SIGTERM during the start-up goes no further than the main window; during the main window's run it

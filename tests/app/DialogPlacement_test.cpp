@@ -69,4 +69,27 @@ TEST(DialogPlacement, WithNoRoomAnywhereTheDialogStaysOnTheScreen)
     }
 }
 
+// The main window moved onto the work area as little as it takes, and aside for the kit where both fit.
+TEST(DialogPlacement, MainWindowOnTheWorkAreaWithRoomForTheKit)
+{
+    const QRect work(0, 0, 1280, 998);
+    const struct {
+        const char* what;
+        QRect main;
+        int kit;
+        QPoint expected;
+    } cases[] = {
+        {"on the work area, room at the right", {100, 100, 700, 600}, 400, {100, 100}},
+        {"room at the left only", {500, 100, 700, 600}, 400, {500, 100}},
+        {"centred with room at neither side", {265, 129, 740, 690}, 500, {40, 129}},
+        {"hanging below the task bar", {100, 500, 700, 600}, 0, {100, 398}},
+        {"too wide for both: the window alone stays", {300, 0, 1000, 900}, 500, {280, 0}},
+        {"larger than the work area", {-50, -20, 1400, 1100}, 0, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FrameOnWorkArea(work, c.main, c.kit), c.expected);
+    }
+}
+
 } // namespace

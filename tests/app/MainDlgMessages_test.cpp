@@ -1,5 +1,6 @@
 #include "MainDlgHarness.h"
 
+#include "ScopedXdgDesktop.h"
 #include "app/AppGlobals.h"
 #include "app/MainDialogWindow.h"
 #include "app/MainDlgIds.h"
@@ -350,6 +351,7 @@ TEST(MainDlgMenus, PointingAtAnItemShowsItsHelpUntilTheMenuCloses)
 
 TEST(MainDlgMenus, HelpAboutAndTheWebSite)
 {
+    const CScopedXdgDesktop noBrowser; // the desktop opens the pages
     CMainDlgHarness h;
     ASSERT_TRUE(h.Start());
     CUrlRecorder files("file");

@@ -1,6 +1,6 @@
 #pragma once
 // A desktop of the test's own: the XDG folders point into a temporary folder for the object's life (data,
-// sys, config and etc below it), and the desktop's name is unset.
+// sys, config and etc below it), and the desktop's name and the user's browser ($BROWSER) are unset.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -49,8 +49,8 @@ public:
     }
 
 private:
-    static constexpr const char* kVariables[] = {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
-                                                 "XDG_CURRENT_DESKTOP"};
+    static constexpr const char* kVariables[] = {"XDG_DATA_HOME",   "XDG_DATA_DIRS",       "XDG_CONFIG_HOME",
+                                                 "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP", "BROWSER"};
     struct Saved {
         const char* name;
         QByteArray value;

@@ -12,7 +12,9 @@ namespace
 QString TestName()
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return QString::fromLatin1(info->test_suite_name()) + '.' + QString::fromLatin1(info->name());
+    // A parameterised test's name holds a slash before its parameter.
+    QString name = QString::fromLatin1(info->test_suite_name()) + '.' + QString::fromLatin1(info->name());
+    return name.replace('/', '-');
 }
 
 QString Describe(const XClientWindow& window)
@@ -26,7 +28,7 @@ QString Describe(const XClientWindow& window)
 void DesktopScenario::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
-    m_desktop = std::make_unique<CXDesktop>();
+    m_desktop = std::make_unique<CXDesktop>(WindowManagerName());
     ASSERT_TRUE(m_desktop->Error().isEmpty()) << m_desktop->Error().toStdString();
     m_bus = std::make_unique<CPrivateSessionBus>(m_dir.filePath("bus"));
     ASSERT_FALSE(m_bus->Address().isEmpty()) << "no session bus of the test's own";
@@ -48,6 +50,8 @@ bool DesktopScenario::StartProgram()
 {
     m_program.reset();
     m_program = std::make_unique<CProgramRun>(m_desktop->DisplayName(), m_dir.path(), m_bus->Address());
+    for (auto it = m_programVariables.cbegin(); it != m_programVariables.cend(); ++it)
+        m_program->SetVariable(it.key(), it.value());
     if (!m_program->Start()) {
         ADD_FAILURE() << "the program did not start: " << QVN4_PROGRAM;
         return false;
@@ -156,6 +160,15 @@ bool DesktopScenario::DropKitButton(const XClientWindow& kit, QPoint spot)
 {
     m_desktop->Drag(kit.client.topLeft() + kKitButton, OnMain(spot));
     return Step("kit ghost gone", [&] { return m_desktop->OpenMenus().isEmpty(); });
+}
+
+std::optional<XClientWindow> DesktopScenario::OpenFromMenu(const char* menu, const char* item, const QString& title)
+{
+    m_desktop->Key(menu, {"Alt_L"});
+    if (!Step("menu", [&] { return !m_desktop->OpenMenus().isEmpty(); }))
+        return std::nullopt;
+    m_desktop->Key(item);
+    return WaitForWindow(title);
 }
 
 bool DesktopScenario::ChooseMenuItem(QPoint rightClickAt, QPoint item)

@@ -1,11 +1,13 @@
 #pragma once
-// A new user's desktop for one test: an X server with openbox, a session bus and a folder of the test's own,
+// A new user's desktop for one test: an X server with a window manager (openbox unless the scenario names
+// another), a session bus and a folder of the test's own,
 // the real program started (and started again) in them, and steps that wait for what the user would see.
 // A step that does not come true saves a screenshot into the tests' output folder and fails the test.
 #include "ProgramRun.h"
 #include "XDesktop.h"
 #include "support/PrivateSessionBus.h"
 
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -15,6 +17,7 @@ class DesktopScenario : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    virtual QString WindowManagerName() const { return CXDesktop::kOpenbox; }
 
     // Starts the program and waits for its main window.
     bool StartProgram();
@@ -44,6 +47,8 @@ protected:
     QPoint OnMain(QPoint spot) const { return MainWindow()->client.topLeft() + spot; }
     // Drags the kit's plain button onto the panel, in Learn Mode.
     bool DropKitButton(const XClientWindow& kit, QPoint spot = kDropSpot);
+    // A dialog of a menu, by the menu's and the item's keys.
+    std::optional<XClientWindow> OpenFromMenu(const char* menu, const char* item, const QString& title);
     // A right-click and a click on an item of the menu it opened.
     bool ChooseMenuItem(QPoint rightClickAt, QPoint item);
     // A new user's way to a button's property sheet, in Learn Mode: a button dragged from the kit onto the panel,
@@ -54,6 +59,8 @@ protected:
     std::unique_ptr<CPrivateSessionBus> m_bus;
     std::unique_ptr<CProgramRun> m_program;
     QTemporaryDir m_dir;
+    // Added to the program's environment at each start.
+    QMap<QString, QString> m_programVariables;
 
     // Learn Mode on or off through the File menu's item, as the window manager keeps Alt+Space.
     bool LearnModeFromFileMenu();
@@ -64,3 +71,13 @@ protected:
 private:
     int m_step = 0;
 };
+
+// A scenario run under each window manager the program is tested with (kEveryWindowManager).
+class AnyWindowManager : public DesktopScenario, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    QString WindowManagerName() const override { return GetParam(); }
+};
+#define INSTANTIATE_UNDER_EVERY_WINDOW_MANAGER(Suite)                                                                  \
+    INSTANTIATE_TEST_SUITE_P(, Suite, ::testing::Values(CXDesktop::kOpenbox, CXDesktop::kIceWM),                       \
+                             [](const ::testing::TestParamInfo<const char*>& info) { return info.param; })

@@ -1,5 +1,6 @@
 // A new user's first steps with the program, on a desktop with a real window manager: Learn Mode, a button
-// dragged from the kit, its menu and property sheet, the dialogs of the menus, minimising, and a second start.
+// dragged from the kit, its menu and property sheet, the dialogs of the menus, and a second start (minimising
+// is EveryWindowManager_test's).
 #include "DesktopScenario.h"
 
 namespace
@@ -150,21 +151,6 @@ TEST_F(NewUser, PropertySheetReopensWhereItWasLeft)
         ASSERT_TRUE(sheet);
         EXPECT_EQ(sheet->frame.topLeft(), moved) << "reopened " << reopen + 1 << " times";
     }
-}
-
-// Minimised and restored through the window manager, the window gives Learn Mode back to Alt+L.
-TEST_F(NewUser, MinimiseAndRestoreKeepLearnModeAtHand)
-{
-    ASSERT_TRUE(StartProgram());
-    ASSERT_TRUE(EnterLearnMode());
-    const unsigned long main = MainWindow()->id;
-    m_desktop->Iconify(main);
-    ASSERT_TRUE(Step("minimised", [&] { return m_desktop->FindAny(kMainTitle)->iconic; }));
-    m_desktop->Activate(main);
-    ASSERT_TRUE(WaitForMainWindow());
-    m_desktop->Key("l", {"Alt_L"});
-    ASSERT_TRUE(WaitForWindowGone(kKitTitle));
-    ASSERT_TRUE(ExitProgram());
 }
 
 } // namespace

@@ -40,6 +40,13 @@ CProgramRun::~CProgramRun()
     m_process.waitForFinished(CXDesktop::kWaitMs);
 }
 
+void CProgramRun::SetVariable(const QString& name, const QString& value)
+{
+    QProcessEnvironment env = m_process.processEnvironment();
+    env.insert(name, value);
+    m_process.setProcessEnvironment(env);
+}
+
 bool CProgramRun::Start()
 {
     m_process.start(QStringLiteral(QVN4_PROGRAM), {});

@@ -13,7 +13,10 @@ public:
     CProgramRun(const CProgramRun&) = delete;
     CProgramRun& operator=(const CProgramRun&) = delete;
 
+    // A variable of the program's environment, for the next start.
+    void SetVariable(const QString& name, const QString& value);
     bool Start();
+    qint64 ProcessId() const { return m_process.processId(); }
     bool IsRunning() const { return m_process.state() != QProcess::NotRunning; }
     // Waits for the end; the exit status, -1 when it did not end or ended by a signal.
     int WaitForEnd(int timeoutMs);

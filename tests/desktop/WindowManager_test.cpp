@@ -10,16 +10,6 @@ namespace
 class WindowManager : public DesktopScenario
 {
 protected:
-    // A dialog of a menu, by the menu's and the item's keys.
-    std::optional<XClientWindow> OpenFromMenu(const char* menu, const char* item, const QString& title)
-    {
-        m_desktop->Key(menu, {"Alt_L"});
-        if (!Step("menu", [&] { return !m_desktop->OpenMenus().isEmpty(); }))
-            return std::nullopt;
-        m_desktop->Key(item);
-        return WaitForWindow(title);
-    }
-
     // A new start in Learn Mode, with a button's property sheet open.
     std::optional<XClientWindow> StartWithAPropertySheet()
     {

@@ -117,6 +117,7 @@ XClientWindow Describe(Display* dpy, Window window)
                            .contains(long(AtomOf(dpy, "_NET_WM_WINDOW_TYPE_DIALOG")));
     const QList<long> state = LongProperty(dpy, window, "WM_STATE", AtomOf(dpy, "WM_STATE"));
     described.iconic = !state.isEmpty() && state.first() == IconicState;
+    described.pid = LongProperty(dpy, window, "_NET_WM_PID", XA_CARDINAL).value(0);
     int x = 0, y = 0;
     Window child = 0;
     XTranslateCoordinates(dpy, window, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
@@ -130,7 +131,7 @@ XClientWindow Describe(Display* dpy, Window window)
 
 } // namespace
 
-CXDesktop::CXDesktop()
+CXDesktop::CXDesktop(const QString& windowManager)
 {
     if (m_server.Display().isEmpty()) {
         m_error = m_server.Error();
@@ -143,7 +144,7 @@ CXDesktop::CXDesktop()
         m_error = "no XTEST on " + m_server.Display();
         return;
     }
-    StartWindowManager();
+    StartWindowManager(windowManager);
 }
 
 CXDesktop::~CXDesktop()
@@ -159,29 +160,37 @@ CXDesktop::~CXDesktop()
 }
 
 // The manager is ready once it has put its check window on the root.
-void CXDesktop::StartWindowManager()
+void CXDesktop::StartWindowManager(const QString& name)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", m_server.Display());
+    env.insert("HOME", m_wmHome.path());
+    env.insert("ICEWM_PRIVCFG", m_wmHome.path());
     m_wm.setProcessEnvironment(env);
     m_wm.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_wm.setStandardOutputFile(QProcess::nullDevice());
-    m_wm.start("openbox", {"--sm-disable"});
+    m_wm.start(name, name == kOpenbox ? QStringList{"--sm-disable"} : QStringList{});
     if (!m_wm.waitForStarted(kWaitMs)) {
-        m_error = "openbox could not be started: " + m_wm.errorString();
+        m_error = name + " could not be started: " + m_wm.errorString();
         return;
     }
     const bool ready = WaitFor([this] {
         return !LongProperty(m_dpy, DefaultRootWindow(m_dpy), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).isEmpty();
     });
     if (!ready)
-        m_error = "openbox did not take the screen " + m_server.Display();
+        m_error = name + " did not take the screen " + m_server.Display();
 }
 
 QRect CXDesktop::Screen() const
 {
     return QRect(0, 0, DisplayWidth(m_dpy, DefaultScreen(m_dpy)), DisplayHeight(m_dpy, DefaultScreen(m_dpy)));
+}
+
+QRect CXDesktop::WorkArea() const
+{
+    const QList<long> area = LongProperty(m_dpy, DefaultRootWindow(m_dpy), "_NET_WORKAREA", XA_CARDINAL);
+    return area.size() >= 4 ? QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3])) : Screen();
 }
 
 QList<XClientWindow> CXDesktop::Clients() const

@@ -1,7 +1,7 @@
 #pragma once
-// A desktop of the test's own: an X server (Xvfb) with a real window manager (openbox) on it, and the test's
-// own connection, through which it finds windows as the window system knows them and drives them with real
-// input (XTest): the pointer, its buttons and the keyboard.
+// A desktop of the test's own: an X server (Xvfb) with a real window manager (openbox, or another one named)
+// on it, and the test's own connection, through which it finds windows as the window system knows them and
+// drives them with real input (XTest): the pointer, its buttons and the keyboard.
 #include "PrivateXServer.h"
 
 #include <QList>
@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,12 +20,13 @@ struct _XDisplay;
 struct XClientWindow {
     unsigned long id = 0;
     QString title;
-    QString wmClass; // the class part of WM_CLASS
-    QRect client;    // root coordinates
-    QRect frame;     // the client with the manager's decorations
+    QString wmClass;     // the class part of WM_CLASS
+    QRect client;        // root coordinates
+    QRect frame;         // the client with the manager's decorations
     bool dialog = false; // of the dialog type, not a normal window
     bool viewable = false;
     bool iconic = false;
+    long pid = 0; // _NET_WM_PID: the process that shows it
 
     // A point on the manager's title bar, where a user grabs or focuses the window.
     QPoint TitleBar() const { return QPoint(client.center().x(), (frame.top() + client.top()) / 2); }
@@ -33,7 +35,11 @@ struct XClientWindow {
 class CXDesktop
 {
 public:
-    CXDesktop();
+    // The window managers the scenarios run under; IceWM keeps a task bar at the bottom of the screen.
+    static constexpr const char* kOpenbox = "openbox";
+    static constexpr const char* kIceWM = "icewm";
+
+    explicit CXDesktop(const QString& windowManager = kOpenbox);
     ~CXDesktop();
     CXDesktop(const CXDesktop&) = delete;
     CXDesktop& operator=(const CXDesktop&) = delete;
@@ -42,6 +48,8 @@ public:
     QString Error() const { return m_error; }
     QString DisplayName() const { return m_server.Display(); }
     QRect Screen() const;
+    // The part of the screen the window manager leaves to windows (_NET_WORKAREA), the screen when it says none.
+    QRect WorkArea() const;
 
     // Managed top-level windows, mapped or iconic.
     QList<XClientWindow> Clients() const;
@@ -83,12 +91,13 @@ public:
     QList<unsigned long> Stacking() const;
 
 private:
-    void StartWindowManager();
+    void StartWindowManager(const QString& name);
     void SendRootMessage(unsigned long window, const char* type, long data0, long data1 = 0) const;
     void Pace() const;
 
     CPrivateXServer m_server{"1280x1024x24"};
     _XDisplay* m_dpy = nullptr;
     QProcess m_wm;
+    QTemporaryDir m_wmHome; // the manager's own settings folder: none of the user's
     QString m_error;
 };

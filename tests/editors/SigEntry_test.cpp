@@ -239,3 +239,25 @@ TEST_F(SigEntryTest, CancelChangesNothing)
     EXPECT_EQ(signal.Timing(), Bytes({10, 20}));
     EXPECT_EQ(signal.GetCarrier(), 0);
 }
+
+// As in a dialog's text box: Tab moves the focus to the buttons and Enter presses OK, typing neither; Ctrl+Enter
+// breaks the line.
+TEST_F(SigEntryTest, TabMovesOnAndEnterPressesOk)
+{
+    signal.SetData(Bytes({10, 20}), 0, false, false);
+    COpenEntry entry(signal, kModeByteList);
+    entry.dialog.activateWindow();
+    entry.Edit()->setFocus();
+    entry.Edit()->moveCursor(QTextCursor::End);
+    QTest::keyClick(entry.Edit(), Qt::Key_Tab);
+    EXPECT_FALSE(entry.Edit()->hasFocus()) << "Tab stayed in the text";
+    entry.Edit()->setFocus();
+    QTest::keyClick(entry.Edit(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(entry.Edit(), ",30");
+    EXPECT_EQ(entry.Text(), "0,10,20\n,30");
+    EXPECT_TRUE(entry.dialog.isVisible());
+    QTest::keyClick(entry.Edit(), Qt::Key_Return);
+    EXPECT_FALSE(entry.dialog.isVisible()) << "Enter did not reach OK";
+    EXPECT_EQ(entry.dialog.result(), IDOK);
+    EXPECT_EQ(signal.Timing(), Bytes({10, 20, 30}));
+}

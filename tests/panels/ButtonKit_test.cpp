@@ -244,3 +244,28 @@ TEST_F(ButtonKitDrag, ThePowerPairsShowAsPushButtonsInTheKitAndInTheGhost)
         EXPECT_EQ(device.GetItemCount(), 0) << "let go on the kit: nothing built";
     }
 }
+
+// At every window size's font the kit's icons are drawn inside their buttons, also from images larger than the
+// size chosen for the button.
+TEST_F(ButtonKitDrag, IconsStayInsideTheirButtonsAtEveryFontSize)
+{
+    constexpr int kIconSides[] = {16, 24, 32, 48, 64, 96, 128};
+    for (int code = 0; code < 20; ++code) {
+        for (int index = 0; index < int(std::size(kIconSides)); ++index)
+            panels.icons.insert(code * 100 + index, QImage(QSize(2, 2) * kIconSides[index], QImage::Format_ARGB32));
+    }
+    for (int points : {8, 10, 12, 14, 20, 33}) {
+        SCOPED_TRACE(points);
+        CButtonKit sized(&window, &target, QFont(QStringLiteral("DejaVu Sans"), points));
+        int icons = 0;
+        for (const QPushButton* button : sized.findChildren<QPushButton*>()) {
+            if (button->icon().isNull())
+                continue;
+            ++icons;
+            const QSize inside = button->size() - QSize(2, 2);
+            EXPECT_LE(button->iconSize().width(), inside.width()) << button->objectName().toStdString();
+            EXPECT_LE(button->iconSize().height(), inside.height()) << button->objectName().toStdString();
+        }
+        EXPECT_GT(icons, 0);
+    }
+}
