@@ -20,6 +20,7 @@
 #include "panels/ButtonCommands.h"
 #include "panels/ButtonGroup.h"
 #include "panels/ButtonGroupView.h"
+#include "panels/ButtonKit.h"
 #include "panels/ClickableHandle.h"
 #include "panels/IRDevice.h"
 #include "panels/IRDevicePanel.h"
@@ -778,11 +779,15 @@ TEST_F(SheetInProgram, TheSheetKeepsItsSizeAndStaysClearOfTheMainWindow)
     const QString longName = QStringLiteral("Power of the living room projector and its screen");
     // Room for the sheet beside the main window on the small screen of the tests.
     h.dlg->GetWindow()->move(0, 0);
+    if (CButtonKit* kit = h.dlg->GetButtonKit())
+        kit->move(0, WindowFrame(*h.dlg->GetWindow()).bottom() + 1);
     QSize opened;
     const auto clearOfMain = [&] {
         const QRect main = WindowFrame(*h.dlg->GetWindow());
         EXPECT_FALSE(WindowFrame(*Sheet()).intersects(main))
-            << ::testing::PrintToString(WindowFrame(*Sheet())) << " over " << ::testing::PrintToString(main);
+            << ::testing::PrintToString(WindowFrame(*Sheet())) << " over " << ::testing::PrintToString(main) << " kit "
+            << ::testing::PrintToString(WindowFrame(*h.dlg->GetButtonKit())) << " screen "
+            << ::testing::PrintToString(h.dlg->GetWindow()->screen()->availableGeometry());
     };
     for (const QString& label : {QStringLiteral("Power"), longName}) {
         SCOPED_TRACE(label.toStdString());
