@@ -51,13 +51,6 @@ int SyncFolder(const QString& folder)
     return result == EINVAL ? 0 : result;
 }
 
-// A link is written through: its target is replaced, the link stays.
-QString TargetOf(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.isSymLink() ? info.symLinkTarget() : path;
-}
-
 // The file's own permissions; a new file gets those the user's file-creation mask leaves of rw-rw-rw-.
 mode_t ModeFor(const QByteArray& target)
 {
@@ -109,9 +102,15 @@ int FillTemporary(int fd, const QByteArray& target, const QByteArray& bytes)
 
 } // namespace
 
+QString DurableTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isSymLink() ? info.symLinkTarget() : path;
+}
+
 bool WriteFileDurably(const QString& path, const QByteArray& bytes, QString* error)
 {
-    const QString target = TargetOf(path);
+    const QString target = DurableTarget(path);
     const QByteArray native = QFile::encodeName(target);
     QByteArray temporary = native + kTemporaryMark + "XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);

@@ -8,6 +8,9 @@
 // it to the disk, renames it over path and flushes the folder, so that the rename itself is on the disk too. A
 // link is written through to its target. On failure path is untouched, no temporary file is left, and error
 // (when given) says why.
+// The file a write of path replaces: a link's target (the link stays), else path itself.
+QString DurableTarget(const QString& path);
+
 bool WriteFileDurably(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 // Removes the temporary files that writes of the files in folder whose names match the wildcard left behind

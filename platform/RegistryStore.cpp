@@ -145,17 +145,11 @@ struct CRegistryKey::Store {
         open = CheckWritable();
     }
 
-    QString Target() const
-    {
-        const QFileInfo info(file);
-        return info.isSymLink() ? info.symLinkTarget() : file;
-    }
-
     // A save writes a new file beside the old one and renames it over, through a link to its target: the
     // file, when it exists, and the folder it lives in must take writes.
     bool CheckWritable()
     {
-        const QString target = Target();
+        const QString target = DurableTarget(file);
         QStringList writable{QFileInfo(target).absolutePath()};
         if (QFileInfo::exists(target))
             writable.prepend(target);
@@ -182,7 +176,7 @@ struct CRegistryKey::Store {
             return Fail(code, QStringLiteral("cannot take the lock %1: %2").arg(lockName, ErrnoText(code)));
         }
         // Under the lock no other save of the file runs: a temporary file beside it is what a killed one left.
-        const QFileInfo target(Target());
+        const QFileInfo target(DurableTarget(file));
         RemoveLeftoverTemporaries(target.absolutePath(), target.fileName());
         IniValues now;
         if (!Read(&now))
