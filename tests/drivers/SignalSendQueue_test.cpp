@@ -3,6 +3,7 @@
 #include "SendQueueTestUtil.h"
 #include "drivers/IRSignal.h"
 #include "fakes/FakeClock.h"
+#include "support/BoundedWait.h"
 #include "platform/Settings.h"
 
 #include <QList>
@@ -415,7 +416,7 @@ TEST_F(SendQueue, DestroyingASignalWithdrawsItsEntriesAndKeepsTheRestInOrder)
 
     doomed.reset();
     int added = 0;
-    while (Queue(a, s1) == 0)
+    while (added <= kSendRingSize && Queue(a, s1) == 0)
         ++added;
     EXPECT_EQ(added, kSendRingSize - 3) << "the ring closed up where entries left its middle";
     const QList<CIRSignal*> sent = SendAll();
@@ -434,14 +435,14 @@ TEST_F(SendQueue, DestroyingASignalBeingSentWaitsForTheSendToEnd)
     ASSERT_EQ(queue.PeekSignal(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), doomed);
 
     std::atomic<bool> destroyed{false};
-    std::thread owner([&] {
+    CBoundedThread owner([&] {
         delete doomed;
         destroyed = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(destroyed.load());
     queue.DeviceSent(0, true);
-    owner.join();
+    owner.Join("the destroy of a signal whose send ended");
     EXPECT_TRUE(destroyed.load());
     EXPECT_EQ(SendAll(), QList<CIRSignal*>{&other});
 }
@@ -482,21 +483,20 @@ TEST_F(SendQueue, WithdrawingAHeldSendEndsItsRepeat)
         EXPECT_FALSE(queue.IsHoldOwnerPressed(1));
 
         std::atomic<int> repeats{0};
-        std::thread worker([&] {
+        CBoundedThread worker([&] {
             while (queue.IsHoldOwnerPressed(0))
                 ++repeats;
             queue.DeviceSent(0, true);
         });
-        while (repeats.load() < 10)
-            std::this_thread::yield();
+        ASSERT_TRUE(WaitUntil([&] { return repeats.load() >= 10; })) << "the held send does not repeat";
         if (destroySignal) {
             delete sig;
-            worker.join();
+            worker.Join("the held send's end after its signal went");
             EXPECT_EQ(button->GetPendingSends(), 0);
             delete button;
         } else {
             delete button;
-            worker.join();
+            worker.Join("the held send's end after its button went");
             EXPECT_EQ(sig->GetPendingSends(), 0);
             delete sig;
         }
@@ -558,7 +558,7 @@ TEST_F(SendQueue, AnEntryWithdrawnWhileItIsSentIsLetGoAtOnce)
         EXPECT_FALSE(queue.IsHoldOwnerPressed(0));
         EXPECT_EQ(queue.PeekSignal(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
         end();
-        destroyed.wait();
+        AwaitOrEnd(destroyed, "the destroy of a withdrawn signal");
         Queue(dev, later);
         EXPECT_EQ(SendAll(), QList<CIRSignal*>{&later});
         queue.SetWorkerRunning(true);
@@ -660,7 +660,7 @@ TEST(SendQueueRealTimers, ProducersWorkerAndWithdrawalsRunTogether)
 
     std::atomic<bool> stop{false};
     std::atomic<int> sentKept[2] = {0, 0};
-    std::thread worker([&] {
+    CBoundedThread worker([&] {
         while (!stop.load()) {
             const int i = queue.GetNextReadyDevice();
             CIRSignal* sig =
@@ -677,9 +677,9 @@ TEST(SendQueueRealTimers, ProducersWorkerAndWithdrawalsRunTogether)
             queue.DeviceSent(i, true);
         }
     });
-    std::thread producers[2];
+    CBoundedThread producers[2];
     for (int k = 0; k < 2; ++k) {
-        producers[k] = std::thread([&, k] {
+        producers[k] = CBoundedThread([&, k] {
             for (int n = 0; n < kPerProducer; ++n)
                 queue.AddSignal(&devices[n % 3], &button, &kept[k], n % 3, 0, true, -2, 0, 0);
         });
@@ -691,11 +691,11 @@ TEST(SendQueueRealTimers, ProducersWorkerAndWithdrawalsRunTogether)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     for (auto& producer : producers)
-        producer.join();
+        producer.Join("a producer's sends");
     for (int n = 0; n < 20000 && (kept[0].GetPendingSends() || kept[1].GetPendingSends()); ++n)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = true;
-    worker.join();
+    worker.Join("the worker's end");
     queue.SetWorkerRunning(false);
     EXPECT_EQ(sentKept[0].load(), kPerProducer);
     EXPECT_EQ(sentKept[1].load(), kPerProducer);

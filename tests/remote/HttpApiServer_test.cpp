@@ -1,6 +1,7 @@
 #include "remote/HttpApiServer.h"
 
 #include "HttpTestClient.h"
+#include "support/BoundedWait.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,6 +72,18 @@ protected:
     {
         const HTTP_REQUEST* pRequest = nullptr;
         return m_server.ReceiveRequest(&pRequest, nullptr, dwMs) == HttpResult::IoPending && !pRequest;
+    }
+
+    // Receives, and so lets the server see its waiting requests' ages, until done() holds or the generous wait
+    // passes; false when a request came meanwhile or done() never held.
+    bool NothingReceivedUntil(const std::function<bool()>& done)
+    {
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (!done() && std::chrono::steady_clock::now() < tEnd) {
+            if (!NothingReceived(100))
+                return false;
+        }
+        return done();
     }
 
     std::future<HttpReply> OpenAndPollWithIdleAnswer(std::chrono::milliseconds idleAnswer)
@@ -328,11 +342,11 @@ TEST_F(HttpApiServerTest, ParkedRequestIsAnsweredLaterFromAnotherThreadWhileOthe
     EXPECT_EQ(poll.wait_for(0ms), std::future_status::timeout);
 
     const QByteArray abState = "{00000000-0000-0000-0000-000000000001}:1";
-    std::thread pusher([&] {
+    CBoundedThread pusher([&] {
         const HTTP_RESPONSE_OPTIONS options = BodyOptions(abState);
         EXPECT_EQ(Answer(parked.RequestId, 200, &options), HttpResult::Ok);
     });
-    pusher.join();
+    pusher.Join("the answer from another thread");
     const HttpReply answer = poll.get();
     EXPECT_EQ(answer.nStatus, 200);
     EXPECT_EQ(answer.abBody, abState);
@@ -434,19 +448,19 @@ TEST_F(HttpApiServerTest, CloseWhileADirectRouteRunsEndsItsRequest)
     std::atomic<DWORD> dwLateAnswer{0};
     m_server.SetDirectRoute([&](const HTTP_REQUEST& request) {
         entered.set_value();
-        released.wait();
+        AwaitOrEnd(released, "the test's release of the route");
         dwLateAnswer = m_server.SendResponse(request.RequestId, 200, "OK", nullptr);
         return true;
     });
     Open();
     auto reply = Post("/QVN4Web?Click={1}");
-    entered.get_future().wait();
-    std::thread closer([&] { m_server.Close(); });
-    // A closing server hands out nothing at once.
-    while (m_server.ReceiveRequest(nullptr, nullptr, 0) != HttpResult::InvalidHandle)
-        std::this_thread::sleep_for(1ms);
+    AwaitOrEnd(entered.get_future(), "the click's route");
+    CBoundedThread closer([&] { m_server.Close(); });
+    const bool bClosing =
+        WaitUntil([&] { return m_server.ReceiveRequest(nullptr, nullptr, 0) == HttpResult::InvalidHandle; });
     release.set_value();
-    closer.join();
+    closer.Join("the close, which waits for the route");
+    EXPECT_TRUE(bClosing) << "a closing server still hands out requests";
     EXPECT_EQ(dwLateAnswer.load(), HttpResult::ConnectionInvalid);
     EXPECT_EQ(reply.get().nStatus, 0);
 }
@@ -505,8 +519,8 @@ TEST_F(HttpApiServerTest, IdlePollIsAnsweredEmptyAfterTheLimit)
     auto poll = OpenAndPollWithIdleAnswer(300ms);
     const quint64 qwId = Receive().RequestId;
     // The waiting receive is what notices the age.
-    while (poll.wait_for(0ms) != std::future_status::ready)
-        ASSERT_TRUE(NothingReceived(100));
+    ASSERT_TRUE(NothingReceivedUntil([&] { return poll.wait_for(0ms) == std::future_status::ready; }))
+        << "the idle poll was not answered";
     const HttpReply reply = poll.get();
     EXPECT_EQ(reply.nStatus, 200);
     EXPECT_TRUE(reply.abBody.isEmpty());
@@ -539,8 +553,7 @@ TEST_F(HttpApiServerTest, ManyIdlePollsAreAllAnsweredEmptyInTurn)
             return poll.wait_for(0ms) == std::future_status::ready;
         });
     };
-    while (!allReady())
-        ASSERT_TRUE(NothingReceived(100));
+    ASSERT_TRUE(NothingReceivedUntil(allReady)) << "not every idle poll was answered";
     for (int i = 0; i < kPolls; ++i) {
         const HttpReply reply = polls[size_t(i)].get();
         EXPECT_EQ(reply.nStatus, i == 5 ? 0 : 200) << i;
@@ -889,6 +902,8 @@ TEST_F(HttpApiServerTest, AnswerKeepsTheConnectionOpenForTheNextRequest)
     address.sin_port = htons(m_server.Port());
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const timeval limit{kWaitMs / 1000, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     const QByteArray abRequest = "GET /QVN4Web HTTP/1.1\r\nHost: x\r\n\r\n";
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(::send(fd, abRequest.constData(), size_t(abRequest.size()), MSG_NOSIGNAL), abRequest.size());
