@@ -123,6 +123,13 @@ public:
     // line, 0x11 centred and broken at words.
     static UINT MeasureLabel(const QFont& font, const QString& label, int wmax, QSize& out);
     static UINT MeasureLabel(const QFontMetrics& metrics, const QString& label, int wmax, QSize& out);
+    // The same from the label's line (LabelLine), measured already.
+    static UINT MeasureLabel(const QFontMetrics& metrics, const QString& label, int wmax, QSize line, QSize& out);
+    // The label measured on one line, before any room is added: what MeasureLabel measures first.
+    static QSize LabelLine(const QFontMetrics& metrics, const QString& label, int wmax);
+    // What a block adds to its measured text for the height of the label's line: the room above, a pixel below,
+    // and room for descenders and brackets.
+    static int LabelBlockRoom(const QString& label, int lineHeight);
     // Empty when the window shows a text, else the label.
     QString GetTooltipText() const;
     // The text the window shows: none with the hide-label flag, or with an icon shown alone.

@@ -128,24 +128,36 @@ UINT CUserButton::MeasureLabel(const QFont& font, const QString& label, int wmax
 
 UINT CUserButton::MeasureLabel(const QFontMetrics& metrics, const QString& label, int wmax, QSize& out)
 {
-    const QRect box(0, 0, std::max(wmax, 0), 5);
-    QRect measured = metrics.boundingRect(box, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, label);
-    const int lineHeight = measured.height();
+    return MeasureLabel(metrics, label, wmax, LabelLine(metrics, label, wmax), out);
+}
+
+UINT CUserButton::MeasureLabel(const QFontMetrics& metrics, const QString& label, int wmax, QSize line, QSize& out)
+{
+    QSize measured = line;
     UINT format = kFormatSingleLine;
     if (measured.width() > wmax) {
-        measured = metrics.boundingRect(box, Qt::AlignHCenter | Qt::TextWordWrap, label);
+        const QRect box(0, 0, std::max(wmax, 0), 5);
+        measured = metrics.boundingRect(box, Qt::AlignHCenter | Qt::TextWordWrap, label).size();
         format = kFormatWordBreak;
     }
-    int width = measured.width() + 2;
-    int height = measured.height() + 1 + LabelRoomAbove(lineHeight);
-    for (const QChar c : label) {
-        if (kTallCharacters.contains(c)) {
-            height += 2 * (((lineHeight - 7) * 10) / 35);
-            break;
-        }
-    }
-    out = QSize(width, height);
+    out = QSize(measured.width() + 2, measured.height() + LabelBlockRoom(label, line.height()));
     return format;
+}
+
+QSize CUserButton::LabelLine(const QFontMetrics& metrics, const QString& label, int wmax)
+{
+    const QRect box(0, 0, std::max(wmax, 0), 5);
+    return metrics.boundingRect(box, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, label).size();
+}
+
+int CUserButton::LabelBlockRoom(const QString& label, int lineHeight)
+{
+    int room = 1 + LabelRoomAbove(lineHeight);
+    for (const QChar c : label) {
+        if (kTallCharacters.contains(c))
+            return room + 2 * (((lineHeight - 7) * 10) / 35);
+    }
+    return room;
 }
 
 QString CUserButton::GetWindowText() const

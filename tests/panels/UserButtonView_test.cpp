@@ -284,17 +284,39 @@ TEST_F(ButtonWindow, TheLabelTakesTheFirstFontFromTheLargestDownThatFits)
         }
         return 0;
     };
-    const char* labels[] = {"Ch +",  "Input Select",       "Play",      "Channel Up Down", "Vol -", "A",
-                            "Guide", "Picture in Picture", "Rec (jpg)", "Sleep Timer",     ""};
-    const int widths[] = {24, 40, 60, 65, 90, 120, 146, 200};
-    const int heights[] = {20, 30, 44, 62, 84, 112, 150};
+    const QString labels[] = {"Ch +",
+                              "Input Select",
+                              "Play",
+                              "Channel Up Down",
+                              "Vol -",
+                              "A",
+                              "Guide",
+                              "Picture in Picture",
+                              "Rec (jpg)",
+                              "Sleep Timer",
+                              "",
+                              "Go   ",
+                              "Two\nLines",
+                              "\n",
+                              "Long\n\nGap",
+                              "Subtitles",
+                              "x y z w v u t s",
+                              QStringLiteral("Ärger über Öl"),
+                              QStringLiteral("Vol\u00a0Up\u00a0"),
+                              QStringLiteral("Zero\u200bWidth\u200b"),
+                              QStringLiteral("Громкость выше"),
+                              QStringLiteral("音量 上げる"),
+                              QStringLiteral("Play \U0001F600 now"),
+                              "  Lead"};
+    const int widths[] = {14, 24, 40, 60, 65, 90, 120, 146, 200};
+    const int heights[] = {14, 20, 30, 44, 62, 84, 112, 150};
     RecordingButton* button = Add(QString(), RECT{0, 0, 10, 10});
-    for (const char* label : labels) {
+    for (const QString& label : labels) {
         for (const int width : widths) {
             for (const int height : heights) {
                 button->m_rcWindow = RECT{0, 0, width, height};
-                button->UpdateLabelLayout(QString::fromLatin1(label), -1, 1);
-                EXPECT_EQ(button->GetTextSize(1), scan(*button)) << label << " in " << width << "x" << height;
+                button->UpdateLabelLayout(label, -1, 1);
+                EXPECT_EQ(button->GetTextSize(1), scan(*button)) << label.toStdString() << " in " << width << "x" << height;
             }
         }
     }
