@@ -5,7 +5,7 @@
 // configuration is the buttons' host, so every macro step goes through the real ownership test when stored.
 // BM_StartWindow is the program's start with that file in the data folder: the main window made until its
 // first panel is up, the file read with the label fonts and the program's icon tables in place;
-// BM_StartWindowShown goes on until the window is shown and painted once.
+// BM_StartWindowShown goes on until the window is shown and painted once. Each start measures its labels anew.
 // Targets: each of save, load and start under 150 ms for 10,000 buttons (start under 300 ms), peak resident
 // memory under 150 MB for 40,000.
 #include "BenchProgram.h"
@@ -17,6 +17,7 @@
 #include "panels/ButtonGroup.h"
 #include "panels/DelayButtons.h"
 #include "panels/IRDevice.h"
+#include "panels/LabelMeasures.h"
 #include "panels/UserButton.h"
 #include "platform/Folders.h"
 
@@ -227,6 +228,7 @@ void StartWindow(benchmark::State& state, bool bShown)
         dlg->DestroyWindow();
         dlg.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CLabelMeasures::ForFonts({}); // a new start measures its labels anew
         state.ResumeTiming();
     }
     SetItems(state);

@@ -170,6 +170,17 @@ void CUserButtonView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
+// The window's rectangle is the button's, never its font's: a new font only repaints it, rather than asking the
+// panel to lay out again for each of its buttons as they show.
+void CUserButtonView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) {
+        update();
+        return;
+    }
+    QWidget::changeEvent(event);
+}
+
 void CUserButtonView::TakeLabelFont()
 {
     const int font = m_button.FontUsed();
