@@ -4,7 +4,8 @@
 // before); the same 10,000 buttons and macros on one device; and 40,000 buttons on 200 devices. The
 // configuration is the buttons' host, so every macro step goes through the real ownership test when stored.
 // BM_StartWindow is the program's start with that file in the data folder: the main window made until its
-// first panel is up, the file read with the label fonts and the program's icon tables in place.
+// first panel is up, the file read with the label fonts and the program's icon tables in place;
+// BM_StartWindowShown goes on until the window is shown and painted once. Each start measures its labels anew.
 // Targets: each of save, load and start under 150 ms for 10,000 buttons (start under 300 ms), peak resident
 // memory under 150 MB for 40,000.
 #include "BenchProgram.h"
@@ -16,9 +17,11 @@
 #include "panels/ButtonGroup.h"
 #include "panels/DelayButtons.h"
 #include "panels/IRDevice.h"
+#include "panels/LabelMeasures.h"
 #include "panels/UserButton.h"
 #include "platform/Folders.h"
 
+#include <QDialog>
 #include <QFile>
 #include <benchmark/benchmark.h>
 
@@ -203,7 +206,8 @@ void BM_ConfigLoad(benchmark::State& state)
 }
 BENCHMARK(BM_ConfigLoad)->Apply(Shapes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_StartWindow(benchmark::State& state)
+// With bShown the window is shown and painted once as well: the shown panel's buttons take their label fonts then.
+void StartWindow(benchmark::State& state, bool bShown)
 {
     SaveWholeSetup(ShapeOf(state));
     if (!theApp.LoadBuiltInIconMap(CQuilvane2App::kProgramResources) ||
@@ -214,18 +218,34 @@ void BM_StartWindow(benchmark::State& state)
     for (auto _ : state) {
         auto dlg = std::make_unique<CQuilvane2Dlg>();
         dlg->Create();
+        if (bShown) {
+            dlg->GetWindow()->show();
+            dlg->GetWindow()->repaint();
+        }
         state.PauseTiming();
         if (dlg->GetDeviceCount() != ShapeOf(state).devices)
             state.SkipWithError("the window did not load the configuration");
         dlg->DestroyWindow();
         dlg.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CLabelMeasures::ForFonts({}); // a new start measures its labels anew
         state.ResumeTiming();
     }
     SetItems(state);
     ReportPeakRss(state, startMb);
 }
+
+void BM_StartWindow(benchmark::State& state)
+{
+    StartWindow(state, false);
+}
 BENCHMARK(BM_StartWindow)->Apply(Shapes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StartWindowShown(benchmark::State& state)
+{
+    StartWindow(state, true);
+}
+BENCHMARK(BM_StartWindowShown)->Apply(Shapes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

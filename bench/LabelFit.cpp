@@ -48,7 +48,7 @@ void BM_LabelFit(benchmark::State& state)
         const QString label = QString::number(++n) + tail;
         state.ResumeTiming();
         bench.button.UpdateLabelLayout(label, -1, 1);
-        benchmark::DoNotOptimize(bench.button.m_nFontUsed);
+        benchmark::DoNotOptimize(bench.button.FontUsed());
     }
 }
 BENCHMARK(BM_LabelFit)->Arg(5)->Arg(200)->Arg(1000000)->Unit(benchmark::kMicrosecond);
@@ -59,7 +59,7 @@ void BM_LabelRefit(benchmark::State& state)
     const QString label = Words(state.range(0));
     for (auto _ : state) {
         bench.button.UpdateLabelLayout(label, -1, 1);
-        benchmark::DoNotOptimize(bench.button.m_nFontUsed);
+        benchmark::DoNotOptimize(bench.button.FontUsed());
     }
 }
 BENCHMARK(BM_LabelRefit)->Arg(5)->Arg(200)->Arg(1000000)->Unit(benchmark::kMicrosecond);

@@ -1,12 +1,27 @@
 #include "panels/LabelMeasures.h"
 #include "panels/UserButton.h"
 
+#include <QFontMetricsF>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace
 {
 // Below this line height the room for descenders shrinks the block, so the font's height bounds nothing.
 constexpr int kLeastBoundedLine = 7;
 // Enough for the labels of a large configuration; past it the measures start again rather than grow.
 constexpr qsizetype kMaxMeasures = 1 << 16;
+
+// A label wider than a line, measured broken at words, comes out as two lines at least, each at least as high as
+// the font, or wider than the line: unless it ends in white space, which one line takes but the broken block
+// leaves out, or has characters of a script other than Latin, whose fonts may be lower than the label font.
+bool BreaksIntoLines(const QString& label)
+{
+    if (label.isEmpty() || !label.back().isPrint() || label.back().isSpace())
+        return false;
+    return std::all_of(label.cbegin(), label.cend(), [](QChar c) { return c.script() <= QChar::Script_Latin; });
+}
 } // namespace
 
 QString VisibleLabelPart(const QString& text, const QFontMetrics& metrics, int w, int h)
@@ -35,10 +50,13 @@ void CLabelMeasures::TakeFonts(const QList<QFont>& fonts)
     m_fonts = fonts;
     m_metrics.clear();
     m_leastHeights.clear();
+    m_leastBroken.clear();
     for (const QFont& font : fonts) {
         m_metrics.append(QFontMetrics(font));
         const int line = m_metrics.back().height();
         m_leastHeights.append(line < kLeastBoundedLine ? 0 : line + 1 + LabelRoomAbove(line));
+        const QFontMetricsF exact(font);
+        m_leastBroken.append(int(std::floor(2 * exact.height() + exact.leading())) - 1);
     }
     m_sizes.clear();
     m_fits.clear();
@@ -46,13 +64,23 @@ void CLabelMeasures::TakeFonts(const QList<QFont>& fonts)
 
 QSize CLabelMeasures::Measure(int font, const QString& label, int wmax)
 {
+    return MeasureBelow(font, label, wmax, std::numeric_limits<int>::max());
+}
+
+QSize CLabelMeasures::MeasureBelow(int font, const QString& label, int wmax, int hmax)
+{
     Key key{label, font, wmax};
     if (const auto found = m_sizes.constFind(key); found != m_sizes.cend())
         return *found;
+    const QFontMetrics& metrics = m_metrics.at(font);
+    const QSize line = CUserButton::LabelLine(metrics, label, wmax);
+    if (line.width() > wmax && BreaksIntoLines(label) &&
+        LeastBroken(font) + CUserButton::LabelBlockRoom(label, line.height()) >= hmax)
+        return QSize(line.width(), hmax); // not the block, so not kept
     if (m_sizes.size() >= kMaxMeasures)
         m_sizes.clear();
     QSize size;
-    CUserButton::MeasureLabel(m_metrics.at(font), label, wmax, size);
+    CUserButton::MeasureLabel(metrics, label, wmax, line, size);
     m_sizes.insert(std::move(key), size);
     return size;
 }
@@ -75,7 +103,7 @@ int CLabelMeasures::Scan(const QString& label, int w, int h)
     for (int font = int(m_metrics.size()) - 1; font > 0; --font) {
         if (LeastHeight(font) >= h)
             continue;
-        const QSize size = Measure(font, label, w);
+        const QSize size = MeasureBelow(font, label, w, h);
         if (size.height() < h && size.width() <= w)
             return font;
     }

@@ -31,6 +31,9 @@ public:
 
     // The block of label in font index at most wmax wide, as CUserButton::MeasureLabel gives it.
     QSize Measure(int font, const QString& label, int wmax);
+    // The same, except that a label too wide for one line whose block broken into lines could not be lower than
+    // hmax comes back hmax high, without being measured broken.
+    QSize MeasureBelow(int font, const QString& label, int wmax, int hmax);
     // The largest font index whose block of label is lower than h and at most w wide, trying every font from the
     // largest down (a larger font that breaks the label into lines may fit where a smaller one does not); 0 when
     // none does.
@@ -38,6 +41,9 @@ public:
     const QFontMetrics& Metrics(int font) const { return m_metrics.at(font); }
     // No label in font index is measured lower than this: each line is at least the font's height.
     int LeastHeight(int font) const { return m_leastHeights.at(font); }
+    // Two lines or more of a label in font index measure at least this before the block's room is added (a pixel
+    // short of two font heights and the leading between them).
+    int LeastBroken(int font) const { return m_leastBroken.at(font); }
 
 private:
     // A label with two numbers: font index and width of a measure, or width and height of a fit.
@@ -54,6 +60,7 @@ private:
     QList<QFont> m_fonts;
     QList<QFontMetrics> m_metrics;
     QList<int> m_leastHeights;
+    QList<int> m_leastBroken;
     QHash<Key, QSize> m_sizes;
     QHash<Key, int> m_fits;
 };

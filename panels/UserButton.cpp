@@ -254,7 +254,7 @@ void CUserButton::Export(IExportWriter& ex)
     ex.WriteString(m_strLabel);
     ex.WriteDword(m_dwStyle);
     ex.WriteRect(m_rcLayout);
-    ex.WriteDword(DWORD(m_nFontUsed));
+    ex.WriteDword(DWORD(FontUsed()));
     ex.WriteObject(m_pParentView);
     ex.WriteDword(DWORD(m_bMenuLocked));
     ex.WriteObject(m_pDevice);

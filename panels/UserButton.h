@@ -14,10 +14,13 @@
 #include "panels/TimeTrigger.h"
 #include "panels/UserButtonArray.h"
 
+#include <QFont>
+#include <QList>
 #include <QPointer>
 
+#include <memory>
+
 class CUserButtonView;
-class QFont;
 class QFontMetrics;
 
 // m_wFlags
@@ -109,12 +112,24 @@ public:
     // Takes the label at a text size setting (0..23, else best fit: the largest label font whose measured
     // block fits the content rectangle, less the icon's room, within a group's limit). Nothing changes
     // unless bForce or the label or the setting differ; nothing is fitted while the rectangle is empty.
+    // A best fit is measured when the font in use is first read (FontUsed), from the button as it was here.
     void UpdateLabelLayout(const QString& label, int textSize, BOOL bForce);
+    // The label font in use: index into the label fonts.
+    int FontUsed() const;
+    // Off: every best fit is measured at once, as the label is taken (the plain way the deferred one must match).
+    static void SetLabelFitDeferred(bool bDeferred);
     // The block that the label takes in font at most wmax pixels wide: on one line when it fits, else
     // broken at words, with room for descenders and brackets. Returns the drawing format: 0x25 one centred
     // line, 0x11 centred and broken at words.
     static UINT MeasureLabel(const QFont& font, const QString& label, int wmax, QSize& out);
     static UINT MeasureLabel(const QFontMetrics& metrics, const QString& label, int wmax, QSize& out);
+    // The same from the label's line (LabelLine), measured already.
+    static UINT MeasureLabel(const QFontMetrics& metrics, const QString& label, int wmax, QSize line, QSize& out);
+    // The label measured on one line, before any room is added: what MeasureLabel measures first.
+    static QSize LabelLine(const QFontMetrics& metrics, const QString& label, int wmax);
+    // What a block adds to its measured text for the height of the label's line: the room above, a pixel below,
+    // and room for descenders and brackets.
+    static int LabelBlockRoom(const QString& label, int lineHeight);
     // Empty when the window shows a text, else the label.
     QString GetTooltipText() const;
     // The text the window shows: none with the hide-label flag, or with an icon shown alone.
@@ -198,7 +213,6 @@ public:
     int m_nIconSize = -1;             // icon size setting 0..6; -1 best fit
     int m_nIconSizeUsed = 0;          // the icon size in use
     int m_nTextSize = -1;             // label font setting 0..23; -1 best fit
-    int m_nFontUsed = 2;              // the label font in use
     CIRDevice* m_pDevice = nullptr;   // the owning device panel
     RECT m_rcLayout;                  // panel units; what the file keeps
     BOOL m_bHighlight = 0;            // marked as the object being edited
@@ -223,7 +237,21 @@ private:
     void LoadKeyAction(CArchive& ar, int version);
     void FinishLoad(int version);
     void DeriveFunctionKey();
-    int FitLabelFont() const;
+
+    // What a best fit measures, taken when the label is laid out: the label, the room left for it, the
+    // group's limit and the label fonts.
+    struct LabelFit {
+        QString label;
+        int w = 0;
+        int h = 0;
+        int limit = 0;
+        QList<QFont> fonts;
+        int Measure() const;
+    };
+    LabelFit LabelFitNow() const;
+
+    mutable int m_nFontUsed = 2;                   // the label font in use, once m_pLabelFit is measured
+    mutable std::unique_ptr<LabelFit> m_pLabelFit; // a best fit not measured yet
 
     QPointer<CUserButtonView> m_pView; // while the panel shows the button
     void CopyActionData(const CUserButton& source);

@@ -56,6 +56,16 @@ void CUserButton::UpdateIcon(int icon, int iconSize, BOOL bForce)
     m_dwStyle |= BS_ICON;
 }
 
+namespace
+{
+bool g_bLabelFitDeferred = true;
+} // namespace
+
+void CUserButton::SetLabelFitDeferred(bool bDeferred)
+{
+    g_bLabelFitDeferred = bDeferred;
+}
+
 void CUserButton::UpdateLabelLayout(const QString& label, int textSize, BOOL bForce)
 {
     if (!bForce && label == m_strLabel && textSize == m_nTextSize)
@@ -64,33 +74,51 @@ void CUserButton::UpdateLabelLayout(const QString& label, int textSize, BOOL bFo
     // A fixed size is kept even on an empty rectangle: the file keeps the setting.
     if (textSize >= 0 && textSize < kButtonFontCount) {
         m_nTextSize = m_nFontUsed = textSize;
+        m_pLabelFit.reset();
         return;
     }
     m_nTextSize = -1;
     const RECT content = GetContentRect();
     if (content.right <= content.left || content.bottom <= content.top)
         return;
-    if (g_pButtonFonts && g_pButtonFonts->size() == kButtonFontCount)
-        m_nFontUsed = FitLabelFont();
+    if (!g_pButtonFonts || g_pButtonFonts->size() != kButtonFontCount)
+        return;
+    // Measuring every label of a large configuration at load would hold up the start; most are never shown.
+    m_pLabelFit = std::make_unique<LabelFit>(LabelFitNow());
+    if (!g_bLabelFitDeferred)
+        FontUsed();
 }
 
-int CUserButton::FitLabelFont() const
+int CUserButton::FontUsed() const
+{
+    if (m_pLabelFit) {
+        m_nFontUsed = m_pLabelFit->Measure();
+        m_pLabelFit.reset();
+    }
+    return m_nFontUsed;
+}
+
+CUserButton::LabelFit CUserButton::LabelFitNow() const
 {
     const RECT content = GetContentRect();
-    int w = content.right - content.left;
-    int h = content.bottom - content.top;
+    LabelFit fit{m_strLabel, content.right - content.left, content.bottom - content.top, kButtonFontCount - 1,
+                 *g_pButtonFonts};
     if (m_dwStyle & BS_ICON) {
         const int p = IconPixels(m_nIconSizeUsed);
         if (2 * p < m_rcWindow.bottom - m_rcWindow.top)
-            h -= p; // the icon above the text
+            fit.h -= p; // the icon above the text
         else if (2 * p < m_rcWindow.right - m_rcWindow.left)
-            w -= p; // the icon left of the text
+            fit.w -= p; // the icon left of the text
     }
-    CLabelMeasures& measures = CLabelMeasures::ForFonts(*g_pButtonFonts);
-    int font = measures.Fit(VisibleLabelPart(m_strLabel, measures.Metrics(0), w, h), w, h);
     if (auto* group = dynamic_cast<const CButtonGroup*>(m_pParentView))
-        font = std::min(font, group->GetTextSizeLimit());
-    return font;
+        fit.limit = group->GetTextSizeLimit();
+    return fit;
+}
+
+int CUserButton::LabelFit::Measure() const
+{
+    CLabelMeasures& measures = CLabelMeasures::ForFonts(fonts);
+    return std::min(measures.Fit(VisibleLabelPart(label, measures.Metrics(0), w, h), w, h), limit);
 }
 
 UINT CUserButton::MeasureLabel(const QFont& font, const QString& label, int wmax, QSize& out)
@@ -100,24 +128,36 @@ UINT CUserButton::MeasureLabel(const QFont& font, const QString& label, int wmax
 
 UINT CUserButton::MeasureLabel(const QFontMetrics& metrics, const QString& label, int wmax, QSize& out)
 {
-    const QRect box(0, 0, std::max(wmax, 0), 5);
-    QRect measured = metrics.boundingRect(box, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, label);
-    const int lineHeight = measured.height();
+    return MeasureLabel(metrics, label, wmax, LabelLine(metrics, label, wmax), out);
+}
+
+UINT CUserButton::MeasureLabel(const QFontMetrics& metrics, const QString& label, int wmax, QSize line, QSize& out)
+{
+    QSize measured = line;
     UINT format = kFormatSingleLine;
     if (measured.width() > wmax) {
-        measured = metrics.boundingRect(box, Qt::AlignHCenter | Qt::TextWordWrap, label);
+        const QRect box(0, 0, std::max(wmax, 0), 5);
+        measured = metrics.boundingRect(box, Qt::AlignHCenter | Qt::TextWordWrap, label).size();
         format = kFormatWordBreak;
     }
-    int width = measured.width() + 2;
-    int height = measured.height() + 1 + LabelRoomAbove(lineHeight);
-    for (const QChar c : label) {
-        if (kTallCharacters.contains(c)) {
-            height += 2 * (((lineHeight - 7) * 10) / 35);
-            break;
-        }
-    }
-    out = QSize(width, height);
+    out = QSize(measured.width() + 2, measured.height() + LabelBlockRoom(label, line.height()));
     return format;
+}
+
+QSize CUserButton::LabelLine(const QFontMetrics& metrics, const QString& label, int wmax)
+{
+    const QRect box(0, 0, std::max(wmax, 0), 5);
+    return metrics.boundingRect(box, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, label).size();
+}
+
+int CUserButton::LabelBlockRoom(const QString& label, int lineHeight)
+{
+    int room = 1 + LabelRoomAbove(lineHeight);
+    for (const QChar c : label) {
+        if (kTallCharacters.contains(c))
+            return room + 2 * (((lineHeight - 7) * 10) / 35);
+    }
+    return room;
 }
 
 QString CUserButton::GetWindowText() const
@@ -148,9 +188,10 @@ int CUserButton::GetFontHeight()
 {
     if (!g_pButtonFonts)
         return CQuilvaneButton::GetFontHeight();
-    if (m_nFontUsed < 0 || m_nFontUsed >= g_pButtonFonts->size())
+    const int font = FontUsed();
+    if (font < 0 || font >= g_pButtonFonts->size())
         throw std::invalid_argument("label font index out of range");
-    return std::abs(QFontInfo(g_pButtonFonts->at(m_nFontUsed)).pixelSize());
+    return std::abs(QFontInfo(g_pButtonFonts->at(font)).pixelSize());
 }
 
 QIcon CUserButton::GetIcon(int sizeIndex)

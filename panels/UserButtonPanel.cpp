@@ -95,7 +95,7 @@ int CUserButton::GetIconSizeSetting()
 
 int CUserButton::GetTextSize(BOOL bCurrent)
 {
-    return bCurrent ? m_nFontUsed : m_nTextSize;
+    return bCurrent ? FontUsed() : m_nTextSize;
 }
 
 int CUserButton::GetIconIndex()

@@ -44,6 +44,16 @@ WORD PressCode(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
         code |= 0x10;
     return code;
 }
+
+// Raising searches the siblings from the bottom; a window made last on a panel of thousands is on top already.
+void RaiseOverSiblings(QWidget& view)
+{
+    const QWidget* parent = view.parentWidget();
+    const bool bOnTop = parent && parent->children().constLast() == &view;
+    if (bOnTop && (view.testAttribute(Qt::WA_WState_Created) || !parent->testAttribute(Qt::WA_WState_Created)))
+        return;
+    view.raise();
+}
 } // namespace
 
 // A bitmap button's picture: its label must name one of the program's own pictures; a label is never taken
@@ -136,9 +146,9 @@ void CUserButtonView::Refresh()
     const QRect place = QRectOf(m_button.m_rcWindow);
     if (geometry() != place)
         setGeometry(place);
-    if (g_pButtonFonts && m_button.m_nFontUsed >= 0 && m_button.m_nFontUsed < g_pButtonFonts->size())
-        setFont(g_pButtonFonts->at(m_button.m_nFontUsed));
-    raise();
+    if (isVisible())
+        TakeLabelFont();
+    RaiseOverSiblings(*this);
     m_tintedIcon = QImage();
     m_bitmap = QImage();
     if ((m_button.m_dwStyle & (BS_ICON | BS_BITMAP)) == BS_BITMAP)
@@ -150,6 +160,32 @@ void CUserButtonView::Refresh()
             m_tintedIcon = Tinted(icon, text);
     }
     update();
+}
+
+// A window not on the screen yet takes its font when it shows: a panel of thousands of buttons, made before the
+// main window shows, measures no label before then.
+void CUserButtonView::showEvent(QShowEvent* event)
+{
+    TakeLabelFont();
+    QWidget::showEvent(event);
+}
+
+// The window's rectangle is the button's, never its font's: a new font only repaints it, rather than asking the
+// panel to lay out again for each of its buttons as they show.
+void CUserButtonView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) {
+        update();
+        return;
+    }
+    QWidget::changeEvent(event);
+}
+
+void CUserButtonView::TakeLabelFont()
+{
+    const int font = m_button.FontUsed();
+    if (g_pButtonFonts && font >= 0 && font < g_pButtonFonts->size())
+        setFont(g_pButtonFonts->at(font));
 }
 
 QImage CUserButtonView::DrawnIcon() const

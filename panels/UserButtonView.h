@@ -45,6 +45,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -55,6 +57,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void TakeLabelFont();
     int EdgesAt(QPoint point) const;
     void UpdateCursor(Qt::KeyboardModifiers modifiers, QPoint point);
     void StartDrag(QPoint globalPos, int edges);
@@ -98,4 +101,3 @@ QWidget* ItemWindowOf(CObject* item);
 
 // COLORREF (0x00BBGGRR) as a Qt colour.
 QColor ColorOf(COLORREF color);
-

@@ -75,6 +75,8 @@ TEST_F(DevicePanel, TheFirstItemLiesOnTopWhereItemsOverlap)
     RecordingButton* second = Add("B", RECT{40, 20, 100, 50});
     Show();
     EXPECT_EQ(Panel()->childAt(50, 30), first->GetView());
+    second->RefreshView(0);
+    EXPECT_EQ(Panel()->childAt(50, 30), second->GetView()) << "a refreshed window goes on top";
     device.RefreshColors();
     EXPECT_EQ(Panel()->childAt(50, 30), first->GetView()) << "after a refresh too";
     EXPECT_EQ(Panel()->childAt(90, 45), second->GetView());

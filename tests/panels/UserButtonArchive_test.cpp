@@ -157,7 +157,7 @@ TEST_F(UserButtonArchive, Version328KeepsBothSizes)
     f.Int64(0).Dw(0).Dw(DWORD(-1)).Dw(4);
     auto b = Load(f);
     EXPECT_EQ(b->m_nTextSize, 7);
-    EXPECT_EQ(b->m_nFontUsed, 7) << "a fixed size is the size in use";
+    EXPECT_EQ(b->FontUsed(), 7) << "a fixed size is the size in use";
     EXPECT_EQ(b->m_nIconSize, 4);
     EXPECT_EQ(b->m_nFunctionKey, 0) << "derived from the label";
 }

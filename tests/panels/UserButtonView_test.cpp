@@ -284,17 +284,39 @@ TEST_F(ButtonWindow, TheLabelTakesTheFirstFontFromTheLargestDownThatFits)
         }
         return 0;
     };
-    const char* labels[] = {"Ch +",  "Input Select",       "Play",      "Channel Up Down", "Vol -", "A",
-                            "Guide", "Picture in Picture", "Rec (jpg)", "Sleep Timer",     ""};
-    const int widths[] = {24, 40, 60, 65, 90, 120, 146, 200};
-    const int heights[] = {20, 30, 44, 62, 84, 112, 150};
+    const QString labels[] = {"Ch +",
+                              "Input Select",
+                              "Play",
+                              "Channel Up Down",
+                              "Vol -",
+                              "A",
+                              "Guide",
+                              "Picture in Picture",
+                              "Rec (jpg)",
+                              "Sleep Timer",
+                              "",
+                              "Go   ",
+                              "Two\nLines",
+                              "\n",
+                              "Long\n\nGap",
+                              "Subtitles",
+                              "x y z w v u t s",
+                              QStringLiteral("Ärger über Öl"),
+                              QStringLiteral("Vol\u00a0Up\u00a0"),
+                              QStringLiteral("Zero\u200bWidth\u200b"),
+                              QStringLiteral("Громкость выше"),
+                              QStringLiteral("音量 上げる"),
+                              QStringLiteral("Play \U0001F600 now"),
+                              "  Lead"};
+    const int widths[] = {14, 24, 40, 60, 65, 90, 120, 146, 200};
+    const int heights[] = {14, 20, 30, 44, 62, 84, 112, 150};
     RecordingButton* button = Add(QString(), RECT{0, 0, 10, 10});
-    for (const char* label : labels) {
+    for (const QString& label : labels) {
         for (const int width : widths) {
             for (const int height : heights) {
                 button->m_rcWindow = RECT{0, 0, width, height};
-                button->UpdateLabelLayout(QString::fromLatin1(label), -1, 1);
-                EXPECT_EQ(button->GetTextSize(1), scan(*button)) << label << " in " << width << "x" << height;
+                button->UpdateLabelLayout(label, -1, 1);
+                EXPECT_EQ(button->GetTextSize(1), scan(*button)) << label.toStdString() << " in " << width << "x" << height;
             }
         }
     }
@@ -327,6 +349,69 @@ TEST_F(ButtonWindow, AHugeLabelIsKeptWholeAndFittedAsItsVisiblePart)
     const QString cut = VisibleLabelPart(surrogates, smallest, 10, 5);
     EXPECT_LT(cut.size(), surrogates.size());
     EXPECT_FALSE(cut.back().isHighSurrogate()) << "a character is not cut in half";
+}
+
+// A best fit is measured when the font is first read, from what the button was when its label was laid out:
+// whatever happens to the button in between, the font is the one the fit at once gave, and a window that shows
+// later takes it.
+TEST_F(ButtonWindow, ChangesBeforeTheFontIsReadEndAsTheFitAtOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CUserButton&, CButtonGroup&)> change;
+    };
+    const Case cases[] = {
+        {"a set size", [](auto& b, auto&) { b.UpdateLabelLayout("Volume Up", 2, 1); }},
+        {"another label", [](auto& b, auto&) { b.UpdateLabelLayout("Channel Up Down", -1, 1); }},
+        {"a smaller rectangle",
+         [](auto& b, auto&) {
+             b.SetLayoutRect(RECT{0, 0, 40, 24});
+         }},
+        {"an empty rectangle",
+         [](auto& b, auto&) {
+             b.SetLayoutRect(RECT{0, 0, 0, 0});
+         }},
+        {"the rectangle alone",
+         [](auto& b, auto&) {
+             b.m_rcWindow = RECT{0, 0, 300, 200};
+         }},
+        {"the label alone", [](auto& b, auto&) { b.m_strLabel = QStringLiteral("A"); }},
+        {"the group's limit", [](auto&, auto& g) { g.m_nTextSizeLimit = 1; }},
+        {"an icon", [](auto& b, auto&) { b.UpdateIcon(1, 2, 1); }},
+        {"the fonts", [this](auto&, auto&) { fonts = MakeButtonFonts(QFont("DejaVu Sans", 12)); }},
+        {"no fonts", [](auto&, auto&) { g_pButtonFonts = nullptr; }},
+    };
+    host.iconNames = {{1, "Dot"}};
+    const QList<QFont> pinned = fonts;
+    const auto fontAfter = [&](const Case& c, bool bDeferred, bool bInGroup) {
+        CUserButton::SetLabelFitDeferred(bDeferred);
+        fonts = pinned;
+        g_pButtonFonts = &fonts;
+        CButtonGroup group;
+        group.SetupWindow(&device, "", 0, RECT{0, 0, 300, 300}, 0, 0);
+        group.m_nTextSizeLimit = 12;
+        CUserButton button;
+        button.CreateButton(bInGroup ? static_cast<CObject*>(&group) : &device, "Volume Up", 0, RECT{0, 0, 90, 60}, -1,
+                            -1, -1);
+        c.change(button, group);
+        CUserButton::SetLabelFitDeferred(true);
+        const int font = button.GetTextSize(1);
+        g_pButtonFonts = &fonts;
+        return font;
+    };
+    for (const Case& c : cases) {
+        for (const bool bInGroup : {false, true})
+            EXPECT_EQ(fontAfter(c, true, bInGroup), fontAfter(c, false, bInGroup)) << c.name << " " << bInGroup;
+    }
+    fonts = pinned;
+
+    RecordingButton* button = Add("Volume Up", RECT{10, 10, 100, 70});
+    Show();
+    window.hide();
+    button->UpdateLabelLayout("Channel Up Down", -1, 1);
+    button->RefreshView(0);
+    window.show();
+    EXPECT_EQ(button->GetView()->font(), fonts[button->GetTextSize(1)]) << "the window shown again takes the new fit";
 }
 
 TEST_F(ButtonWindow, AnIconAboveTheLabelLeavesTheLabelLessRoom)

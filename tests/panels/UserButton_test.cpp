@@ -75,7 +75,7 @@ TEST_F(UserButton, CreateButtonKeepsAStoredRectangleAndGivesAGuid)
     EXPECT_EQ(b.m_aGuid, guid) << "a GUID once given stays";
     EXPECT_EQ(b.m_dwStyle, WS_CLIPSIBLINGS) << "no icon, no icon style";
     EXPECT_EQ(b.m_nIconSize, 2) << "removing the icon keeps the size setting";
-    EXPECT_EQ(b.m_nFontUsed, 5);
+    EXPECT_EQ(b.FontUsed(), 5);
 }
 
 TEST_F(UserButton, BestIconSizeIsTheLargestThatFitsInsideTheThemedFrame)
