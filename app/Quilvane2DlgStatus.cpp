@@ -147,7 +147,8 @@ LRESULT CQuilvane2Dlg::OnFlashIndicator(WPARAM nLamp, LPARAM nMs)
     return 0;
 }
 
-// A lamp is lit in its colour while its timer runs, and in the window's own colour otherwise.
+// A lamp is lit in its colour while its timer runs, and shows the window's own colour otherwise, where it
+// leaves its background unfilled. Its colour is set once: a palette change costs every flash a propagation.
 void CQuilvane2Dlg::UpdateLamp(UINT timerId)
 {
     if (!m_pWnd)
@@ -155,10 +156,12 @@ void CQuilvane2Dlg::UpdateLamp(UINT timerId)
     const bool bSend = timerId == TIMER_SEND_LAMP;
     QLabel* lamp = bSend ? m_pWnd->SendLamp() : m_pWnd->ReceiveLamp();
     const bool bLit = IsTimerRunning(timerId);
-    QPalette palette = m_pWnd->palette();
-    if (bLit)
-        palette.setColor(QPalette::Window, bSend ? kSendLampColor : kReceiveLampColor);
-    lamp->setPalette(palette);
+    const QColor& colour = bSend ? kSendLampColor : kReceiveLampColor;
+    if (bLit && lamp->palette().color(QPalette::Window) != colour) {
+        QPalette palette = lamp->palette();
+        palette.setColor(QPalette::Window, colour);
+        lamp->setPalette(palette);
+    }
     lamp->setAutoFillBackground(bLit);
 }
 

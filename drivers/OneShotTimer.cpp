@@ -1,7 +1,8 @@
 #include "drivers/OneShotTimer.h"
 
-COneShotTimer::COneShotTimer(ITimerService& service, std::mutex& csTimers, int* pRunning, CWakeEvent* pExpired)
-    : m_service(service), m_csTimers(csTimers), m_pRunning(pRunning), m_pExpired(pExpired)
+COneShotTimer::COneShotTimer(ITimerService& service, std::mutex& csTimers, int* pRunning,
+                             std::function<void()> onExpired)
+    : m_service(service), m_csTimers(csTimers), m_pRunning(pRunning), m_onExpired(std::move(onExpired))
 {
 }
 
@@ -52,15 +53,15 @@ ITimerService::TimerId COneShotTimer::TakeLocked()
 
 void COneShotTimer::OnExpiry(unsigned nGeneration)
 {
-    CWakeEvent* pExpired = nullptr;
+    std::function<void()> onExpired;
     {
         std::lock_guard lock(m_csTimers);
         if (nGeneration != m_nGeneration)
             return;
         TakeLocked();
-        pExpired = m_pExpired; // once the lock is gone this timer may be deleted: its handle is taken
+        onExpired = m_onExpired; // once the lock is gone this timer may be deleted: its handle is taken
     }
     // Outside the lock: whoever waits for the expiry looks at the timers at once.
-    if (pExpired)
-        pExpired->Set();
+    if (onExpired)
+        onExpired();
 }

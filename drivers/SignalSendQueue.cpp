@@ -69,8 +69,8 @@ private:
 class CSignalSendQueue::CDeviceBuffer
 {
 public:
-    CDeviceBuffer(ISendDevice* pDevice, ITimerService& timers, std::mutex& csTimers, CWakeEvent* pExpired)
-        : m_pDevice(pDevice), m_delayTimer(timers, csTimers, nullptr, pExpired)
+    CDeviceBuffer(ISendDevice* pDevice, ITimerService& timers, std::mutex& csTimers, std::function<void()> onExpired)
+        : m_pDevice(pDevice), m_delayTimer(timers, csTimers, nullptr, std::move(onExpired))
     {
     }
     // Zones below 0 count as zone 0. Only for a buffer whose device is still there.
@@ -95,11 +95,11 @@ std::unique_ptr<ITimerService> OwnTimersUnless(ITimerService* pGiven)
 } // namespace
 
 CSignalSendQueue::CSignalSendQueue(ITimerService* pTimers, CWakeEvent* pReady)
-    : m_pOwnDeviceTimers(OwnTimersUnless(pTimers)), m_pOwnZoneTimers(OwnTimersUnless(pTimers)),
-      m_hDeviceTimerQueue(pTimers ? pTimers : m_pOwnDeviceTimers.get()),
-      m_hZoneTimerQueue(pTimers ? pTimers : m_pOwnZoneTimers.get()), m_pReady(pReady)
+    : m_pOwnTimers(OwnTimersUnless(pTimers)), m_hDeviceTimerQueue(pTimers ? pTimers : m_pOwnTimers.get()),
+      m_hZoneTimerQueue(m_hDeviceTimerQueue), m_pReady(pReady)
 {
-    m_aZoneTimers.emplace(0, std::make_unique<COneShotTimer>(*m_hZoneTimerQueue, m_csZoneTimers, nullptr, pReady));
+    m_aZoneTimers.emplace(
+        0, std::make_unique<COneShotTimer>(*m_hZoneTimerQueue, m_csZoneTimers, nullptr, [this] { OnHoldExpired(); }));
 }
 
 CSignalSendQueue::~CSignalSendQueue()
@@ -162,6 +162,7 @@ int CSignalSendQueue::AddSignal(ISendDevice* pDev, CHoldOwner* pHoldOwner, CIRSi
         } catch (const std::bad_alloc&) {
             return -1;
         }
+        m_bQueued = true;
     }
     // Outside the lock, which the woken worker takes first thing.
     if (m_pReady)
@@ -172,6 +173,8 @@ int CSignalSendQueue::AddSignal(ISendDevice* pDev, CHoldOwner* pHoldOwner, CIRSi
 int CSignalSendQueue::GetNextReadyDevice()
 {
     std::lock_guard lock(m_csQueue);
+    if (!NoteQueued())
+        return -1;
     // A head that failed its last try yields to every other ready device, whatever the order of the buffers.
     int nRetry = -1;
     for (int i = int(m_aDevices.size()) - 1; i >= 0; --i) {
@@ -191,8 +194,23 @@ int CSignalSendQueue::GetNextReadyDevice()
 bool CSignalSendQueue::HasQueued()
 {
     std::lock_guard lock(m_csQueue);
-    return std::any_of(m_aDevices.begin(), m_aDevices.end(),
-                       [](const auto& pBuffer) { return pBuffer && !pBuffer->m_ring.IsEmpty(); });
+    return NoteQueued();
+}
+
+bool CSignalSendQueue::NoteQueued()
+{
+    const bool bQueued = std::any_of(m_aDevices.begin(), m_aDevices.end(),
+                                     [](const auto& pBuffer) { return pBuffer && !pBuffer->m_ring.IsEmpty(); });
+    m_bQueued = bQueued;
+    return bQueued;
+}
+
+// A queued send the worker found held is waited for with passes of its own as well; the wake-up only spares
+// it the rest of a pass. Without one the worker sleeps on: nothing it could send came free.
+void CSignalSendQueue::OnHoldExpired()
+{
+    if (m_pReady && m_bQueued)
+        m_pReady->Set();
 }
 
 CIRSignal* CSignalSendQueue::PeekSignal(int i, CHoldOwner** ppHoldOwner, int* pDelayMs, BYTE* pBand, int* pSegment,
@@ -359,8 +377,8 @@ CSignalSendQueue::CDeviceBuffer* CSignalSendQueue::FindBuffer(const ISendDevice*
 
 CSignalSendQueue::CDeviceBuffer* CSignalSendQueue::MakeBuffer(ISendDevice* pDev)
 {
-    std::unique_ptr<CDeviceBuffer> pBuffer(new (std::nothrow)
-                                               CDeviceBuffer(pDev, *m_hDeviceTimerQueue, m_csDeviceTimers, m_pReady));
+    std::unique_ptr<CDeviceBuffer> pBuffer(
+        new (std::nothrow) CDeviceBuffer(pDev, *m_hDeviceTimerQueue, m_csDeviceTimers, [this] { OnHoldExpired(); }));
     if (!pBuffer)
         return nullptr;
     CDeviceBuffer* pMade = pBuffer.get();
@@ -410,8 +428,8 @@ COneShotTimer* CSignalSendQueue::ZoneTimer(int nZone)
     if (found != m_aZoneTimers.end())
         return found->second.get();
     int* pRunning = nZone > 0 ? &m_nRunningZones : nullptr;
-    std::unique_ptr<COneShotTimer> pTimer(new (std::nothrow)
-                                              COneShotTimer(*m_hZoneTimerQueue, m_csZoneTimers, pRunning, m_pReady));
+    std::unique_ptr<COneShotTimer> pTimer(
+        new (std::nothrow) COneShotTimer(*m_hZoneTimerQueue, m_csZoneTimers, pRunning, [this] { OnHoldExpired(); }));
     if (!pTimer)
         return nullptr;
     return m_aZoneTimers.emplace(nZone, std::move(pTimer)).first->second.get();

@@ -24,6 +24,7 @@
 #include "platform/TimerService.h"
 #include "platform/WinTypes.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -40,9 +41,10 @@ constexpr int kSendRingSize = 100;
 class CSignalSendQueue : public ISignalHolder, public IHoldOwnerHolder
 {
 public:
-    // With no timer service the queue runs its zone and delay timers on two timer threads of its own;
+    // With no timer service the queue runs its zone and delay timers on a timer thread of its own;
     // with one (a fake clock in tests) both kinds run on it. pReady, when given, is set whenever a device may
-    // have become ready: a send was queued or a zone or delay hold ran out; it must outlive the queue.
+    // have become ready: a send was queued, or a zone or delay hold ran out while a send was queued as far as
+    // the last look at the queue (GetNextReadyDevice, HasQueued) saw; it must outlive the queue.
     explicit CSignalSendQueue(ITimerService* pTimers = nullptr, CWakeEvent* pReady = nullptr);
     // Releases every entry with its counts and cancels every timer, waiting for running callbacks.
     ~CSignalSendQueue();
@@ -117,6 +119,10 @@ private:
     COneShotTimer* ZoneTimer(int nZone);
     bool IsZoneFree(int nZone);
     void ArmZone(int nZone);
+    // Under m_csQueue: notes whether any buffer holds an entry, for the holds' expiry.
+    bool NoteQueued();
+    // A hold ran out: wakes the worker only when a send may be waiting for it.
+    void OnHoldExpired();
     void Release(const SEND_ENTRY& entry);
     template <class Pred> void WithdrawWhere(const Pred& isNamed);
     // Stops the taken entry from being taken: popped when withdrawn or bPop, else left at the head.
@@ -137,8 +143,7 @@ private:
     };
 
     // Declared first so that they outlive every timer.
-    std::unique_ptr<ITimerService> m_pOwnDeviceTimers;
-    std::unique_ptr<ITimerService> m_pOwnZoneTimers;
+    std::unique_ptr<ITimerService> m_pOwnTimers;
     ITimerService* m_hDeviceTimerQueue;
     ITimerService* m_hZoneTimerQueue;
     std::mutex m_csDeviceTimers;
@@ -152,4 +157,6 @@ private:
     int m_nLastServed = -1;
     TAKEN m_taken;
     CWakeEvent* m_pReady;
+    // Whether an entry was queued at the last look; read without the lock by the holds' expiry.
+    std::atomic<bool> m_bQueued{false};
 };

@@ -2,10 +2,14 @@
 
 #include <thread>
 
+// The waiter is woken once the lock is free: woken under it, it would block on the lock at once and need
+// a second wake-up.
 void CWakeEvent::Set()
 {
-    std::lock_guard lock(m_mutex);
-    m_bSet = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_bSet = true;
+    }
     m_changed.notify_all();
 }
 

@@ -12,13 +12,17 @@ CTimerQueue::~CTimerQueue()
     m_thread.join();
 }
 
+// The thread is woken only when the new deadline comes first, and once the lock is free.
 CTimerQueue::TimerId CTimerQueue::Add(std::chrono::milliseconds delay, Callback callback)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     const TimerId id = m_nextId++;
     auto it = m_deadlines.emplace(Clock::now() + delay, std::make_pair(id, std::move(callback)));
     m_byId.emplace(id, it);
-    m_wake.notify_all();
+    const bool bFirst = it == m_deadlines.begin();
+    lock.unlock();
+    if (bFirst)
+        m_wake.notify_all();
     return id;
 }
 

@@ -9,8 +9,10 @@
 #include "platform/Settings.h"
 #include "support/QtPrinters.h"
 
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -492,12 +494,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "get_IRL", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// After a send the worker rearms the receiver once and then waits without passes: moving the clock on makes
-// it wake no more.
-TEST(GCITACH_IO_Passes, AnIdleWorkerStopsWakingAfterASend)
+// The worker's waits from one send on, through a second of the clock, with the zone hold and the device's
+// delay (in 5-ms units) given, into *pWaits; the receiver must have been rearmed after the send.
+void CountWaitsFromASendOn(int zoneDelayMs, BYTE delayFactor, int* pWaits)
 {
-    const int savedZoneDelay = g_nZoneDelay;
-    g_nZoneDelay = 0; // no zone hold ending after the send
+    const int savedZoneDelay = std::exchange(g_nZoneDelay, zoneDelayMs);
+    const auto restore = qScopeGuard([&] { g_nZoneDelay = savedZoneDelay; });
     CFakeItach gateway;
     ASSERT_TRUE(gateway.IsListening());
     DONGLE_SLOT slot;
@@ -512,17 +514,33 @@ TEST(GCITACH_IO_Passes, AnIdleWorkerStopsWakingAfterASend)
     std::this_thread::sleep_for(50ms); // the worker has begun its wait
 
     const int before = clock.EventWaitCount();
-    ASSERT_EQ(driver.SendSignal(&device, nullptr, &signal, 0, 0, false, -2, 0, 0), 0);
+    ASSERT_EQ(driver.SendSignal(&device, nullptr, &signal, delayFactor, 0, false, -2, 0, 0), 0);
     ASSERT_TRUE(PumpUntil([&] { return signal.GetPendingSends() == 0; }));
     for (int ms = 0; ms < 1000; ms += 10) {
         clock.Advance(10);
         std::this_thread::sleep_for(1ms); // a pass the time calls for runs meanwhile
     }
     EXPECT_TRUE(gateway.WaitForLines("stop_IRL", 2)) << "the receiver was rearmed";
-    // The send's pass ends in a 10-ms wait, the rearming pass in a wait without end.
-    EXPECT_EQ(clock.EventWaitCount() - before, 2);
+    *pWaits = clock.EventWaitCount() - before;
     driver.Close();
-    g_nZoneDelay = savedZoneDelay;
+}
+
+// After a send the worker rearms the receiver once and then waits without passes: moving the clock on makes
+// it wake no more. The send's pass ends in a 10-ms wait, the rearming pass in a wait without end.
+TEST(GCITACH_IO_Passes, AnIdleWorkerStopsWakingAfterASend)
+{
+    int waits = -1;
+    CountWaitsFromASendOn(0, 0, &waits);
+    EXPECT_EQ(waits, 2);
+}
+
+// The zone hold and the device's delay that a send starts run out while nothing else is queued: the idle
+// worker is not woken for them.
+TEST(GCITACH_IO_Passes, HoldsEndingAfterTheLastSendLeaveTheWorkerAsleep)
+{
+    int waits = -1;
+    CountWaitsFromASendOn(250, 20, &waits);
+    EXPECT_EQ(waits, 2);
 }
 
 TEST_F(GCITACH_IO_Test, CloseStopsTheLearnerAndTheLink)

@@ -262,6 +262,39 @@ TEST_F(SendQueue, TheDeviceWaitsItsOwnDelayAfterASend)
     }
 }
 
+// A zone hold or a device's delay running out wakes the worker only for a send that may have been held by
+// it: one queued when the worker last looked.
+TEST_F(SendQueue, AHoldRunningOutWakesTheWorkerOnlyForAQueuedSend)
+{
+    struct Case {
+        const char* what;
+        bool queuedBehind;
+        DWORD delayMs;
+    };
+    const Case cases[] = {{"zone hold, nothing behind", false, 0},
+                          {"zone hold and delay, nothing behind", false, 100},
+                          {"zone hold, a send behind", true, 0},
+                          {"zone hold and delay, a send behind", true, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CWakeEvent ready;
+        CSignalSendQueue fresh(&clock, &ready);
+        FakeDevice dev;
+        CIRSignal first, second;
+        fresh.AddSignal(&dev, nullptr, &first, int(c.delayMs), 0, false, -2, 0, 0);
+        if (c.queuedBehind)
+            fresh.AddSignal(&dev, nullptr, &second, int(c.delayMs), 0, false, -2, 0, 0);
+        EXPECT_TRUE(ready.Take()) << "a queued send wakes the worker";
+        const int i = fresh.GetNextReadyDevice();
+        ASSERT_EQ(fresh.PeekSignal(i, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), &first);
+        fresh.DeviceSent(i, true);
+        EXPECT_EQ(fresh.HasQueued(), c.queuedBehind);
+        clock.Advance(DWORD(g_nZoneDelay) + c.delayMs);
+        EXPECT_EQ(ready.Take(), c.queuedBehind);
+        EXPECT_EQ(fresh.GetNextReadyDevice(), c.queuedBehind ? i : -1);
+    }
+}
+
 TEST_F(SendQueue, ZoneHoldsFollowTheZoneRules)
 {
     struct Case {

@@ -1,6 +1,6 @@
 #pragma once
 // A driver with the real send queue and no worker of its own: what is queued stays queued until a test
-// takes it. Its timers run on the fake clock given, else on the queue's own timer threads.
+// takes it. Its timers run on the fake clock given, else on the queue's own timer thread.
 #include "drivers/Base_IO.h"
 #include "drivers/SignalSendQueue.h"
 #include "fakes/FakeClock.h"
