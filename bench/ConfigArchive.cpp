@@ -21,8 +21,10 @@
 #include "panels/UserButton.h"
 #include "platform/Folders.h"
 
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QFile>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -206,6 +208,16 @@ void BM_ConfigLoad(benchmark::State& state)
 }
 BENCHMARK(BM_ConfigLoad)->Apply(Shapes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A shown window is exposed by an event of the platform's, and only then paints (on exposure).
+bool ShowAndPaint(QWidget& window)
+{
+    window.show();
+    const QDeadlineTimer limit(5000);
+    while (!window.windowHandle()->isExposed() && !limit.hasExpired())
+        QCoreApplication::processEvents();
+    return window.windowHandle()->isExposed();
+}
+
 // With bShown the window is shown and painted once as well: the shown panel's buttons take their label fonts then.
 void StartWindow(benchmark::State& state, bool bShown)
 {
@@ -218,10 +230,8 @@ void StartWindow(benchmark::State& state, bool bShown)
     for (auto _ : state) {
         auto dlg = std::make_unique<CQuilvane2Dlg>();
         dlg->Create();
-        if (bShown) {
-            dlg->GetWindow()->show();
-            dlg->GetWindow()->repaint();
-        }
+        if (bShown && !ShowAndPaint(*dlg->GetWindow()))
+            state.SkipWithError("the shown window was never exposed");
         state.PauseTiming();
         if (dlg->GetDeviceCount() != ShapeOf(state).devices)
             state.SkipWithError("the window did not load the configuration");
