@@ -540,8 +540,8 @@ BENCHMARK(BM_ProgramClickBesideLircd)
 
 // 500 browsers post their polls at once; the program gives them their empty answers 60 s later, as in use,
 // and they post again at once. Clicks, each once the device's pause after the last one is over, from shortly
-// before the answers until all have come: counters clicks_in_answers (those that overlapped the answers), their slowest and p50 in ms (each
-// until the peer read the first "sendir" bytes). One iteration is a minute.
+// before the answers until all have come: counters clicks_in_answers (those that overlapped the answers),
+// their slowest and p50 in ms (each until the peer read the first "sendir" bytes). One iteration is a minute.
 void BM_ProgramClickDuringRepost(benchmark::State& state)
 {
     if (!SetUpOrSkip(state))
