@@ -36,8 +36,12 @@ constexpr int kParkedPolls = 500;
 // The worker's passes after a send and the device's own pause are over before the next send.
 constexpr auto kSettle = 120ms;
 constexpr auto kReportWait = 5s;
-// Between the clicks while the parked polls are answered, so that several fall into the answers.
-constexpr auto kRepostClickPause = 5ms;
+// The device's pause after each send (its delay factor times 5 ms), which its next send waits for.
+constexpr BYTE kDelayFactor = 25;
+constexpr auto kDevicePause = std::chrono::milliseconds(kDelayFactor * 5);
+// Between the clicks while the parked polls are answered: the device's pause and the worker's passes after
+// the last send are over, so that a click meets the device idle and waits only for what the answers cost.
+constexpr auto kRepostClickPause = kDevicePause + 35ms;
 constexpr int kNecGapUs = 40000;
 
 // An NEC frame of the code, least significant bit first: the lead-in, 32 bits and the stop pulse, 67 runs in
@@ -290,6 +294,7 @@ QByteArray WriteProgramFiles(const QDir& folder, WORD port, const QString& gatew
         CConfiguration config;
         auto* device = new CIRDevice;
         device->SetName(QStringLiteral("TV"));
+        device->m_nDelayFactor = kDelayFactor;
         config.m_pDevices.append(device);
         CUserButton* button = AddSendButton(device);
         button->m_sigCommand.SetData(ProgramTiming(), SIGFAM_IR, false, true);
@@ -534,9 +539,9 @@ BENCHMARK(BM_ProgramClickBesideLircd)
     ->Unit(benchmark::kMicrosecond);
 
 // 500 browsers post their polls at once; the program gives them their empty answers 60 s later, as in use,
-// and they post again at once. Clicks, one after the other, from shortly before the answers until all have
-// come: counters clicks_in_answers (those that overlapped the answers), their slowest and p50 in ms (each
-// until the peer read the first "sendir" bytes). One iteration is a minute.
+// and they post again at once. Clicks, each once the device's pause after the last one is over, from shortly
+// before the answers until all have come: counters clicks_in_answers (those that overlapped the answers),
+// their slowest and p50 in ms (each until the peer read the first "sendir" bytes). One iteration is a minute.
 void BM_ProgramClickDuringRepost(benchmark::State& state)
 {
     if (!SetUpOrSkip(state))

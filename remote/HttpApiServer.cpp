@@ -65,6 +65,7 @@ struct CHttpApiServer::Exchange {
     DWORD cbHeaders = 0;
     MHD_Response* pResponse = nullptr;
     unsigned nStatus = 0;
+    bool bIdleAnswer = false; // answered empty for its age; counted until the library has sent it
 };
 
 // One connection as the limits see it.
@@ -315,11 +316,15 @@ DWORD CHttpApiServer::HandOut(const HTTP_REQUEST** ppRequest, DWORD* pcbReceived
 
 // Under the lock: empty answers for the oldest requests that have waited their time, a few at a time and a
 // moment apart. The polls of many browsers come to their time together, and each one answered is posted
-// again at once: spread out, they leave room for a click that comes meanwhile.
+// again at once: spread out, they leave room for a click that comes meanwhile. A batch waits until the
+// library has sent the last one, so that, however slow its thread is, a click never queues there behind
+// more than one batch of answers and new polls; the last of those sends wakes the receiver.
 std::vector<MHD_Connection*> CHttpApiServer::SettleIdle(Clock::time_point tNow, Clock::time_point* ptNext,
                                                         std::vector<quint64>* pIds)
 {
     std::vector<MHD_Connection*> connections;
+    if (m_nIdleAnswersUnsent > 0)
+        return connections;
     if (tNow < m_tNextIdleBatch) {
         *ptNext = m_tNextIdleBatch;
         return connections;
@@ -338,8 +343,10 @@ std::vector<MHD_Connection*> CHttpApiServer::SettleIdle(Clock::time_point tNow, 
         }
         m_handedOut.pop_front();
         pIds->push_back(qwId);
+        it->second->bIdleAnswer = true;
         connections.push_back(Settle(it->second, Stage::Answered, BuildHttpResponse(nullptr), MHD_HTTP_OK));
     }
+    m_nIdleAnswersUnsent = connections.size();
     if (!connections.empty())
         m_tNextIdleBatch = tNow + kIdleAnswerGap;
     return connections;
@@ -468,13 +475,18 @@ int CHttpApiServer::Park(Exchange* pExchange, bool bQueue)
     return MHD_YES;
 }
 
-// A parked connection is never ended by the library, but should it be, no dangling entry may stay behind.
+// As the library ends a request. A parked connection is never ended by it, but should it be, no dangling
+// entry may stay behind. An empty answer sent (or lost with its connection) may let the next batch go.
 void CHttpApiServer::Forget(Exchange* pExchange)
 {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     const auto it = m_waiting.find(pExchange->request.RequestId);
     if (it != m_waiting.end() && it->second == pExchange)
         Settle(pExchange, Stage::Dropped, nullptr, 0);
+    if (!pExchange->bIdleAnswer || --m_nIdleAnswersUnsent > 0)
+        return;
+    lock.unlock();
+    m_wake.notify_all();
 }
 
 // The library would see the client gone only when the request is answered; until then its connection and
@@ -567,6 +579,7 @@ DWORD CHttpApiServer::Close()
     lock.lock();
     m_pDaemon = nullptr;
     m_bClosing = false;
+    m_nIdleAnswersUnsent = 0; // the library has ended every request
     m_strUrl.clear();
     m_abPath.clear();
     m_wPort = 0;

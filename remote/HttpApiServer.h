@@ -118,8 +118,9 @@ public:
     // A request whose request line and headers take more bytes than this is never handed out: it is
     // answered 431.
     static constexpr DWORD kRequestBufferSize = 4568;
-    // Requests that have waited their time are answered empty this many at a time, a gap apart.
-    static constexpr size_t kIdleAnswerBatch = 16;
+    // Requests that have waited their time are answered empty this many at a time, a gap apart, and each
+    // batch only once the library has sent the one before.
+    static constexpr size_t kIdleAnswerBatch = 8;
     static constexpr std::chrono::microseconds kIdleAnswerGap{1000};
 
     CHttpApiServer();
@@ -226,6 +227,7 @@ private:
     // over when they come to the front.
     std::deque<std::pair<quint64, Clock::time_point>> m_handedOut;
     Clock::time_point m_tNextIdleBatch; // no empty answers before this
+    size_t m_nIdleAnswersUnsent = 0;    // empty answers of the last batch that the library has not sent yet
     HTTP_REQUEST m_request;             // the request last handed out
     HTTP_SERVER_GUARDS m_guards;
     DirectRoute m_directRoute;

@@ -4,6 +4,7 @@
 #include "support/BoundedWait.h"
 #include "support/QtPrinters.h"
 
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -560,6 +563,57 @@ TEST_F(HttpApiServerTest, ManyIdlePollsAreAllAnsweredEmptyInTurn)
         EXPECT_EQ(reply.abBody, i == 0 ? abState : QByteArray()) << i;
         EXPECT_EQ(Answer(ids[size_t(i)]), HttpResult::ConnectionInvalid) << i;
     }
+}
+
+// While the library's thread is held (here by a direct route that waits), polls that have come to their time
+// get one batch of empty answers and no more: answering on would only lengthen the queue of answers and new
+// polls that a click meets there. Once the library has sent that batch, the rest follow.
+TEST_F(HttpApiServerTest, IdleAnswersWaitUntilTheLibraryHasSentTheLastBatch)
+{
+    std::atomic<size_t> nDeparted{0};
+    m_server.SetDepartureRoute([&](quint64) { ++nDeparted; });
+    std::promise<void> held;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::once_flag releasedOnce;
+    const auto letGo = [&] { std::call_once(releasedOnce, [&] { release.set_value(); }); };
+    const auto letGoOnExit = qScopeGuard(letGo);
+    m_server.SetDirectRoute([&](const HTTP_REQUEST& request) {
+        if (!request.QueryString.startsWith(QLatin1String("?Hold")))
+            return false;
+        held.set_value();
+        released.wait();
+        EXPECT_EQ(m_server.SendResponse(request.RequestId, 200, "OK", nullptr), HttpResult::Ok);
+        return true;
+    });
+    HTTP_SERVER_GUARDS guards;
+    guards.idleAnswer = 500ms;
+    guards.nConnectionsPerAddress = 64;
+    Open(guards);
+    constexpr size_t kPolls = 2 * CHttpApiServer::kIdleAnswerBatch + 3;
+    std::vector<std::unique_ptr<RawHttpConnection>> polls;
+    for (size_t i = 0; i < kPolls; ++i) {
+        polls.push_back(std::make_unique<RawHttpConnection>(m_server.Port()));
+        ASSERT_TRUE(polls.back()->Send("POST /QVN4Web?ButtonState=0 HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n"));
+        Receive();
+    }
+    const auto tAllDue = std::chrono::steady_clock::now() + guards.idleAnswer;
+    ASSERT_EQ(nDeparted.load(), 0u) << "a poll came to its time while they were posted";
+    auto hold = Post("/QVN4Web?Hold");
+    ASSERT_EQ(held.get_future().wait_for(std::chrono::milliseconds(kWaitMs)), std::future_status::ready);
+    std::this_thread::sleep_until(tAllDue);
+    // Time enough for every batch, had they not waited for the library.
+    EXPECT_TRUE(NothingReceived(300));
+    EXPECT_EQ(nDeparted.load(), CHttpApiServer::kIdleAnswerBatch);
+
+    letGo();
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (nDeparted < kPolls && std::chrono::steady_clock::now() < tEnd)
+        ASSERT_TRUE(NothingReceived(100));
+    EXPECT_EQ(nDeparted.load(), kPolls);
+    EXPECT_EQ(hold.get().nStatus, 200);
+    for (const std::unique_ptr<RawHttpConnection>& poll : polls)
+        EXPECT_TRUE(poll->ReadHead(int(kWaitMs)).startsWith("HTTP/1.1 200"));
 }
 
 TEST_F(HttpApiServerTest, RequestAnsweredBeforeTheLimitIsLeftAloneWhenTheLimitPasses)
