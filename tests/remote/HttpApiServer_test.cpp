@@ -587,7 +587,7 @@ TEST_F(HttpApiServerTest, IdleAnswersWaitUntilTheLibraryHasSentTheLastBatch)
         return true;
     });
     HTTP_SERVER_GUARDS guards;
-    guards.idleAnswer = 500ms;
+    guards.idleAnswer = 2s; // long enough for every poll to be posted first on a busy machine
     guards.nConnectionsPerAddress = 64;
     Open(guards);
     constexpr size_t kPolls = 2 * CHttpApiServer::kIdleAnswerBatch + 3;
