@@ -33,7 +33,9 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::system_clock;
 
 constexpr int kParkedPolls = 500;
-// The worker's passes after a send and the device's own pause are over before the next send.
+// Before each turn. With lircd's turn between two clicks, a click comes twice this after the last, when the
+// device's pause and the worker's passes after that send are over; and 200 rounds end within the minute after
+// which parked polls get their empty answers, which the re-post case measures on its own.
 constexpr auto kSettle = 120ms;
 constexpr auto kReportWait = 5s;
 // The device's pause after each send (its delay factor times 5 ms), which its next send waits for.
