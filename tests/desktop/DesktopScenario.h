@@ -79,5 +79,5 @@ protected:
     QString WindowManagerName() const override { return GetParam(); }
 };
 #define INSTANTIATE_UNDER_EVERY_WINDOW_MANAGER(Suite)                                                                  \
-    INSTANTIATE_TEST_SUITE_P(, Suite, ::testing::Values(CXDesktop::kOpenbox, CXDesktop::kIceWM),                       \
+    INSTANTIATE_TEST_SUITE_P(, Suite, ::testing::Values(CXDesktop::kOpenbox, CXDesktop::kIceWM, CXDesktop::kXfwm4),    \
                              [](const ::testing::TestParamInfo<const char*>& info) { return info.param; })

@@ -1,4 +1,4 @@
-// What a user meets whichever window manager runs the desktop (openbox, and IceWM with its task bar): help at
+// What a user meets whichever window manager runs the desktop (openbox, IceWM with its task bar, xfwm4): help at
 // its section, minimising, a restart that keeps the process, and the keyboard alone.
 #include "DesktopScenario.h"
 #include "fakes/FakeItach.h"

@@ -159,6 +159,16 @@ CXDesktop::~CXDesktop()
         XCloseDisplay(m_dpy);
 }
 
+// No session manager to talk to, and no compositor: Xvfb has no GL and the scenarios read the windows themselves.
+static QStringList WindowManagerArguments(const QString& name)
+{
+    if (name == CXDesktop::kOpenbox)
+        return {"--sm-disable"};
+    if (name == CXDesktop::kXfwm4)
+        return {"--compositor=off", "--sm-client-disable"};
+    return {};
+}
+
 // The manager is ready once it has put its check window on the root.
 void CXDesktop::StartWindowManager(const QString& name)
 {
@@ -170,7 +180,7 @@ void CXDesktop::StartWindowManager(const QString& name)
     m_wm.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_wm.setStandardOutputFile(QProcess::nullDevice());
-    m_wm.start(name, name == kOpenbox ? QStringList{"--sm-disable"} : QStringList{});
+    m_wm.start(name, WindowManagerArguments(name));
     if (!m_wm.waitForStarted(kWaitMs)) {
         m_error = name + " could not be started: " + m_wm.errorString();
         return;

@@ -38,6 +38,7 @@ public:
     // The window managers the scenarios run under; IceWM keeps a task bar at the bottom of the screen.
     static constexpr const char* kOpenbox = "openbox";
     static constexpr const char* kIceWM = "icewm";
+    static constexpr const char* kXfwm4 = "xfwm4";
 
     explicit CXDesktop(const QString& windowManager = kOpenbox);
     ~CXDesktop();
