@@ -122,6 +122,8 @@ struct CHttpApiServer::Callbacks {
         pExchange->cbHeaders = head.cbHead;
         if (!head.nRefusal)
             return MHD_YES;
+        // The library closes a connection that is answered before its request ends, so a body that may follow
+        // such a head is never taken for a next request.
         pExchange->stage = Stage::Refused;
         return Send(pExchange->pConnection, head.nRefusal, BuildHttpResponse(nullptr));
     }

@@ -8,6 +8,7 @@
 #include "remote/HangupWatch.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <array>
 #include <chrono>
@@ -16,7 +17,6 @@
 #include <functional>
 #include <list>
 #include <mutex>
-#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -72,7 +72,7 @@ struct HTTP_REQUEST {
     CAddressIP RemoteAddress;
     WORD RemotePort = 0;
     std::array<QByteArray, HttpHeaderRequestMaximum> KnownHeaders; // value by header id; empty when absent
-    std::optional<QByteArray> Origin; // the Origin header, which is no known header; absent when not sent
+    QList<QByteArray> Origins; // every Origin header, which is no known header, in order
 };
 
 // What a caller may add to a response; every field optional. Texts are NUL-terminated; the caller keeps

@@ -13,6 +13,7 @@
 
 #include <QHostInfo>
 #include <algorithm>
+#include <optional>
 
 QByteArray g_strWebPage;
 std::vector<BYTE> g_abWebPng;
@@ -152,7 +153,7 @@ void CIRWebInterface::Route(const HTTP_REQUEST& request)
 {
     const QByteArray& abHost = request.KnownHeaders[HttpHeaderHost];
     if (!IsAcceptedHost(abHost, m_strMachineName, m_hostNames) ||
-        (request.Verb == HttpVerbPOST && !IsAcceptedOrigin(request.Origin, abHost)))
+        (request.Verb == HttpVerbPOST && !IsAcceptedOrigin(request.Origins, abHost)))
         return Answer(request, 403, "Forbidden");
     // HEAD is GET without the body, which the server leaves out.
     if (request.Verb == HttpVerbGET || request.Verb == HttpVerbHEAD)

@@ -231,7 +231,7 @@ TEST_F(WebServer, IconRequestIsAnsweredAsACachedPicture)
 struct AccessCase {
     const char* name;
     QByteArray abHost;   // "{P}" stands for the port, "{M}" for the machine's name; empty: curl's own
-    QByteArray abOrigin; // likewise; empty: none sent
+    QByteArray abOrigin; // likewise, "|" between Origin headers; empty: none sent
     long nStatus;
 };
 
@@ -256,28 +256,31 @@ TEST_P(WebServerAccess, ClickIsTakenOnlyFromThisMachinesNamesAndOrigin)
     QList<QByteArray> headers;
     if (!GetParam().abHost.isEmpty())
         headers.append("Host: " + Fill(GetParam().abHost));
-    if (!GetParam().abOrigin.isEmpty())
-        headers.append("Origin: " + Fill(GetParam().abOrigin));
+    if (!GetParam().abOrigin.isEmpty()) {
+        for (const QByteArray& abOrigin : Fill(GetParam().abOrigin).split('|'))
+            headers.append("Origin: " + abOrigin);
+    }
     const HttpReply reply = Call("POST", ClickQuery(power), headers);
     EXPECT_EQ(reply.nStatus, GetParam().nStatus);
     EXPECT_EQ(driver.calls.size(), GetParam().nStatus == 200 ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WebServerAccess,
-                         ::testing::Values(AccessCase{"AddressLiteral", "", "", 200},
-                                           AccessCase{"SameOrigin", "", "http://127.0.0.1:{P}", 200},
-                                           AccessCase{"Localhost", "localhost:{P}", "http://localhost:{P}", 200},
-                                           AccessCase{"MachineName", "{M}:{P}", "", 200},
-                                           AccessCase{"MachineNameLocal", "{M}.local", "", 200},
-                                           AccessCase{"ConfiguredName", "remote.lan:{P}", "", 200},
-                                           AccessCase{"IPv6Literal", "[::1]:{P}", "", 200},
-                                           AccessCase{"ForeignHost", "evil.example:{P}", "", 403},
-                                           AccessCase{"ForeignHostEndingInAName", "localhost.evil.example", "", 403},
-                                           AccessCase{"ForeignOrigin", "", "http://evil.example", 403},
-                                           AccessCase{"NullOrigin", "", "null", 403},
-                                           AccessCase{"OriginOfAnotherPort", "", "http://127.0.0.1:1", 403},
-                                           AccessCase{"HttpsOrigin", "", "https://127.0.0.1:{P}", 403}),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Table, WebServerAccess,
+    ::testing::Values(
+        AccessCase{"AddressLiteral", "", "", 200}, AccessCase{"SameOrigin", "", "http://127.0.0.1:{P}", 200},
+        AccessCase{"Localhost", "localhost:{P}", "http://localhost:{P}", 200},
+        AccessCase{"MachineName", "{M}:{P}", "", 200}, AccessCase{"MachineNameLocal", "{M}.local", "", 200},
+        AccessCase{"ConfiguredName", "remote.lan:{P}", "", 200}, AccessCase{"IPv6Literal", "[::1]:{P}", "", 200},
+        AccessCase{"ForeignHost", "evil.example:{P}", "", 403},
+        AccessCase{"ForeignHostEndingInAName", "localhost.evil.example", "", 403},
+        AccessCase{"ForeignOrigin", "", "http://evil.example", 403}, AccessCase{"NullOrigin", "", "null", 403},
+        AccessCase{"OriginOfAnotherPort", "", "http://127.0.0.1:1", 403},
+        AccessCase{"HttpsOrigin", "", "https://127.0.0.1:{P}", 403},
+        AccessCase{"SameOriginTwice", "", "http://127.0.0.1:{P}|http://127.0.0.1:{P}", 200},
+        AccessCase{"ForeignOriginThenOwn", "", "http://evil.example|http://127.0.0.1:{P}", 403},
+        AccessCase{"OwnOriginThenForeign", "", "http://127.0.0.1:{P}|http://evil.example", 403}),
+    CaseName);
 
 TEST_F(WebServer, ForeignHostIsRefusedForPagesToo)
 {
