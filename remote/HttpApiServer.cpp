@@ -386,6 +386,12 @@ DWORD CHttpApiServer::DropRequest(quint64 qwRequestId)
     return SettleById(qwRequestId, Stage::Dropped, nullptr, 0);
 }
 
+bool CHttpApiServer::IsWaiting(quint64 qwRequestId)
+{
+    std::lock_guard lock(m_mutex);
+    return m_waiting.count(qwRequestId) != 0;
+}
+
 DWORD CHttpApiServer::SettleById(quint64 qwRequestId, Stage stage, MHD_Response* pResponse, unsigned nStatus)
 {
     std::unique_lock lock(m_mutex);

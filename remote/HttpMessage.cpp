@@ -203,7 +203,7 @@ MHD_Response* BuildHttpResponse(const HTTP_RESPONSE_OPTIONS* pOptions)
         MHD_create_response_from_buffer(size_t(abBody.size()), abBody.data(), MHD_RESPMEM_MUST_COPY);
     if (!pResponse)
         return nullptr;
-    AddHeader(pResponse, MHD_HTTP_HEADER_CONNECTION, "keep-alive");
+    AddHeader(pResponse, MHD_HTTP_HEADER_CONNECTION, pOptions && pOptions->bCloseConnection ? "close" : "keep-alive");
     const char* pszContentType = pOptions ? pOptions->pszContentType : nullptr;
     AddHeader(pResponse, MHD_HTTP_HEADER_CONTENT_TYPE, pszContentType ? pszContentType : "text/html");
     if (pOptions) {
