@@ -493,6 +493,9 @@ const AutoMember* FindAutoMember(AutoKind kind, const QString& name)
 
 AutoOutcome ResolveAutoPath(const QString& path, const CAutoEnumerators& enums, AutoTarget& target)
 {
+    if (path.size() > kMaxAutomationText)
+        return AutoOutcome::Error(kUnknownObject,
+                                  QStringLiteral("No object has a path of %1 characters.").arg(path.size()));
     const AutoOutcome unknown = AutoOutcome::Error(kUnknownObject, QStringLiteral("No object at %1.").arg(path));
     QString rest;
     if (path == kRoot) {

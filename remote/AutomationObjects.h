@@ -23,6 +23,13 @@ inline constexpr char kAutomationTreePath[] = "/Quilvane2";
 inline constexpr char kAutomationFailed[] = "Quilvane2.Error.Failed";
 inline constexpr char kAutomationInvalidArgs[] = "org.freedesktop.DBus.Error.InvalidArgs";
 
+// The longest text a client may pass, object paths included: as long as the longest name the program's text
+// fields take. A longer one names nothing, and is refused before it is copied, searched or echoed.
+inline constexpr qsizetype kMaxAutomationText = 32767;
+// A GetClick prompt is cut to this many characters, a few lines of its window: it is only shown, and laying
+// out a longer one would hold the window.
+inline constexpr qsizetype kMaxClickPrompt = 256;
+
 enum class AutoKind { Root, Devices, Device, DeviceButtons, Button, GroupButtons, Enum };
 
 // The object a path names, resolved for one call.

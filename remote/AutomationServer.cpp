@@ -29,6 +29,24 @@ AutoOutcome InvalidArgs(const QString& text)
     return AutoOutcome::Error(kAutomationInvalidArgs, text);
 }
 
+// A text longer than any the program keeps names nothing; it is refused before it is searched for or echoed.
+AutoOutcome RefuseLongTexts(const QVariantList& args)
+{
+    for (const QVariant& arg : args) {
+        if (arg.typeId() == QMetaType::QString && arg.toString().size() > kMaxAutomationText)
+            return InvalidArgs(QStringLiteral("No text of more than %1 characters is taken.").arg(kMaxAutomationText));
+    }
+    return {};
+}
+
+// As much of a prompt as its window shows.
+QString ShownPrompt(const QString& text)
+{
+    if (text.size() <= kMaxClickPrompt)
+        return text;
+    return text.left(text.at(kMaxClickPrompt - 1).isHighSurrogate() ? kMaxClickPrompt - 1 : kMaxClickPrompt);
+}
+
 QString MemberXml(const AutoMember& member)
 {
     QString xml = QStringLiteral("    <method name=\"%1\">\n").arg(QLatin1String(member.name));
@@ -141,8 +159,11 @@ AutoOutcome CAutomationServer::Dispatch(const QDBusMessage& message, bool& bDefe
     if (message.signature() != QLatin1String(member->in))
         return InvalidArgs(QStringLiteral("%1.%2 takes (%3), not (%4).")
                                .arg(interface, message.member(), QLatin1String(member->in), message.signature()));
-    if (member->call)
+    if (member->call) {
+        if (AutoOutcome refused = RefuseLongTexts(message.arguments()); refused.Failed())
+            return refused;
         return member->call(AutoCall{m_dlg, m_enums, target, message.arguments()});
+    }
     if (message.member() == QLatin1String("Release")) {
         ForgetClient(message.service());
         return {};
@@ -164,6 +185,8 @@ AutoOutcome CAutomationServer::Properties(const QDBusMessage& message, const Aut
     if (!bKnown)
         return AutoOutcome::Error(
             kUnknownMethod, QStringLiteral("No method %1 (%2) in %3.").arg(member, signature, kPropertiesInterface));
+    if (AutoOutcome refused = RefuseLongTexts(args); refused.Failed())
+        return refused;
     if (!args.at(0).toString().isEmpty() && args.at(0).toString() != interface)
         return InvalidArgs(QStringLiteral("%1 has no interface %2.").arg(message.path(), args.at(0).toString()));
     const QVariantList none;
@@ -195,7 +218,8 @@ AutoOutcome CAutomationServer::Properties(const QDBusMessage& message, const Aut
 // the user-interface thread goes on, other calls included.
 void CAutomationServer::StartGetClick(const QDBusMessage& message)
 {
-    const QString prompt = message.arguments().at(0).toString();
+    // The prompt alone is cut rather than refused: only its window shows it.
+    const QString prompt = ShownPrompt(message.arguments().at(0).toString());
     QTimer::singleShot(0, this, [this, message, prompt] {
         const QPointer<CAutomationServer> self(this);
         const QDBusConnection connection = m_connection;

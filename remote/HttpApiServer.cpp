@@ -122,6 +122,8 @@ struct CHttpApiServer::Callbacks {
         pExchange->cbHeaders = head.cbHead;
         if (!head.nRefusal)
             return MHD_YES;
+        // The library closes a connection that is answered before its request ends, so a body that may follow
+        // such a head is never taken for a next request.
         pExchange->stage = Stage::Refused;
         return Send(pExchange->pConnection, head.nRefusal, BuildHttpResponse(nullptr));
     }
@@ -382,6 +384,12 @@ DWORD CHttpApiServer::SendResponse(quint64 qwRequestId, WORD nStatus, const char
 DWORD CHttpApiServer::DropRequest(quint64 qwRequestId)
 {
     return SettleById(qwRequestId, Stage::Dropped, nullptr, 0);
+}
+
+bool CHttpApiServer::IsWaiting(quint64 qwRequestId)
+{
+    std::lock_guard lock(m_mutex);
+    return m_waiting.count(qwRequestId) != 0;
 }
 
 DWORD CHttpApiServer::SettleById(quint64 qwRequestId, Stage stage, MHD_Response* pResponse, unsigned nStatus)

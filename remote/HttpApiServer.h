@@ -8,6 +8,7 @@
 #include "remote/HangupWatch.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <array>
 #include <chrono>
@@ -16,7 +17,6 @@
 #include <functional>
 #include <list>
 #include <mutex>
-#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -72,7 +72,7 @@ struct HTTP_REQUEST {
     CAddressIP RemoteAddress;
     WORD RemotePort = 0;
     std::array<QByteArray, HttpHeaderRequestMaximum> KnownHeaders; // value by header id; empty when absent
-    std::optional<QByteArray> Origin; // the Origin header, which is no known header; absent when not sent
+    QList<QByteArray> Origins; // every Origin header, which is no known header, in order
 };
 
 // What a caller may add to a response; every field optional. Texts are NUL-terminated; the caller keeps
@@ -89,6 +89,7 @@ struct HTTP_RESPONSE_OPTIONS {
     const char* pszCacheControl = nullptr;
     const char* pszContentEncoding = nullptr; // the body's coding ("gzip")
     const char* pszVary = nullptr;            // the request headers the body was chosen by
+    bool bCloseConnection = false;            // the connection is closed once the response is sent
 };
 
 // What keeps a server that the network can reach bounded. Set while the server is closed.
@@ -176,6 +177,10 @@ public:
     // Closes the connection of a handed-out request without answering it, for a long poll nobody will
     // answer. ConnectionInvalid as for SendResponse.
     DWORD DropRequest(quint64 qwRequestId);
+
+    // Whether a handed-out request still waits for its answer: not yet answered or dropped, nor let go by the
+    // server (its departure route is called, or about to be, for one that was). Any thread.
+    bool IsWaiting(quint64 qwRequestId);
 
     // Stops listening; requests still waiting lose their connections, and a blocked receive returns
     // InvalidHandle. Returns 0.

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
 
@@ -93,22 +94,35 @@ int KnownHeaderId(const char* pszName, size_t cchName)
 struct HeaderReader {
     HTTP_REQUEST* pRequest;
     HTTP_HEAD head;
+    std::uintptr_t nLineEnd;         // where the line read last ends in the library's buffer, as far as it read it
     const char* pszLength = nullptr; // the first Content-Length value
+    bool bCoded = false;             // a Transfer-Encoding was sent
 };
 
-// Status 400 or 501 for a header that no request may carry or that this server cannot take.
-unsigned HeaderFault(HeaderReader& reader, int id, const char* pszValue, size_t cchValue)
+// The library reads a head in place and ends a line's text at a NUL byte without a word, leaving the rest of
+// the line in its buffer unread. So only the line end, one or two bytes, may lie between the end of a line's
+// text and the start of the next; more means that a NUL hid part of the line (or that a folded line was moved
+// elsewhere, which the protocol lets a server refuse as well).
+bool HidesBytes(std::uintptr_t nLineEnd, std::uintptr_t nNext, std::uintptr_t nLineEndBytes)
 {
-    if (std::memchr(pszValue, 0, cchValue))
-        return MHD_HTTP_BAD_REQUEST;
-    if (id == HttpHeaderTransferEncoding && strcasecmp(pszValue, "chunked") != 0)
-        return MHD_HTTP_NOT_IMPLEMENTED;
+    return nNext < nLineEnd || nNext - nLineEnd > nLineEndBytes;
+}
+
+// Status 400 or 501 for a header that no request may carry or that this server cannot take.
+unsigned HeaderFault(HeaderReader& reader, int id, const char* pszValue)
+{
+    if (id == HttpHeaderTransferEncoding) {
+        reader.bCoded = true;
+        if (strcasecmp(pszValue, "chunked") != 0)
+            return MHD_HTTP_NOT_IMPLEMENTED;
+    }
     if (id == HttpHeaderContentLength) {
         if (reader.pszLength && std::strcmp(reader.pszLength, pszValue) != 0)
             return MHD_HTTP_BAD_REQUEST;
         reader.pszLength = pszValue;
     }
-    return 0;
+    // A body framed both ways could be read either way, here and by anything between the browser and here.
+    return reader.bCoded && reader.pszLength ? MHD_HTTP_BAD_REQUEST : 0;
 }
 
 MHD_Result ReadHeader(void* pContext, MHD_ValueKind, const char* pszName, size_t cchName, const char* pszValue,
@@ -119,11 +133,15 @@ MHD_Result ReadHeader(void* pContext, MHD_ValueKind, const char* pszName, size_t
         pszValue = "";
     pReader->head.cbHead += DWORD(cchName + cchValue + 4);
     const int id = KnownHeaderId(pszName, cchName);
-    if (const unsigned nFault = HeaderFault(*pReader, id, pszValue, cchValue); nFault && !pReader->head.nRefusal)
+    unsigned nFault = HeaderFault(*pReader, id, pszValue);
+    if (HidesBytes(pReader->nLineEnd, std::uintptr_t(pszName), 2))
+        nFault = MHD_HTTP_BAD_REQUEST;
+    pReader->nLineEnd = std::uintptr_t(pszValue) + cchValue;
+    if (nFault && !pReader->head.nRefusal)
         pReader->head.nRefusal = nFault;
     if (id < 0) {
         if (cchName == 6 && strncasecmp(pszName, "Origin", 6) == 0)
-            pReader->pRequest->Origin = QByteArray(pszValue, qsizetype(cchValue));
+            pReader->pRequest->Origins.append(QByteArray(pszValue, qsizetype(cchValue)));
         return MHD_YES;
     }
     QByteArray& abValue = pReader->pRequest->KnownHeaders[size_t(id)];
@@ -166,9 +184,13 @@ HTTP_HEAD ReadHttpRequest(MHD_Connection* pConnection, const char* pszMethod, co
     else if (pAddress && pAddress->sa_family == AF_INET6)
         pRequest->RemotePort = ntohs(reinterpret_cast<const sockaddr_in6*>(pAddress)->sin6_port);
 
-    HeaderReader reader{pRequest, {}};
+    HeaderReader reader{pRequest, {}, std::uintptr_t(pszVersion) + std::strlen(pszVersion)};
     reader.head.cbHead = DWORD(std::strlen(pszMethod) + pRequest->RawUrl.size() + std::strlen(pszVersion) + 6);
     MHD_get_connection_values_n(pConnection, MHD_HEADER_KIND, &ReadHeader, &reader);
+    // The head, from its request line, ends with the last line's end and the empty line's.
+    const auto* pSize = MHD_get_connection_info(pConnection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+    if (!pSize || HidesBytes(reader.nLineEnd, std::uintptr_t(pszMethod) + pSize->header_size, 4))
+        reader.head.nRefusal = MHD_HTTP_BAD_REQUEST;
     if (reader.head.cbHead > nMaxHead)
         reader.head.nRefusal = MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE;
     return reader.head;
@@ -181,7 +203,7 @@ MHD_Response* BuildHttpResponse(const HTTP_RESPONSE_OPTIONS* pOptions)
         MHD_create_response_from_buffer(size_t(abBody.size()), abBody.data(), MHD_RESPMEM_MUST_COPY);
     if (!pResponse)
         return nullptr;
-    AddHeader(pResponse, MHD_HTTP_HEADER_CONNECTION, "keep-alive");
+    AddHeader(pResponse, MHD_HTTP_HEADER_CONNECTION, pOptions && pOptions->bCloseConnection ? "close" : "keep-alive");
     const char* pszContentType = pOptions ? pOptions->pszContentType : nullptr;
     AddHeader(pResponse, MHD_HTTP_HEADER_CONTENT_TYPE, pszContentType ? pszContentType : "text/html");
     if (pOptions) {

@@ -10,9 +10,11 @@ struct HTTP_HEAD {
     unsigned nRefusal = 0; // the status it is refused with at once; 0 when it is sound
 };
 
-// Fills verb, query, source and headers of a request whose RawUrl is set. A head the server must not take
-// is refused: 431 when larger than nMaxHead bytes, 501 for a transfer coding other than chunked, 400 for a
-// NUL byte in a header or for Content-Length headers that differ.
+// Fills verb, query, source and headers of a request whose RawUrl is set, from the head that the library has
+// read into its buffer, before it has read any body. A head the server must not take is refused: 431 when
+// larger than nMaxHead bytes, 501 for a transfer coding other than chunked, 400 for a NUL byte in a header,
+// a folded header line, Content-Length headers that differ, or both a Content-Length and a
+// Transfer-Encoding.
 HTTP_HEAD ReadHttpRequest(MHD_Connection* pConnection, const char* pszMethod, const char* pszVersion,
                           DWORD nMaxHead, HTTP_REQUEST* pRequest);
 

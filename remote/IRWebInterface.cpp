@@ -13,6 +13,7 @@
 
 #include <QHostInfo>
 #include <algorithm>
+#include <optional>
 
 QByteArray g_strWebPage;
 std::vector<BYTE> g_abWebPng;
@@ -33,6 +34,13 @@ constexpr unsigned kParkedShareDivisor = 2;
 bool IsPrefixOf(const QByteArray& abUrl, const char* pszWhole)
 {
     return QByteArray(pszWhole).startsWith(abUrl);
+}
+
+// "?ButtonState", "?ButtonState=<device>": a page's long poll; "?ButtonState=Quit" is its leaving.
+bool IsPoll(const QString& strQuery)
+{
+    return strQuery.startsWith(QLatin1String("?ButtonState")) &&
+           !strQuery.startsWith(QLatin1String("?ButtonState=Quit"));
 }
 
 // The decimal number at the start of the text (0 when none), kept to 16 bits.
@@ -67,7 +75,8 @@ DWORD CIRWebInterface::Start(const QString& strHost, const QString& strPort, con
     HTTP_SERVER_GUARDS guards = WebServerGuards(g_bWebAnySource);
     guards.idleAnswer = m_idleAnswer;
     m_server.SetGuards(std::move(guards));
-    m_server.SetDirectRoute([this](const HTTP_REQUEST& request) { return RouteClick(request); });
+    m_server.SetDirectRoute(
+        [this](const HTTP_REQUEST& request) { return RouteClick(request) || RefusePollBeyondShare(request); });
     m_server.SetDepartureRoute([this](quint64 qwRequestId) { Depart(qwRequestId); });
     if (!m_server.Open(strHost, strPort, strPath))
         return m_server.LastOpenError();
@@ -146,13 +155,30 @@ bool CIRWebInterface::RouteClick(const HTTP_REQUEST& request)
     return true;
 }
 
+// On the HTTP server's thread: a poll that finds the polls' share taken is refused there and then. Queued
+// for the request thread, the polls of browsers refused again and again would hold connections in numbers
+// while they wait there, and leave ordinary requests none.
+bool CIRWebInterface::RefusePollBeyondShare(const HTTP_REQUEST& request)
+{
+    if (request.Verb != HttpVerbPOST || !IsPoll(request.QueryString))
+        return false;
+    {
+        std::lock_guard lock(m_mutex);
+        quint64 qwReplaced = 0;
+        if (!ShareTaken(request.RemoteAddress, &qwReplaced))
+            return false;
+    }
+    Route(request);
+    return true;
+}
+
 // Before any routing: a Host that is not this machine's (a foreign name pointed at it) and a POST from a
 // page of another origin are refused.
 void CIRWebInterface::Route(const HTTP_REQUEST& request)
 {
     const QByteArray& abHost = request.KnownHeaders[HttpHeaderHost];
     if (!IsAcceptedHost(abHost, m_strMachineName, m_hostNames) ||
-        (request.Verb == HttpVerbPOST && !IsAcceptedOrigin(request.Origin, abHost)))
+        (request.Verb == HttpVerbPOST && !IsAcceptedOrigin(request.Origins, abHost)))
         return Answer(request, 403, "Forbidden");
     // HEAD is GET without the body, which the server leaves out.
     if (request.Verb == HttpVerbGET || request.Verb == HttpVerbHEAD)
@@ -197,10 +223,10 @@ void CIRWebInterface::RoutePost(const HTTP_REQUEST& request)
     const QString& strQuery = request.QueryString;
     if (strQuery.startsWith(QLatin1String("?Click=")))
         AnswerClick(request);
+    else if (IsPoll(strQuery))
+        ParkPoll(request);
     else if (strQuery.startsWith(QLatin1String("?ButtonState=Quit")))
         Quit(request);
-    else if (strQuery.startsWith(QLatin1String("?ButtonState")))
-        ParkPoll(request);
     else
         Answer(request, 404, "Invalid Request!");
 }
@@ -238,24 +264,41 @@ bool CIRWebInterface::RegisterOnGuiThread(const QByteArray& guid)
 // shows its link lamp red.
 void CIRWebInterface::ParkPoll(const HTTP_REQUEST& request)
 {
+    if (m_pollHook)
+        m_pollHook(PollStep::Recording, request.RequestId);
     const QStringView rest = QStringView(request.QueryString).mid(12);
     const WORD nDevice = rest.startsWith(u'=') ? LeadingNumber(rest.mid(1)) : 0;
     quint64 qwReplaced = 0;
     bool bRefused = false;
     {
         std::lock_guard lock(m_mutex);
-        const auto it = m_mapClients.constFind(request.RemoteAddress);
-        qwReplaced = it == m_mapClients.cend() ? 0 : it->m_qwRequestId;
-        bRefused = !qwReplaced && unsigned(m_nParkedPolls) >= m_server.ConnectionLimit() / kParkedShareDivisor;
+        // A browser that hung up since the hand-out has departed before it had a record: none is made now.
+        // Asked under the lock, so that a departure after the answer finds the record.
+        if (!m_server.IsWaiting(request.RequestId))
+            return;
+        bRefused = ShareTaken(request.RemoteAddress, &qwReplaced);
         if (!bRefused) {
             m_nParkedPolls += qwReplaced ? 0 : 1;
             m_mapClients.insert(request.RemoteAddress, {request.RequestId, SteadyClock::now(), nDevice});
         }
     }
-    if (bRefused)
-        Answer(request, 503, "Service Unavailable");
+    if (bRefused) {
+        // Closed at once, so that a refused browser holds no connection while it waits or polls again.
+        HTTP_RESPONSE_OPTIONS closing;
+        closing.bCloseConnection = true;
+        m_server.SendResponse(request.RequestId, 503, "Service Unavailable", &closing);
+    }
     if (qwReplaced)
         m_server.DropRequest(qwReplaced);
+}
+
+// Under m_mutex: the browser's parked poll, which a new one replaces (0 for none), and whether a new one finds
+// the polls' share taken.
+bool CIRWebInterface::ShareTaken(const CAddressIP& address, quint64* pqwReplaced) const
+{
+    const auto it = m_mapClients.constFind(address);
+    *pqwReplaced = it == m_mapClients.cend() ? 0 : it->m_qwRequestId;
+    return !*pqwReplaced && unsigned(m_nParkedPolls) >= m_server.ConnectionLimit() / kParkedShareDivisor;
 }
 
 // The server has let a parked poll go: answered empty when its time came, or its browser hung up. Its record
@@ -263,13 +306,17 @@ void CIRWebInterface::ParkPoll(const HTTP_REQUEST& request)
 // again gets a new one.
 void CIRWebInterface::Depart(quint64 qwRequestId)
 {
-    std::lock_guard lock(m_mutex);
-    const auto it = std::find_if(m_mapClients.begin(), m_mapClients.end(),
-                                 [&](const CONNECTION& client) { return client.m_qwRequestId == qwRequestId; });
-    if (it == m_mapClients.end())
-        return;
-    m_mapClients.erase(it);
-    --m_nParkedPolls;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = std::find_if(m_mapClients.begin(), m_mapClients.end(),
+                                     [&](const CONNECTION& client) { return client.m_qwRequestId == qwRequestId; });
+        if (it != m_mapClients.end()) {
+            m_mapClients.erase(it);
+            --m_nParkedPolls;
+        }
+    }
+    if (m_pollHook)
+        m_pollHook(PollStep::Departed, qwRequestId);
 }
 
 // The browser leaves: its record goes, and neither its parked poll nor this request is answered.

@@ -3,7 +3,8 @@
 // thread that answers the pages' parked "?ButtonState" polls when a state button changes, and the record
 // of every browser that polls. Clicks run on the user-interface thread; the HTTP server's own thread takes
 // them there as they arrive (a hand-off to the request thread would only delay them) and waits for them,
-// but gives up the wait when the server stops.
+// but gives up the wait when the server stops. It also refuses the polls beyond their share of the
+// connections, so that they never wait for the request thread.
 #include "app/WebInterface.h"
 #include "remote/AddressIP.h"
 #include "remote/HttpApiServer.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -56,6 +58,13 @@ public:
     // How long a parked poll waits before it is answered empty (60 seconds); set before Start.
     void SetIdleAnswer(std::chrono::milliseconds idleAnswer) { m_idleAnswer = idleAnswer; }
 
+    // For tests: called as a poll is about to be recorded (on the request thread, or on the HTTP server's own
+    // for a poll refused there), and on the thread that let a parked poll go once its record (if any) is gone.
+    // Set before Start.
+    enum class PollStep { Recording, Departed };
+    using PollHook = std::function<void(PollStep step, quint64 qwRequestId)>;
+    void SetPollHook(PollHook hook) { m_pollHook = std::move(hook); }
+
     // The pages, on the request thread; the device page is built on the user-interface thread, which owns
     // the devices, while the request thread waits.
     BOOL ServeSizePage(CHttpApiServer& server, const HTTP_REQUEST& request);
@@ -76,6 +85,7 @@ private:
 
     void RequestThreadProc();
     bool RouteClick(const HTTP_REQUEST& request);
+    bool RefusePollBeyondShare(const HTTP_REQUEST& request);
     void Route(const HTTP_REQUEST& request);
     void RouteGet(const HTTP_REQUEST& request);
     void RoutePost(const HTTP_REQUEST& request);
@@ -83,6 +93,7 @@ private:
     void AnswerClick(const HTTP_REQUEST& request);
     bool RegisterOnGuiThread(const QByteArray& guid);
     void ParkPoll(const HTTP_REQUEST& request);
+    bool ShareTaken(const CAddressIP& address, quint64* pqwReplaced) const;
     void Quit(const HTTP_REQUEST& request);
     void Depart(quint64 qwRequestId);
     void Answer(const HTTP_REQUEST& request, WORD nStatus, const char* pszReason);
@@ -109,6 +120,7 @@ private:
 
     CMessageTarget* m_pTarget = nullptr; // the main window's, while running
     std::chrono::milliseconds m_idleAnswer = HTTP_SERVER_GUARDS().idleAnswer;
+    PollHook m_pollHook;
     QString m_strMachineName;
     QStringList m_hostNames; // further accepted Host names
     std::mutex m_pushLock;   // guards m_pushQueue

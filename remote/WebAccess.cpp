@@ -74,15 +74,14 @@ bool IsAcceptedHost(const QByteArray& abHost, const QString& strMachineName, con
 }
 
 // Every POST passes here, clicks among them: compared in place.
-bool IsAcceptedOrigin(const std::optional<QByteArray>& origin, const QByteArray& abHost)
+bool IsAcceptedOrigin(const QList<QByteArray>& origins, const QByteArray& abHost)
 {
     constexpr QByteArrayView kScheme = "http://";
-    if (!origin)
-        return true;
-    const QByteArrayView value(*origin);
-    return value.size() == kScheme.size() + abHost.size() &&
-           value.first(kScheme.size()).compare(kScheme, Qt::CaseInsensitive) == 0 &&
-           value.sliced(kScheme.size()).compare(abHost, Qt::CaseInsensitive) == 0;
+    return std::all_of(origins.begin(), origins.end(), [&](QByteArrayView value) {
+        return value.size() == kScheme.size() + abHost.size() &&
+               value.first(kScheme.size()).compare(kScheme, Qt::CaseInsensitive) == 0 &&
+               value.sliced(kScheme.size()).compare(abHost, Qt::CaseInsensitive) == 0;
+    });
 }
 
 HTTP_SERVER_GUARDS WebServerGuards(BOOL bAnySource)

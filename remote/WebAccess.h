@@ -4,9 +4,9 @@
 #include "remote/HttpApiServer.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 // The names of the setting's list, separated by ',' or ';', without blanks or empty entries.
 QStringList SplitHostNames(const QString& strNames);
@@ -16,9 +16,9 @@ QStringList SplitHostNames(const QString& strNames);
 // compared without regard to case.
 bool IsAcceptedHost(const QByteArray& abHost, const QString& strMachineName, const QStringList& extraNames);
 
-// A POST's Origin header: absent, or "http://" followed by the request's Host header. "null" and every
-// other origin are refused.
-bool IsAcceptedOrigin(const std::optional<QByteArray>& origin, const QByteArray& abHost);
+// A POST's Origin headers: none, or each one "http://" followed by the request's Host header. "null" and
+// every other origin are refused, also beside a good one.
+bool IsAcceptedOrigin(const QList<QByteArray>& origins, const QByteArray& abHost);
 
 // The server's guards: only loopback, private and link-local sources unless every source is allowed.
 HTTP_SERVER_GUARDS WebServerGuards(BOOL bAnySource);

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <ostream>
+#include <unistd.h>
 
 extern "C" int QvnFuzz_archive(const uint8_t* data, size_t size);
 extern "C" int QvnFuzz_devicefiles(const uint8_t* data, size_t size);
@@ -44,22 +48,74 @@ class CorpusReplay : public ::testing::TestWithParam<FuzzTarget>
 {
 };
 
-} // namespace
-
-TEST_P(CorpusReplay, EverySeedPasses)
+// The empty input first: every target must take it.
+void ReplaySeeds(const FuzzTarget& target)
 {
-    const QDir dir(CorpusDir().filePath(QString::fromLatin1(GetParam().name)));
+    const QDir dir(CorpusDir().filePath(QString::fromLatin1(target.name)));
     const QStringList seeds = dir.entryList(QDir::Files, QDir::Name);
     ASSERT_FALSE(seeds.isEmpty()) << "no seeds in " << dir.path().toStdString();
-    // The empty input first: every target must take it.
-    GetParam().run(reinterpret_cast<const uint8_t*>(""), 0);
+    target.run(reinterpret_cast<const uint8_t*>(""), 0);
     for (const QString& seed : seeds) {
         SCOPED_TRACE(seed.toStdString());
         QFile file(dir.filePath(seed));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        EXPECT_EQ(GetParam().run(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())), 0);
+        EXPECT_EQ(target.run(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())), 0);
     }
+}
+
+// A signal to this thread every period, with a handler that does nothing and, as libFuzzer's timer handler,
+// no SA_RESTART: a call the thread waits in returns EINTR. Until destroyed.
+class InterruptingTimer
+{
+public:
+    explicit InterruptingTimer(std::chrono::microseconds period)
+    {
+        struct sigaction action = {};
+        action.sa_flags = SA_SIGINFO;
+        action.sa_sigaction = [](int, siginfo_t*, void*) {};
+        sigaction(SIGALRM, &action, &m_previous);
+        sigevent event = {};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = SIGALRM;
+        event._sigev_un._tid = gettid(); // the field the kernel reads for SIGEV_THREAD_ID
+        const timespec interval{0, long(std::chrono::nanoseconds(period).count())};
+        const itimerspec times{interval, interval};
+        m_bArmed =
+            timer_create(CLOCK_MONOTONIC, &event, &m_timer) == 0 && timer_settime(m_timer, 0, &times, nullptr) == 0;
+    }
+    ~InterruptingTimer()
+    {
+        timer_delete(m_timer);
+        sigaction(SIGALRM, &m_previous, nullptr);
+    }
+    InterruptingTimer(const InterruptingTimer&) = delete;
+    InterruptingTimer& operator=(const InterruptingTimer&) = delete;
+
+    bool IsArmed() const { return m_bArmed; }
+
+private:
+    struct sigaction m_previous = {};
+    timer_t m_timer = {};
+    bool m_bArmed = false;
+};
+
+} // namespace
+
+TEST_P(CorpusReplay, EverySeedPasses)
+{
+    ReplaySeeds(GetParam());
+}
+
+// libFuzzer's timer signal cuts short the calls of a fuzz target's thread, a connect on loopback among them;
+// the HTTP target's exchanges go on through it. The signal comes here far more often than the fuzzer's, so
+// that the seeds, replayed a few times, meet it in every kind of call.
+TEST(CorpusReplay, HttpSeedsPassUnderTheFuzzersTimerSignal)
+{
+    const InterruptingTimer timer(std::chrono::microseconds(100));
+    ASSERT_TRUE(timer.IsArmed());
+    for (int i = 0; i < 30; ++i)
+        ReplaySeeds(kTargets[5]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay, ::testing::ValuesIn(kTargets),

@@ -16,9 +16,11 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <netinet/in.h>
 #include <poll.h>
@@ -67,6 +69,33 @@ struct HttpFuzzSetup {
     std::unique_ptr<CIRWebInterface> web;
 };
 
+// libFuzzer's timer signal has no SA_RESTART: it cuts short whatever call this thread waits in, even the
+// handshake of a connect on loopback, which then goes on without the call. Every call is carried through it.
+template <typename Call> ssize_t Uninterrupted(Call call)
+{
+    ssize_t n = 0;
+    while ((n = call()) < 0 && errno == EINTR) {
+    }
+    return n;
+}
+
+bool Connect(int fd, const sockaddr_in& server)
+{
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) == 0)
+        return true;
+    int error = errno;
+    if (error == EINTR) {
+        pollfd entry{fd, POLLOUT, 0};
+        Uninterrupted([&] { return ::poll(&entry, 1, -1); });
+        socklen_t cb = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &cb) != 0)
+            error = errno;
+    }
+    if (error != 0)
+        std::fprintf(stderr, "connect to the server: %s\n", std::strerror(error));
+    return error == 0;
+}
+
 // Sends the bytes as one connection and reads until the server closes it, until stop() says the request is
 // parked, or until an answer has come and nothing more follows for a while: a connection the server answered
 // itself (a 404 outside the prefix) is kept alive for the next request even though the browser stopped sending.
@@ -79,13 +108,14 @@ void Exchange(WORD port, const QByteArray& request, const std::function<bool()>&
     server.sin_family = AF_INET;
     server.sin_port = htons(port);
     server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    FUZZ_CHECK(::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) == 0);
+    FUZZ_CHECK(Connect(fd, server));
     // Closed with a reset, so a long run leaves no connections waiting out their time.
     const linger reset{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     qsizetype sent = 0;
     while (sent < request.size()) {
-        const ssize_t n = ::send(fd, request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
+        const ssize_t n = Uninterrupted(
+            [&] { return ::send(fd, request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL); });
         if (n <= 0)
             break; // the server closed early, which is its right
         sent += n;
@@ -100,7 +130,7 @@ void Exchange(WORD port, const QByteArray& request, const std::function<bool()>&
         if (::poll(&entry, 1, 1) <= 0)
             continue;
         char chunk[16384];
-        if (::recv(fd, chunk, sizeof chunk, 0) <= 0)
+        if (Uninterrupted([&] { return ::recv(fd, chunk, sizeof chunk, 0); }) <= 0)
             break;
         quiet.setRemainingTime(kQuietAfterAnswerMs);
     }

@@ -579,6 +579,57 @@ TEST_F(Automation, PropertiesAreReadOnlyAndAlsoAnsweredAsMethods)
     EXPECT_EQ(Call(path, "", "Name").arguments().value(0), "Power") << "a call without interface";
 }
 
+// Texts longer than any name the program keeps are refused before they are looked up, clicked or echoed;
+// the longest one taken is looked up as usual.
+TEST_F(Automation, TextsLongerThanAnyNameAreRefused)
+{
+    CIRDevice& tv = *h.Device(0);
+    Group(tv, new CButtonGroup, "Num", {"1"});
+    const QString path = Find("TV", "Num-1");
+    const QString longest(kMaxAutomationText, QLatin1Char('1'));
+    const QString tooLong = longest + QLatin1Char('1');
+    const struct {
+        const char* what;
+        QDBusMessage reply;
+        const char* error;
+    } refusals[] = {
+        {"a button", App("ClickButton", {"TV", tooLong}), kInvalidArgs},
+        {"a device", App("FindButton", {tooLong, "Num-1"}), kInvalidArgs},
+        {"digits", App("ClickNumber", {"TV", "Num", tooLong}), kInvalidArgs},
+        {"a GUID", App("Click", {tooLong}), kInvalidArgs},
+        {"a property", Call(path, kProperties, "Get", {"Quilvane2.Button", tooLong}), kInvalidArgs},
+        {"a path",
+         Call(path + QLatin1Char('/') + QString(kMaxAutomationText, QLatin1Char('x')), "Quilvane2.Button", "Name"),
+         "org.freedesktop.DBus.Error.UnknownObject"},
+    };
+    for (const auto& r : refusals) {
+        EXPECT_EQ(r.reply.errorName(), r.error) << r.what;
+        EXPECT_LT(r.reply.errorMessage().size(), 100) << r.what << " echoed";
+    }
+    EXPECT_TRUE(Sent().isEmpty());
+    EXPECT_EQ(App("ClickButton", {"TV", longest}).arguments().value(0), false);
+}
+
+// A prompt is only shown: the window is given as much as it shows, cut before a character that would be
+// split, and the window's thread answers other clients during the pick.
+TEST_F(Automation, LongPromptIsCutToWhatItsWindowShows)
+{
+    pickAnswer = 1;
+    QVariant otherAnswer;
+    duringPick = [&] { otherAnswer = App("DeviceCount", {}, "other").arguments().value(0); };
+    const QString text = QString(300000, QLatin1Char('p'));
+    EXPECT_EQ(PathOf(App("GetClick", {text}, "picker")), "/");
+    EXPECT_EQ(promptText, text.left(kMaxClickPrompt));
+    EXPECT_EQ(otherAnswer, QVariant::fromValue(qint16(3)));
+
+    const QString clef = QString::fromUtf8("\U0001D11E"); // two UTF-16 units
+    const QString straddling = QString(kMaxClickPrompt - 1, QLatin1Char('p')) + clef;
+    EXPECT_EQ(PathOf(App("GetClick", {straddling}, "picker")), "/");
+    EXPECT_EQ(promptText, straddling.left(kMaxClickPrompt - 1));
+    EXPECT_EQ(PathOf(App("GetClick", {straddling.mid(1)}, "picker")), "/");
+    EXPECT_EQ(promptText, straddling.mid(1)) << "a prompt that fits is whole";
+}
+
 // Objects held by a client can go while it holds them; its calls then fail and touch nothing.
 TEST_F(Automation, DeletedButtonsAndDevicesAnswerFailed)
 {

@@ -133,7 +133,7 @@ TEST_F(HttpApiServerTest, HandsOutRequestWithItsFieldsAndSendsTheAnswer)
 }
 
 // Known headers are filed by their ids in the Windows numbering whatever the case of their names, names
-// of one length among them; an unknown header is filed nowhere, and Origin apart.
+// of one length among them; an unknown header is filed nowhere, and every Origin apart.
 TEST_F(HttpApiServerTest, KnownHeadersAreFiledByTheirIdsWhateverTheirCase)
 {
     const struct {
@@ -165,7 +165,7 @@ TEST_F(HttpApiServerTest, KnownHeadersAreFiledByTheirIdsWhateverTheirCase)
         {"USER-AGENT", 40},
     };
     Open();
-    QByteArray abRequest = "GET /QVN4Web HTTP/1.1\r\nX-Other: other\r\nOrigin: http://o\r\n";
+    QByteArray abRequest = "GET /QVN4Web HTTP/1.1\r\nX-Other: other\r\nOrigin: http://o\r\norigin: http://p\r\n";
     for (const auto& header : kHeaders)
         abRequest += header.abName + ": v" + QByteArray::number(header.nId) + "\r\n"; // none that frames the body
     RawHttpConnection connection(m_server.Port());
@@ -175,7 +175,7 @@ TEST_F(HttpApiServerTest, KnownHeadersAreFiledByTheirIdsWhateverTheirCase)
     for (const auto& header : kHeaders)
         expected[size_t(header.nId)] = "v" + QByteArray::number(header.nId);
     EXPECT_EQ(request.KnownHeaders, expected);
-    EXPECT_EQ(request.Origin, std::optional<QByteArray>("http://o"));
+    EXPECT_EQ(request.Origins, (QList<QByteArray>{"http://o", "http://p"}));
     Answer(request.RequestId);
 }
 
@@ -817,6 +817,12 @@ TEST_F(HttpApiServerTest, AnySourceIsServedWithoutACheck)
     EXPECT_EQ(reply.get().nStatus, 200);
 }
 
+// The bytes of a literal that holds NULs.
+template <qsizetype N> QByteArray Bytes(const char (&ach)[N])
+{
+    return QByteArray(ach, N - 1);
+}
+
 struct HeadCase {
     const char* pszName;
     QByteArray abRequest;
@@ -832,8 +838,9 @@ class HttpHeadTest : public HttpApiServerTest, public ::testing::WithParamInterf
 {
 };
 
-// A head the server cannot take is answered with its status before any body is waited for, and never
-// handed out; a sound one beside it is handed out as usual.
+// A head the server cannot take is answered with its status before any body is waited for, never handed
+// out, and its connection closed, since what follows it cannot be told from a next request; a sound one
+// beside it is handed out as usual.
 TEST_P(HttpHeadTest, HeadIsRefusedWithItsStatusOrHandedOut)
 {
     const HeadCase& c = GetParam();
@@ -843,6 +850,7 @@ TEST_P(HttpHeadTest, HeadIsRefusedWithItsStatusOrHandedOut)
     if (c.nStatus) {
         const QByteArray abHead = connection.ReadHead(int(kWaitMs));
         EXPECT_TRUE(abHead.startsWith("HTTP/1.1 " + QByteArray::number(c.nStatus))) << abHead.constData();
+        EXPECT_TRUE(connection.ClosedByServer(int(kWaitMs)));
         EXPECT_TRUE(NothingReceived());
         return;
     }
@@ -872,7 +880,21 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{"SameLengthTwice",
                  "POST /QVN4Web?ButtonState HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\n"
                  "abc",
-                 0}),
+                 0},
+        HeadCase{"LengthAndChunked",
+                 "POST /QVN4Web?ButtonState HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n"
+                 "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+                 400},
+        HeadCase{"ChunkedAndLengthOnAGet",
+                 "GET /QVN4Web HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n"
+                 "3\r\nabc\r\n0\r\n\r\n",
+                 400},
+        HeadCase{"NulInTheHost", Bytes("GET /QVN4Web HTTP/1.1\r\nHost: localhost\0.evil\r\nX-A: a\r\n\r\n"), 400},
+        HeadCase{"NulInTheLastHeader", Bytes("GET /QVN4Web HTTP/1.1\r\nHost: x\r\nX-A: a\0b\r\n\r\n"), 400},
+        HeadCase{"NulEndingTheLastHeader", Bytes("GET /QVN4Web HTTP/1.1\r\nHost: x\r\nX-A: a\0\r\n\r\n"), 400},
+        HeadCase{"FoldedHeaderLine", "GET /QVN4Web HTTP/1.1\r\nHost: x\r\nX-A: a\r\n b\r\nX-B: c\r\n\r\n", 400},
+        HeadCase{"LineEndsOfEveryKind",
+                 "GET /QVN4Web?a=%41&b HTTP/1.1\nHost: x\r\nCookie: a=b; c=d\nX-Empty:\r\nX-Blanks: \t a \t\n\r\n", 0}),
     [](const auto& info) { return std::string(info.param.pszName); });
 
 struct ResponseCase {

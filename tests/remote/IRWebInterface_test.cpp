@@ -17,8 +17,17 @@
 #include <QHostInfo>
 #include <QTcpServer>
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <span>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -32,6 +41,104 @@ template <typename T> bool IsReady(const std::future<T>& future)
 {
     return future.wait_for(0s) == std::future_status::ready;
 }
+
+const QByteArray kPoll = "POST /QVN4Web?ButtonState=0 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n";
+
+// Browsers at addresses of their own (127.1.x.y) that post a poll and, when it is answered at all, post the
+// next one at once: on the same connection while the server keeps it open, else on a new one. They run on
+// threads of their own, 250 browsers to a thread, until they are destroyed.
+class InsistentPollers
+{
+public:
+    InsistentPollers(WORD wPort, int nBrowsers) : m_wPort(wPort), m_browsers(size_t(nBrowsers))
+    {
+        for (size_t i = 0; i < m_browsers.size(); ++i)
+            m_browsers[i].nAddress = 0x7F010000u + quint32(i / 250 << 8) + quint32(i % 250 + 1);
+        for (size_t i = 0; i < m_browsers.size(); i += 250)
+            m_threads.emplace_back(
+                [this, i] { Run(std::span(m_browsers).subspan(i, std::min<size_t>(250, m_browsers.size() - i))); });
+    }
+    ~InsistentPollers()
+    {
+        m_bStop = true;
+        for (std::thread& thread : m_threads)
+            thread.join();
+        for (const Browser& browser : m_browsers)
+            ::close(browser.fd);
+    }
+    InsistentPollers(const InsistentPollers&) = delete;
+    InsistentPollers& operator=(const InsistentPollers&) = delete;
+
+    int Answers() const { return m_nAnswers; }
+
+private:
+    struct Browser {
+        quint32 nAddress = 0;
+        int fd = -1;
+        QByteArray abReceived;
+    };
+
+    void Run(std::span<Browser> browsers)
+    {
+        std::vector<pollfd> entries(browsers.size());
+        while (!m_bStop) {
+            for (size_t i = 0; i < browsers.size(); ++i) {
+                if (browsers[i].fd < 0)
+                    Connect(browsers[i]);
+                entries[i] = {browsers[i].fd, POLLIN, 0};
+            }
+            ::poll(entries.data(), entries.size(), 10);
+            for (size_t i = 0; i < browsers.size(); ++i) {
+                if (entries[i].revents)
+                    Take(browsers[i]);
+            }
+        }
+    }
+    void Connect(Browser& browser)
+    {
+        browser.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(browser.nAddress);
+        const bool bBound = ::bind(browser.fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        address.sin_port = htons(m_wPort);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (!bBound || ::connect(browser.fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            ::close(browser.fd);
+            browser.fd = -1;
+            return;
+        }
+        browser.abReceived.clear();
+        Poll(browser);
+    }
+    static void Poll(const Browser& browser)
+    {
+        ::send(browser.fd, kPoll.constData(), size_t(kPoll.size()), MSG_NOSIGNAL);
+    }
+    // Answers are heads without bodies.
+    void Take(Browser& browser)
+    {
+        char ach[4096];
+        const ssize_t cb = ::recv(browser.fd, ach, sizeof(ach), MSG_DONTWAIT);
+        if (cb <= 0) {
+            ::close(browser.fd);
+            Connect(browser);
+            return;
+        }
+        browser.abReceived.append(ach, cb);
+        for (qsizetype iEnd; (iEnd = browser.abReceived.indexOf("\r\n\r\n")) >= 0;) {
+            browser.abReceived.remove(0, iEnd + 4);
+            ++m_nAnswers;
+            Poll(browser);
+        }
+    }
+
+    const WORD m_wPort;
+    std::vector<Browser> m_browsers;
+    std::atomic_bool m_bStop{false};
+    std::atomic_int m_nAnswers{0};
+    std::vector<std::thread> m_threads;
+};
 
 class WebServer : public ::testing::Test
 {
@@ -84,6 +191,20 @@ protected:
     bool WaitForParkedPolls(int n)
     {
         return WaitFor([&] { return web->ParkedPollCount() == n; });
+    }
+    // How many of n page requests, all at once from browsers at addresses of their own (127.2.0.x), are
+    // answered with their page.
+    int OrdinaryRequestsAnswered(int n)
+    {
+        std::vector<std::future<HttpReply>> replies;
+        for (int i = 0; i < n; ++i) {
+            HttpCall call("GET", Url("/QVN4Web/manifest.json"));
+            call.abLocalAddress = "127.2.0." + QByteArray::number(i + 1);
+            replies.push_back(HttpRequestAsync(call));
+        }
+        EXPECT_TRUE(WaitFor([&] { return std::all_of(replies.begin(), replies.end(), IsReady<HttpReply>); }));
+        return int(std::count_if(replies.begin(), replies.end(),
+                                 [](std::future<HttpReply>& reply) { return reply.get().nStatus == 200; }));
     }
 
     // A button on device i (0-based) that sends a command named after its label, clickable by GUID.
@@ -231,7 +352,7 @@ TEST_F(WebServer, IconRequestIsAnsweredAsACachedPicture)
 struct AccessCase {
     const char* name;
     QByteArray abHost;   // "{P}" stands for the port, "{M}" for the machine's name; empty: curl's own
-    QByteArray abOrigin; // likewise; empty: none sent
+    QByteArray abOrigin; // likewise, "|" between Origin headers; empty: none sent
     long nStatus;
 };
 
@@ -256,28 +377,31 @@ TEST_P(WebServerAccess, ClickIsTakenOnlyFromThisMachinesNamesAndOrigin)
     QList<QByteArray> headers;
     if (!GetParam().abHost.isEmpty())
         headers.append("Host: " + Fill(GetParam().abHost));
-    if (!GetParam().abOrigin.isEmpty())
-        headers.append("Origin: " + Fill(GetParam().abOrigin));
+    if (!GetParam().abOrigin.isEmpty()) {
+        for (const QByteArray& abOrigin : Fill(GetParam().abOrigin).split('|'))
+            headers.append("Origin: " + abOrigin);
+    }
     const HttpReply reply = Call("POST", ClickQuery(power), headers);
     EXPECT_EQ(reply.nStatus, GetParam().nStatus);
     EXPECT_EQ(driver.calls.size(), GetParam().nStatus == 200 ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WebServerAccess,
-                         ::testing::Values(AccessCase{"AddressLiteral", "", "", 200},
-                                           AccessCase{"SameOrigin", "", "http://127.0.0.1:{P}", 200},
-                                           AccessCase{"Localhost", "localhost:{P}", "http://localhost:{P}", 200},
-                                           AccessCase{"MachineName", "{M}:{P}", "", 200},
-                                           AccessCase{"MachineNameLocal", "{M}.local", "", 200},
-                                           AccessCase{"ConfiguredName", "remote.lan:{P}", "", 200},
-                                           AccessCase{"IPv6Literal", "[::1]:{P}", "", 200},
-                                           AccessCase{"ForeignHost", "evil.example:{P}", "", 403},
-                                           AccessCase{"ForeignHostEndingInAName", "localhost.evil.example", "", 403},
-                                           AccessCase{"ForeignOrigin", "", "http://evil.example", 403},
-                                           AccessCase{"NullOrigin", "", "null", 403},
-                                           AccessCase{"OriginOfAnotherPort", "", "http://127.0.0.1:1", 403},
-                                           AccessCase{"HttpsOrigin", "", "https://127.0.0.1:{P}", 403}),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Table, WebServerAccess,
+    ::testing::Values(
+        AccessCase{"AddressLiteral", "", "", 200}, AccessCase{"SameOrigin", "", "http://127.0.0.1:{P}", 200},
+        AccessCase{"Localhost", "localhost:{P}", "http://localhost:{P}", 200},
+        AccessCase{"MachineName", "{M}:{P}", "", 200}, AccessCase{"MachineNameLocal", "{M}.local", "", 200},
+        AccessCase{"ConfiguredName", "remote.lan:{P}", "", 200}, AccessCase{"IPv6Literal", "[::1]:{P}", "", 200},
+        AccessCase{"ForeignHost", "evil.example:{P}", "", 403},
+        AccessCase{"ForeignHostEndingInAName", "localhost.evil.example", "", 403},
+        AccessCase{"ForeignOrigin", "", "http://evil.example", 403}, AccessCase{"NullOrigin", "", "null", 403},
+        AccessCase{"OriginOfAnotherPort", "", "http://127.0.0.1:1", 403},
+        AccessCase{"HttpsOrigin", "", "https://127.0.0.1:{P}", 403},
+        AccessCase{"SameOriginTwice", "", "http://127.0.0.1:{P}|http://127.0.0.1:{P}", 200},
+        AccessCase{"ForeignOriginThenOwn", "", "http://evil.example|http://127.0.0.1:{P}", 403},
+        AccessCase{"OwnOriginThenForeign", "", "http://127.0.0.1:{P}|http://evil.example", 403}),
+    CaseName);
 
 TEST_F(WebServer, ForeignHostIsRefusedForPagesToo)
 {
@@ -358,12 +482,11 @@ TEST_F(WebServer, ParkedPollsLeaveRoomForOrdinaryRequests)
     constexpr int kBrowsers = 1000;
     if (!RaiseFileLimit(8192))
         GTEST_SKIP() << "the system allows fewer than 8192 open files";
-    const QByteArray abPoll = "POST /QVN4Web?ButtonState=0 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n";
     std::vector<std::unique_ptr<RawHttpConnection>> polls;
     for (int i = 0; i < kBrowsers; ++i) {
         polls.push_back(std::make_unique<RawHttpConnection>(web->Port(), 0x7F010000u + quint32(i / 250 << 8) +
                                                                              quint32(i % 250 + 1)));
-        ASSERT_TRUE(polls.back()->Send(abPoll)) << i;
+        ASSERT_TRUE(polls.back()->Send(kPoll)) << i;
     }
     std::vector<bool> refused(kBrowsers, false);
     const auto settled = [&] {
@@ -375,19 +498,123 @@ TEST_F(WebServer, ParkedPollsLeaveRoomForOrdinaryRequests)
     const int nParked = web->ParkedPollCount();
     EXPECT_LE(nParked, kBrowsers / 2);
 
-    std::vector<std::future<HttpReply>> ordinary;
-    for (int i = 0; i < 100; ++i) {
-        HttpCall call("GET", Url("/QVN4Web/manifest.json"));
-        call.abLocalAddress = "127.2.0." + QByteArray::number(i + 1);
-        ordinary.push_back(HttpRequestAsync(call));
-    }
-    ASSERT_TRUE(WaitFor([&] { return std::all_of(ordinary.begin(), ordinary.end(), IsReady<HttpReply>); }));
-    for (std::future<HttpReply>& reply : ordinary)
-        EXPECT_EQ(reply.get().nStatus, 200);
+    EXPECT_EQ(OrdinaryRequestsAnswered(100), 100);
     EXPECT_EQ(web->ParkedPollCount(), nParked) << "no parked poll was ended for them";
 
     polls.clear();
     EXPECT_TRUE(WaitForParkedPolls(0)) << web->ParkedPollCount() << " polls of departed browsers still parked";
+}
+
+// A browser that hangs up while its poll is handed out, here just before the request thread records it, has
+// departed before there was a record to remove: none is made after it, so nothing stays parked.
+TEST_F(WebServer, PollWhoseBrowserHangsUpAsItIsHandedOutLeavesNothingParked)
+{
+    using Step = CIRWebInterface::PollStep;
+    std::mutex mutex;
+    std::condition_variable departed;
+    std::unique_ptr<RawHttpConnection> browser;
+    quint64 qwDeparted = 0;
+    web->Stop();
+    web->SetPollHook([&](Step step, quint64 qwId) {
+        std::unique_lock lock(mutex);
+        if (step == Step::Departed) {
+            qwDeparted = qwId;
+            departed.notify_all();
+            return;
+        }
+        browser.reset();
+        EXPECT_TRUE(departed.wait_for(lock, 20s, [&] { return qwDeparted == qwId; })) << "no departure";
+    });
+    ASSERT_EQ(web->Start(QStringLiteral("http://+"), QStringLiteral("0"), QStringLiteral("QVN4Web")), 0u);
+    {
+        std::lock_guard lock(mutex);
+        browser = std::make_unique<RawHttpConnection>(web->Port());
+        ASSERT_TRUE(browser->Send("POST /QVN4Web?ButtonState=0 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    }
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard lock(mutex);
+        return qwDeparted != 0;
+    }));
+    EXPECT_EQ(Call("GET", "/QVN4Web/manifest.json").nStatus, 200) << "the request thread went on past the poll";
+    EXPECT_EQ(web->ParkedPollCount(), 0);
+    web->Stop(); // before the hook's state goes
+}
+
+// 1,000 browsers at addresses of their own poll, and those refused poll again at once, again and again: the
+// parked polls keep to their half of the connections, and 100 ordinary requests from further browsers that
+// come meanwhile are all answered. A refused browser's connection is closed with its answer.
+TEST_F(WebServer, OrdinaryRequestsAreAnsweredWhileRefusedPollersComeStraightBack)
+{
+    constexpr int kBrowsers = 1000;
+    if (!RaiseFileLimit(8192))
+        GTEST_SKIP() << "the system allows fewer than 8192 open files";
+    InsistentPollers pollers(web->Port(), kBrowsers);
+    ASSERT_TRUE(WaitFor([&] { return web->ParkedPollCount() == kBrowsers / 2 && pollers.Answers() >= kBrowsers; }))
+        << web->ParkedPollCount() << " parked, " << pollers.Answers() << " refusals";
+    RawHttpConnection refused(web->Port(), 0x7F030001);
+    ASSERT_TRUE(refused.Send(kPoll));
+    const QByteArray abHead = refused.ReadHead(20000);
+    EXPECT_TRUE(abHead.startsWith("HTTP/1.1 503")) << abHead.constData();
+    EXPECT_TRUE(abHead.contains("\r\nConnection: close\r\n")) << abHead.constData();
+    EXPECT_TRUE(refused.ClosedByServer(20000));
+
+    EXPECT_EQ(OrdinaryRequestsAnswered(100), 100);
+    EXPECT_EQ(web->ParkedPollCount(), kBrowsers / 2);
+}
+
+// Polls beyond the share are refused without waiting for the request thread: while it is busy (here held as it
+// records a browser's next poll), the refused browsers go on being answered.
+TEST_F(WebServer, PollsBeyondTheShareAreRefusedWhileTheRequestThreadIsBusy)
+{
+    using Step = CIRWebInterface::PollStep;
+    constexpr int kBrowsers = 1000;
+    if (!RaiseFileLimit(8192))
+        GTEST_SKIP() << "the system allows fewer than 8192 open files";
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread::id requestThread; // the thread that records the first poll
+    bool bHold = false;
+    bool bHeld = false;
+    web->Stop();
+    web->SetPollHook([&](Step step, quint64) {
+        std::unique_lock lock(mutex);
+        if (step != Step::Recording)
+            return;
+        if (requestThread == std::thread::id())
+            requestThread = std::this_thread::get_id();
+        if (!bHold || std::this_thread::get_id() != requestThread)
+            return;
+        bHeld = true;
+        changed.notify_all();
+        EXPECT_TRUE(changed.wait_for(lock, 20s, [&] { return !bHold; })) << "held for good";
+    });
+    ASSERT_EQ(web->Start(QStringLiteral("http://+"), QStringLiteral("0"), QStringLiteral("QVN4Web")), 0u);
+    RawHttpConnection browser(web->Port(), 0x7F030001);
+    ASSERT_TRUE(browser.Send(kPoll));
+    ASSERT_TRUE(WaitForParkedPolls(1));
+    InsistentPollers pollers(web->Port(), kBrowsers - 1);
+    ASSERT_TRUE(WaitFor([&] { return web->ParkedPollCount() == kBrowsers / 2 && pollers.Answers() >= kBrowsers; }));
+
+    {
+        std::lock_guard lock(mutex);
+        bHold = true;
+    }
+    RawHttpConnection next(web->Port(), 0x7F030001);
+    ASSERT_TRUE(next.Send(kPoll));
+    const auto held = [&] {
+        std::lock_guard lock(mutex);
+        return bHeld;
+    };
+    ASSERT_TRUE(WaitFor(held));
+    const int nBefore = pollers.Answers();
+    EXPECT_TRUE(WaitFor([&] { return pollers.Answers() >= nBefore + kBrowsers; })) << "refusals waited";
+    {
+        std::lock_guard lock(mutex);
+        bHold = false;
+        changed.notify_all();
+    }
+    EXPECT_TRUE(browser.ClosedByServer(20000)) << "the next poll replaced the first";
+    web->Stop(); // before the hook's state goes
 }
 
 // A poll answered empty when its time came no longer counts as parked, so browsers that leave after such an

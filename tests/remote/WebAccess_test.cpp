@@ -45,14 +45,17 @@ TEST(WebAccess, HostMustNameThisMachine)
 
 TEST(WebAccess, OriginMustBeThePagesOwn)
 {
-    EXPECT_TRUE(IsAcceptedOrigin(std::nullopt, "box:8080")) << "no Origin: not from a page of another site";
-    EXPECT_TRUE(IsAcceptedOrigin(QByteArray("http://box:8080"), "box:8080"));
-    EXPECT_TRUE(IsAcceptedOrigin(QByteArray("http://BOX:8080"), "box:8080"));
-    EXPECT_FALSE(IsAcceptedOrigin(QByteArray("http://box"), "box:8080"));
-    EXPECT_FALSE(IsAcceptedOrigin(QByteArray("https://box:8080"), "box:8080"));
-    EXPECT_FALSE(IsAcceptedOrigin(QByteArray("null"), "box:8080"));
-    EXPECT_FALSE(IsAcceptedOrigin(QByteArray(""), "box:8080"));
-    EXPECT_FALSE(IsAcceptedOrigin(QByteArray("http://evil.example"), "box:8080"));
+    EXPECT_TRUE(IsAcceptedOrigin({}, "box:8080")) << "no Origin: not from a page of another site";
+    EXPECT_TRUE(IsAcceptedOrigin({"http://box:8080"}, "box:8080"));
+    EXPECT_TRUE(IsAcceptedOrigin({"http://BOX:8080"}, "box:8080"));
+    EXPECT_TRUE(IsAcceptedOrigin({"http://box:8080", "http://box:8080"}, "box:8080"));
+    EXPECT_FALSE(IsAcceptedOrigin({"http://box"}, "box:8080"));
+    EXPECT_FALSE(IsAcceptedOrigin({"https://box:8080"}, "box:8080"));
+    EXPECT_FALSE(IsAcceptedOrigin({"null"}, "box:8080"));
+    EXPECT_FALSE(IsAcceptedOrigin({""}, "box:8080"));
+    EXPECT_FALSE(IsAcceptedOrigin({"http://evil.example"}, "box:8080"));
+    EXPECT_FALSE(IsAcceptedOrigin({"http://evil.example", "http://box:8080"}, "box:8080")) << "a bad one first";
+    EXPECT_FALSE(IsAcceptedOrigin({"http://box:8080", "http://evil.example"}, "box:8080")) << "a bad one last";
 }
 
 TEST(WebAccess, GuardsAnswerLocalSourcesUnlessEveryOneIsAllowed)
