@@ -484,9 +484,15 @@ void CSerial_IO::SendFrom(WORKER& w, int i)
     }
     BYTE nBand = 0;
     int nSegment = 0, nRepeat = 0, nZone = 0;
-    CIRSignal* pSig = m_queue.PeekSignal(i, nullptr, nullptr, &nBand, &nSegment, &nRepeat, &nZone);
-    if (!pSig)
+    CIRSignal* pQueued = m_queue.PeekSignal(i, nullptr, nullptr, &nBand, &nSegment, &nRepeat, &nZone);
+    if (!pQueued)
         return;
+    // The send works on a copy: deleting the signal or its button then never waits for the device or a
+    // link that is slow to come back.
+    CIRSignal copy;
+    copy.CopyFrom(pQueued, 0);
+    m_queue.SignalCopied(i);
+    CIRSignal* pSig = &copy;
     int nCarrier = GetCarrier(nBand);
     const int nLen = EncodeInto(w, pSig, &nCarrier, &nRepeat, nSegment);
     SetTransmitParams(nCarrier, nRepeat, nZone);

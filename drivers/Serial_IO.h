@@ -17,7 +17,8 @@
 //
 // Threads: the worker runs every state step and all port I/O. The user-interface thread calls Open, Close,
 // GetReceivedSignal, SetReceiveWindow and the learn operations; any thread calls SendSignal. m_csReceive
-// guards the learn target, the capture count and the receive ring.
+// guards the learn target, the capture count and the receive ring. A send works on a copy of its signal, taken
+// before any I/O, so destroying the signal or its button never waits for the device.
 #include "drivers/Base_IO.h"
 #include "drivers/SignalSendQueue.h"
 #include "platform/SerialPort.h"
