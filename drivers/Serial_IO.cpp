@@ -84,11 +84,13 @@ DWORD CSerial_IO::Close()
 CMessageTarget* CSerial_IO::SetReceiveWindow(CMessageTarget* pWnd)
 {
     m_bHighBand = m_pSlot && m_pSlot->RXMode > 1;
-    m_bRearm = true;
     CMessageTarget* pPrevious = nullptr;
     {
+        // Both under the lock: the worker takes the window and the request together, so whatever comes
+        // between its reads cannot part them.
         std::lock_guard lock(m_csWindow);
         pPrevious = std::exchange(m_pReceiveWnd, pWnd);
+        m_bRearm = true;
     }
     WakeWorker();
     return pPrevious;
@@ -374,9 +376,9 @@ void CSerial_IO::WakeWorker()
 
 void CSerial_IO::IdleStep(WORKER& w)
 {
-    const bool bListening = IsListening();
     // Taken before arming or stopping: a window set or cleared meanwhile rearms at the next pass.
-    const bool bRearm = m_bRearm.exchange(false);
+    const auto [bListening, bRearm] = TakeListenChange();
+    OnListenChangeTaken();
     if (!bListening && bRearm)
         StopReceive();
     DWORD nNext = STATE_IDLE;
@@ -484,9 +486,15 @@ void CSerial_IO::SendFrom(WORKER& w, int i)
     }
     BYTE nBand = 0;
     int nSegment = 0, nRepeat = 0, nZone = 0;
-    CIRSignal* pSig = m_queue.PeekSignal(i, nullptr, nullptr, &nBand, &nSegment, &nRepeat, &nZone);
-    if (!pSig)
+    CIRSignal* pQueued = m_queue.PeekSignal(i, nullptr, nullptr, &nBand, &nSegment, &nRepeat, &nZone);
+    if (!pQueued)
         return;
+    // The send works on a copy: deleting the signal or its button then never waits for the device or a
+    // link that is slow to come back.
+    CIRSignal copy;
+    copy.CopyFrom(pQueued, 0);
+    m_queue.SignalCopied(i);
+    CIRSignal* pSig = &copy;
     int nCarrier = GetCarrier(nBand);
     const int nLen = EncodeInto(w, pSig, &nCarrier, &nRepeat, nSegment);
     SetTransmitParams(nCarrier, nRepeat, nZone);
@@ -599,6 +607,14 @@ void CSerial_IO::PostReceived()
     if (m_pReceiveWnd)
         PostMessage(m_pReceiveWnd, UM_SIGNAL_RECEIVED, 0, LPARAM(m_pSlot));
 }
+
+CSerial_IO::LISTEN_CHANGE CSerial_IO::TakeListenChange()
+{
+    std::lock_guard lock(m_csWindow);
+    return {m_pReceiveWnd != nullptr, m_bRearm.exchange(false) != 0};
+}
+
+void CSerial_IO::OnListenChangeTaken() {}
 
 bool CSerial_IO::IsListening()
 {

@@ -17,7 +17,8 @@
 //
 // Threads: the worker runs every state step and all port I/O. The user-interface thread calls Open, Close,
 // GetReceivedSignal, SetReceiveWindow and the learn operations; any thread calls SendSignal. m_csReceive
-// guards the learn target, the capture count and the receive ring.
+// guards the learn target, the capture count and the receive ring. A send works on a copy of its signal, taken
+// before any I/O, so destroying the signal or its button never waits for the device.
 #include "drivers/Base_IO.h"
 #include "drivers/SignalSendQueue.h"
 #include "platform/SerialPort.h"
@@ -113,6 +114,8 @@ protected:
     virtual void OnCaptureGap(int nFFRun);
     // Whether a receive window makes the idle worker look at the port every pass. TRUE.
     virtual BOOL PollsPortWhenListening();
+    // For tests: the idle worker has just taken whether it listens and whether to rearm. Nothing.
+    virtual void OnListenChangeTaken();
     // Opens the port named by the slot (on the opening thread): "COM<n>" or a device path, 38400 baud, 8
     // data bits, no parity, 1 stop bit, raw, no flow control, DTR and RTS off. INVALID_PORT_HANDLE with the
     // last error set when it fails.
@@ -144,7 +147,7 @@ protected:
     DONGLE_SLOT* m_pSlot = nullptr; // the application's; read live
     std::atomic<BOOL> m_bHighBand{false};
     std::atomic<int> m_nLearnBand{0};
-    std::atomic<BOOL> m_bRearm{true};
+    std::atomic<BOOL> m_bRearm{true}; // set with a new window under m_csWindow, taken with it by the worker
     BOOL m_bCaptureFull = false;
     WORD m_nLearnLimit = 6000;
     WORD m_nReceiveLimit = 6000;
@@ -158,6 +161,10 @@ private:
         int nIdleSend = 0;
         int nIdleReceive = 0;
         DWORD nPrevState = 0;
+    };
+    struct LISTEN_CHANGE {
+        bool bListening;
+        bool bRearm;
     };
     // Where the next read goes; the epoch changes whenever a capture restarts.
     struct CAPTURE_POS {
@@ -198,6 +205,8 @@ private:
     bool StoreReceived();
     void PostReceived();
     bool IsListening();
+    // Whether a window is set, and the rearm request, which it clears: read together.
+    LISTEN_CHANGE TakeListenChange();
     void ClearReceived();
     LONG RXStop() const;
 

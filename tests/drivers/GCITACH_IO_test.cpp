@@ -7,6 +7,7 @@
 #include "fakes/FakeClock.h"
 #include "fakes/FakeItach.h"
 #include "platform/Settings.h"
+#include "support/BoundedWait.h"
 #include "support/QtPrinters.h"
 
 #include <QScopeGuard>
@@ -367,6 +368,41 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"SilentAfterTheHandshake",
                   [](CFakeItach& g) { g.SetSendirAnswer(CFakeItach::SendirAnswer::Silent); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Deleting the signal or the button of a send that waits for the gateway to come back returns before the
+// gateway lets the reconnection go on: the deletion never waits for the network. The send under way ends.
+class GCITACH_IO_DeleteTest : public GCITACH_IO_Test, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(GCITACH_IO_DeleteTest, ADeletionNeverWaitsForTheLinkToComeBack)
+{
+    const bool bButton = GetParam();
+    Open();
+    auto pSignal = std::make_unique<CSignalProbe>();
+    pSignal->SetTiming(Runs({240, 480, 240, 4800}));
+    auto pButton = std::make_unique<FakeButton>();
+    m_gateway.DropClient();
+    m_gateway.HoldAnswers(true);
+    Send(m_first, pButton.get(), pSignal.get());
+    ASSERT_TRUE(m_gateway.WaitForLines("getversion", 2)) << "the send connects again";
+
+    std::atomic<bool> bDeleted{false};
+    CBoundedThread deletion([&] {
+        if (bButton)
+            pButton.reset();
+        else
+            pSignal.reset();
+        bDeleted = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return bDeleted.load(); }, 10s)) << "the deletion waited for the gateway";
+    m_gateway.HoldAnswers(false);
+    deletion.Join("the deletion");
+    EXPECT_EQ(SentLines(1), QList<QByteArray>{Line("1:1,000")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Deletions, GCITACH_IO_DeleteTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Button" : "Signal"); });
 
 // A held button repeats the signal's repeat part on a single zone; sending to every zone it does not, or the
 // second send would never come.

@@ -134,6 +134,7 @@ public:
     Gate receiveRead;  // a receive pass that has just read bytes
     Gate transmitParams;
     Gate stopReceive;
+    Gate listenTaken; // an idle pass has just read whether a window listens
 
 protected:
     void StartReceive(BOOL bHighBand) override
@@ -141,6 +142,7 @@ protected:
         CSerial_IO::StartReceive(bHighBand);
         Record([&] { m_armings.push_back({bHighBand, m_nState.load()}); });
     }
+    void OnListenChangeTaken() override { listenTaken.Pass(); }
     void StopReceive() override
     {
         stopReceive.Pass();
@@ -311,6 +313,7 @@ protected:
         return PumpUntil([&] { return window.Count({UM_FLASH_INDICATOR, kReceiveLamp, 0}) >= n; });
     }
     void LearnWhileHeldAt(Gate& gate, const std::function<void()>& busy);
+    void ListenWhileHeldAt(Gate& gate);
     std::unique_ptr<CIRSignal> Take() { return std::unique_ptr<CIRSignal>(driver.GetReceivedSignal()); }
     QByteArray Decoded(const QByteArray& raw, int nTrimGap = 0)
     {
@@ -520,16 +523,27 @@ void SerialDriver::LearnWhileHeldAt(Gate& gate, const std::function<void()>& bus
     EXPECT_EQ(window.Count(UM_SIGNAL_RECEIVED), 0) << "the interrupted frame is not received";
 }
 
-TEST_F(SerialDriver, AWindowSetWhileTheReceiverStopsIsListenedTo)
+// A window set while the worker's first idle pass acts on there being none must still be armed and heard.
+void SerialDriver::ListenWhileHeldAt(Gate& gate)
 {
-    driver.stopReceive.Arm();
+    gate.Arm();
     ASSERT_EQ(driver.Open(&slot), 0u);
-    ASSERT_TRUE(driver.stopReceive.WaitHeld()) << "the first idle pass stops the receiver";
+    ASSERT_TRUE(gate.WaitHeld());
     driver.SetReceiveWindow(&window);
-    driver.stopReceive.Release();
+    gate.Release();
     ASSERT_TRUE(driver.WaitArmed(1));
     ASSERT_TRUE(peer.Write(Frame(1)));
     EXPECT_TRUE(WaitSignals(1));
+}
+
+TEST_F(SerialDriver, AWindowSetWhileTheReceiverStopsIsListenedTo)
+{
+    ListenWhileHeldAt(driver.stopReceive);
+}
+
+TEST_F(SerialDriver, AWindowSetJustAfterTheWorkerFoundNoneIsListenedTo)
+{
+    ListenWhileHeldAt(driver.listenTaken);
 }
 
 TEST_F(SerialDriver, ALearnStartedWhenReceivingEndsIsNotLost)

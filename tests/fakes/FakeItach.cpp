@@ -16,6 +16,8 @@ constexpr quint16 kGatewayPort = 4998;
 constexpr int kBindTries = 50;
 constexpr int kPollMs = 10;
 constexpr auto kPiecePause = std::chrono::milliseconds(30);
+// Far below the client's shortest wait for an answer.
+constexpr auto kKeepWaitingEvery = std::chrono::milliseconds(50);
 
 } // namespace
 
@@ -155,6 +157,28 @@ void CFakeItach::ApplyRefusing()
     m_changed.notify_all();
 }
 
+void CFakeItach::HoldAnswers(bool hold)
+{
+    std::lock_guard lock(m_mutex);
+    m_hold = hold;
+}
+
+void CFakeItach::ServeHeld()
+{
+    bool hold;
+    {
+        std::lock_guard lock(m_mutex);
+        hold = m_hold;
+    }
+    if (!hold) {
+        while (!m_held.isEmpty())
+            Answer(m_held.takeFirst());
+    } else if (m_client >= 0 && std::chrono::steady_clock::now() - m_lastKept >= kKeepWaitingEvery) {
+        Write("\r");
+        m_lastKept = std::chrono::steady_clock::now();
+    }
+}
+
 void CFakeItach::Send(const QByteArray& bytes)
 {
     std::lock_guard lock(m_mutex);
@@ -203,6 +227,7 @@ void CFakeItach::Run()
             m_changed.notify_all();
         }
         ApplyRefusing();
+        ServeHeld();
         QByteArray outgoing;
         {
             std::lock_guard lock(m_mutex);
@@ -239,6 +264,7 @@ void CFakeItach::CloseClient()
         ::close(m_client);
     m_client = -1;
     m_input.clear();
+    m_held.clear();
 }
 
 void CFakeItach::ReadClient()
@@ -255,12 +281,17 @@ void CFakeItach::ReadClient()
     while ((end = m_input.indexOf('\r')) >= 0) {
         const QByteArray line = m_input.left(end);
         m_input.remove(0, end + 1);
+        bool hold;
         {
             std::lock_guard lock(m_mutex);
             m_lines.append(line);
             m_changed.notify_all();
+            hold = m_hold;
         }
-        Answer(line);
+        if (hold || !m_held.isEmpty()) // after the held ones
+            m_held.append(line);
+        else
+            Answer(line);
     }
 }
 

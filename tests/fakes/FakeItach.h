@@ -9,7 +9,8 @@
 //   "get_IRL"         "IR Learner Enabled", then the learned line when one is set
 //   "stop_IRL"        "IR Learner Disabled"
 // A handler may answer any line first. Every answer is written in one piece (so the answers of one
-// command arrive together), or in pieces of a set size with a pause between them.
+// command arrive together), or in pieces of a set size with a pause between them. Answers can be held back
+// as long as a test needs, with the client kept waiting.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -61,6 +62,10 @@ public:
     // Stop listening, so that connections are refused (the client is closed), or listen again on the same
     // address; returns once done, true when listening is as asked.
     bool SetRefusing(bool refuse);
+    // While held, lines are taken but not answered, and the client is kept waiting as by a gateway that is
+    // slow to answer: an empty line (which answers nothing) every 50 ms, so that no wait for an answer runs
+    // out. Let go, the lines that came meanwhile are answered in order.
+    void HoldAnswers(bool hold);
 
     // Writes bytes to the client now.
     void Send(const QByteArray& bytes);
@@ -85,6 +90,8 @@ private:
     QByteArray SendirAnswerTo(const QByteArray& line);
     void Write(const QByteArray& bytes);
     void ApplyRefusing();
+    // While held: keeps the client waiting; let go: answers what was held.
+    void ServeHeld();
 
     std::atomic_int m_listen = -1;
     int m_client = -1; // used on the fake's thread only
@@ -108,5 +115,8 @@ private:
     int m_pieceSize = 0;
     HangUp m_hangUp = HangUp::Never;
     QByteArray m_outgoing; // written by Send, sent by the fake's thread
+    bool m_hold = false;
+    QList<QByteArray> m_held;                         // lines not yet answered; the fake's thread's
+    std::chrono::steady_clock::time_point m_lastKept; // of the last empty line; the fake's thread's
     QList<QByteArray> m_lines;
 };
