@@ -7,6 +7,8 @@
 #include "platform/RegistryStore.h"
 #include "platform/Settings.h"
 
+#include <QFileInfo>
+#include <cstdio>
 #include <numeric>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -70,11 +72,26 @@ CCmnd_IO::~CCmnd_IO()
 
 DWORD CCmnd_IO::Open(DONGLE_SLOT* pSlot)
 {
-    m_hPort = OpenPort(pSlot ? pSlot->Port : QString());
+    m_strPort = pSlot ? pSlot->Port : QString();
+    m_hPort = OpenPort(m_strPort);
     if (m_hPort == INVALID_PORT_HANDLE)
         return GetLastError();
     m_pSlot = pSlot;
     return StartWorker();
+}
+
+BOOL CCmnd_IO::OnDeviceChange(UINT nEvent, DEV_BROADCAST_HDR* pHdr)
+{
+    if (nEvent != DBT_DEVICEARRIVAL || !pHdr || pHdr->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE)
+        return true;
+    // The slot may name the node through a link or a COM name: both sides are compared where they lead.
+    const QString node = QFileInfo(static_cast<DEV_BROADCAST_DEVICEINTERFACE*>(pHdr)->dbcc_name).canonicalFilePath();
+    const QString port = QFileInfo(CSerialPort::DevicePath(m_strPort, CRegistryKey())).canonicalFilePath();
+    if (!node.isEmpty() && node == port) {
+        m_bNodeArrived = true;
+        m_wake.Set();
+    }
+    return true;
 }
 
 CIRSignal* CCmnd_IO::GetReceivedSignal()
@@ -282,6 +299,8 @@ DWORD CCmnd_IO::StartWorker()
     m_nState = STATE_IDLE;
     SetReceiveWindow(nullptr);
     m_bStop = false;
+    m_bPortLost = false;
+    m_bNodeArrived = false;
     m_received.Clear();
     m_queue.SetWorkerRunning(true);
     const DWORD error = LaunchWorker([this] { WorkerMain(); });
@@ -304,6 +323,7 @@ void CCmnd_IO::WorkerMain()
     ::setpriority(PRIO_PROCESS, id_t(::gettid()), -1);
     WORKER w;
     while (!m_bStop) {
+        WatchPort();
         const DWORD nState = m_nState;
         if (nState == STATE_IDLE)
             IdleStep(w);
@@ -392,7 +412,9 @@ void CCmnd_IO::SendStep(WORKER& w)
     m_queue.SignalCopied(i);
     SetTransmitBand(nBand);
     BOOL bSent = true;
-    if (nLen > 0) {
+    if (nLen > 0 && !PortReady()) {
+        bSent = false;
+    } else if (nLen > 0) {
         PostFlashIndicator(kSendLamp, 0);
         bSent = SendX10(reinterpret_cast<BYTE*>(w.send.data()), nLen);
     }
@@ -419,7 +441,9 @@ void CCmnd_IO::SendStep(WORKER& w)
     const bool bPolled = error == kErrorPollDuringSend;
     if (bPolled)
         m_nState = STATE_RECEIVE;
-    if (!m_queue.DeviceFailed(i, !bPolled, kTriesBeforeDrop) && !bPolled)
+    if (m_queue.DeviceFailed(i, !bPolled, kTriesBeforeDrop))
+        Tell("a signal was not sent");
+    else if (!bPolled)
         w.nHoldOff = kHoldOffAfterFailure;
 }
 
@@ -437,4 +461,37 @@ bool CCmnd_IO::ReadByte(BYTE* pByte)
 {
     DWORD nRead = 0;
     return ReadPort(pByte, 1, &nRead) && nRead == 1;
+}
+
+void CCmnd_IO::WatchPort()
+{
+    // Whatever call met the failure, the worker's next round closes the port: its descriptor is of no more use,
+    // and the node that comes back in its place is another device.
+    if (!m_bPortLost && m_port.IsLost()) {
+        m_port.Close();
+        m_bPortLost = true;
+        Tell("the port failed; it is opened again when it is back");
+    }
+    if (m_bPortLost && m_bNodeArrived.exchange(false))
+        ReopenPort();
+}
+
+bool CCmnd_IO::ReopenPort()
+{
+    m_bPortLost = OpenPort(m_strPort) == INVALID_PORT_HANDLE;
+    if (!m_bPortLost)
+        Tell("the port is open again");
+    return !m_bPortLost;
+}
+
+bool CCmnd_IO::PortReady()
+{
+    return !m_bPortLost || ReopenPort();
+}
+
+void CCmnd_IO::Tell(const char* pszWhat) const
+{
+    const QString where = m_strPort.isEmpty() ? QString() : QStringLiteral(" on ") + m_strPort;
+    std::fprintf(stderr, "Quilvane2: X10 interface%s: %s\n", qUtf8Printable(where), pszWhat);
+    std::fflush(stderr);
 }

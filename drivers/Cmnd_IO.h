@@ -18,8 +18,12 @@
 // interrupt it not counted, with a hold-off of 50 rounds between tries, in which the worker reads the
 // interface and other devices' sends may go first.
 //
-// Threads: the worker does all port I/O. The user-interface thread calls Open, Close, GetReceivedSignal and
-// SetReceiveWindow; any thread calls SendSignal.
+// A CM11A port that fails (the device hung up or went away, as when it is unplugged) is closed and opened again
+// when its node may be back: when the node arrives, and at the next send. A send that finds it still gone is a
+// failed try like any other; an entry dropped after its last try is said on stderr.
+//
+// Threads: the worker does all port I/O, reopening included. The user-interface thread calls Open, Close,
+// GetReceivedSignal, SetReceiveWindow and OnDeviceChange; any thread calls SendSignal.
 #include "drivers/Base_IO.h"
 #include "drivers/ReceiveRing.h"
 #include "drivers/Serial_IO.h"
@@ -42,6 +46,9 @@ public:
     explicit CCmnd_IO(IClock& clock = SystemClock(), ITimerService* pTimers = nullptr);
     // A derived driver whose port operations the worker calls must Close in its own destructor.
     ~CCmnd_IO() override;
+
+    // The arrival of the node of the slot's port (a device path) has the worker open a failed port again. TRUE.
+    BOOL OnDeviceChange(UINT nEvent, DEV_BROADCAST_HDR* pHdr) override;
 
     // Opens the slot's Port with OpenPort: the last error when that fails (IOSTATUS_PORT_OPEN_FAILED,
     // IOSTATUS_NOT_RECOGNIZED or a system error), else starts the worker and gives 0.
@@ -98,6 +105,7 @@ protected:
     CReceiveRing m_received;
     std::atomic<int> m_nListenMode{-1}; // the slot's receive mode minus 1
     DONGLE_SLOT* m_pSlot = nullptr;     // the application's; read live
+    QString m_strPort;                  // the slot's Port when opened, for opening it again on the worker
     std::atomic<int> m_nLearnListen{-1};
     std::atomic<DWORD> m_nRepeatGap{0};
 
@@ -117,7 +125,17 @@ private:
     static int TakeFrames(QByteArray& buffer, CIRSignal* pSig, int nSegment);
     void StopWorker();
     bool ReadByte(BYTE* pByte);
+    // Closes the serial port once a call found it gone, and opens it again after its node arrived.
+    void WatchPort();
+    // Opens the failed port again; whether it is open.
+    bool ReopenPort();
+    // Whether the port may take a send: it did not fail, or it opened again.
+    bool PortReady();
+    // Says on stderr what became of the interface on the slot's port.
+    void Tell(const char* pszWhat) const;
 
     std::mutex m_csWindow; // taken while posting, so SetReceiveWindow ends posts to the old window
     CMessageTarget* m_pReceiveWnd = nullptr;
+    bool m_bPortLost = false;                // the worker's: the serial port failed and is closed
+    std::atomic<bool> m_bNodeArrived{false}; // the port's node arrived; taken by the worker
 };

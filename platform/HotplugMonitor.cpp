@@ -67,6 +67,9 @@ QString DevicePathFromUdev(const UDEV_PROPERTIES& properties)
     const QByteArray devpath = properties.value("DEVPATH");
     if (subsystem == "hidraw")
         return HidrawPath(devpath);
+    // A serial port is known by its node, which a slot names (or a link to it does).
+    if (subsystem == "tty")
+        return QString::fromUtf8(properties.value("DEVNAME"));
     uint vendor = 0;
     uint product = 0;
     if (subsystem != "usb" || properties.value("DEVTYPE") != "usb_device" || !UsbIds(properties, &vendor, &product))
@@ -118,6 +121,7 @@ CHotplugMonitor::CHotplugMonitor(CMessageTarget* target, QObject* parent) : QObj
         return;
     udev_monitor_filter_add_match_subsystem_devtype(m_pMonitor, "usb", "usb_device");
     udev_monitor_filter_add_match_subsystem_devtype(m_pMonitor, "hidraw", nullptr);
+    udev_monitor_filter_add_match_subsystem_devtype(m_pMonitor, "tty", nullptr);
     if (udev_monitor_enable_receiving(m_pMonitor) < 0) {
         udev_monitor_unref(m_pMonitor);
         m_pMonitor = nullptr;

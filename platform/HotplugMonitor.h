@@ -2,7 +2,8 @@
 // Device arrivals and removals, from udev, as the drivers read them: each becomes WM_DEVICECHANGE to a
 // message target, with the device path in the "USB#VID_xxxx&PID_yyyy#..." form (USB devices) or the
 // "HID#VID_xxxx&PID_yyyy#..." form (HID devices, the text CHidPort gives the device it opened). The part after
-// the ids names the port the device sits on, so a device plugged in again where it was keeps its path.
+// the ids names the port the device sits on, so a device plugged in again where it was keeps its path. A serial
+// port's path is its device node ("/dev/ttyUSB0").
 #include "platform/DeviceChange.h"
 
 #include <QByteArray>
@@ -27,7 +28,8 @@ struct DEVICE_NOTICE {
 };
 std::optional<DEVICE_NOTICE> DeviceNoticeFromUdev(const UDEV_PROPERTIES& properties);
 
-// The device path of a udev device: subsystem "usb" with devtype "usb_device", or "hidraw"; empty for others.
+// The device path of a udev device: subsystem "usb" with devtype "usb_device", "hidraw", or "tty" (its DEVNAME);
+// empty for others.
 QString DevicePathFromUdev(const UDEV_PROPERTIES& properties);
 
 // The device path of an open hidraw node ("/dev/hidraw3"), as arrivals and removals of it will carry it;

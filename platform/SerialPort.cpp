@@ -183,6 +183,7 @@ void CSerialPort::Close()
     ::ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);
     m_fd = -1;
+    m_bLost = false;
     m_errorCounts = {};
 }
 
@@ -230,14 +231,14 @@ bool CSerialPort::Read(BYTE* buffer, DWORD size, DWORD& read)
             return FailErrno();
         // Nothing to read although poll said there was: the line has hung up.
         if (polledReadable)
-            return Fail(ERROR_GEN_FAILURE);
+            return FailLost();
         if (!wait)
             break;
         const Wait result = WaitReady(POLLIN, deadline);
         if (result == Wait::TimedOut)
             break;
         if (result == Wait::HungUp)
-            return Fail(ERROR_GEN_FAILURE);
+            return FailLost();
         polledReadable = true;
     }
     return true;
@@ -263,7 +264,7 @@ bool CSerialPort::Write(const BYTE* data, DWORD size, DWORD& written)
         if (result == Wait::TimedOut)
             break;
         if (result == Wait::HungUp)
-            return Fail(ERROR_GEN_FAILURE);
+            return FailLost();
     }
     return true;
 }
@@ -397,5 +398,14 @@ bool CSerialPort::Fail(DWORD error)
 
 bool CSerialPort::FailErrno()
 {
+    // What a device that was unplugged, or whose line was hung up, answers.
+    if (errno == EIO || errno == ENXIO || errno == ENODEV)
+        m_bLost = true;
     return Fail(Win32Error(errno));
+}
+
+bool CSerialPort::FailLost()
+{
+    m_bLost = true;
+    return Fail(ERROR_GEN_FAILURE);
 }

@@ -49,6 +49,9 @@ public:
     DWORD Open(const QString& portName, const CRegistryKey& key);
     DWORD OpenPath(const QString& path);
     bool IsOpen() const { return m_fd >= 0; }
+    // Whether a call found the device gone (hung up, unplugged, or failing with I/O errors): the port is of no
+    // more use until it is closed and opened again. Cleared by Open and Close.
+    bool IsLost() const { return m_bLost; }
     // Releases exclusive mode and the lock and closes what Open opened; nothing when not open.
     void Close();
     // The error of the last call that failed (0 before any).
@@ -93,12 +96,14 @@ private:
     DWORD RefuseErrno(int error);
     bool Fail(DWORD error);
     bool FailErrno();
+    bool FailLost();
     bool Control(unsigned long request, const void* argument);
     ErrorCounts ReadErrorCounts() const;
     Wait WaitReady(short events, qint64 deadlineMs) const;
 
     int m_fd = -1;
     DWORD m_lastError = ERROR_SUCCESS;
+    bool m_bLost = false;
     SerialTimeouts m_timeouts;
     ErrorCounts m_errorCounts{};
 };

@@ -10,6 +10,7 @@
 #include "support/PtyPeer.h"
 #include "support/QtPrinters.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <condition_variable>
 #include <deque>
@@ -89,6 +90,7 @@ public:
     }
     std::vector<std::string> Entries() { return Locked(m_entries); }
     int UploadsServed() { return Locked(m_nUploadsServed); }
+    int StatusRequests() { return Locked(m_nStatusRequests); }
     int ClockAcks() { return Locked(m_nClockAcks); }
 
 private:
@@ -127,6 +129,7 @@ private:
         m_log += char(b) + rest;
         switch (b) {
         case 0x8B:
+            ++m_nStatusRequests;
             return QByteArray(m_nStatusBytes, '\0');
         case 0xC3:
             if (m_nKeepAsking == 0x5A) {
@@ -185,6 +188,7 @@ private:
     QByteArray m_log;
     std::vector<std::string> m_entries;
     int m_nUploadsServed = 0;
+    int m_nStatusRequests = 0;
     int m_nClockAcks = 0;
     Awaiting m_awaiting = Awaiting::Nothing;
     std::atomic<bool> m_bStop{false};
@@ -355,6 +359,74 @@ TEST_F(CM11A, APollDuringASendCostsNoTry)
     expected.push_back("06 62");
     EXPECT_EQ(player.Entries(), expected);
     EXPECT_EQ(player.UploadsServed(), kPolls);
+}
+
+namespace
+{
+
+// A pseudo-terminal playing the interface, plugged in behind the test's link; destroying it pulls it out: its
+// node goes and the driver's end hangs up.
+struct PluggedCM11A {
+    explicit PluggedCM11A(const QString& link)
+    {
+        QFile::remove(link);
+        bLinked = QFile::link(device.DevicePath(), link);
+    }
+    CPtyPeer device;
+    CM11APlayer player{device};
+    bool bLinked = false;
+};
+
+} // namespace
+
+// The interface is unplugged and plugged in again at the port the slot names. A click while it is out is
+// said not to be sent; the next click after it is back reaches it, opened again at that send or, told of the
+// node's arrival, before.
+TEST_F(CM11A, AnInterfacePluggedInAgainGetsTheNextClick)
+{
+    for (const bool bNotice : {false, true}) {
+        SCOPED_TRACE(bNotice ? "told of the arrival" : "opened at the send");
+        QTemporaryDir linkDir;
+        const QString link = linkDir.filePath("cm11a");
+        slot.Port = link;
+        QuickCmnd_IO cmnd(clock);
+        const auto click = [&](const char* hex) {
+            CIRSignal sig;
+            const QByteArray entries = Bytes(hex);
+            sig.SetX10Bytes(reinterpret_cast<const BYTE*>(entries.constData()), int(entries.size()));
+            ASSERT_EQ(cmnd.SendSignal(&device, nullptr, &sig, 0, 0, false, -1, 0, 0), 0);
+            ASSERT_TRUE(PumpUntil([&] { return sig.GetPendingSends() == 0; }, 20s));
+        };
+        auto plugged = std::make_unique<PluggedCM11A>(link);
+        ASSERT_TRUE(plugged->bLinked);
+        ASSERT_EQ(cmnd.Open(&slot), 0u);
+        click("04 66 06 62");
+        EXPECT_EQ(plugged->player.Entries(), (std::vector<std::string>{"04 66", "06 62"}));
+
+        testing::internal::CaptureStderr();
+        plugged.reset();
+        // The link goes with the node, as the system's links do: the node's name may soon be another's.
+        ASSERT_TRUE(QFile::remove(link));
+        click("04 6e 06 62");
+        plugged = std::make_unique<PluggedCM11A>(link);
+        ASSERT_TRUE(plugged->bLinked);
+        if (bNotice) {
+            DEV_BROADCAST_DEVICEINTERFACE arrival;
+            arrival.dbch_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+            arrival.dbcc_name = plugged->device.DevicePath();
+            cmnd.OnDeviceChange(DBT_DEVICEARRIVAL, &arrival);
+            EXPECT_TRUE(PumpUntil([&] { return plugged->player.StatusRequests() == 1; })) << "opened at once";
+        }
+        click("04 62 06 63");
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(plugged->player.Entries(), (std::vector<std::string>{"04 62", "06 63"}));
+        const auto told = [&](const char* what) {
+            return "Quilvane2: X10 interface on " + link.toStdString() + ": " + what + "\n";
+        };
+        EXPECT_EQ(said, told("the port failed; it is opened again when it is back") + told("a signal was not sent") +
+                            told("the port is open again"));
+        EXPECT_EQ(cmnd.Close(), 0u);
+    }
 }
 
 TEST_F(CM11A, AClockRequestIsAnswered)
@@ -590,7 +662,11 @@ namespace
 {
 
 struct CmndRig : TRetryRig<EmulatingCmnd_IO> {
-    CmndRig() : TRetryRig(DTYPE_CM11A, &CIRSignal::SetX10Bytes, {Bytes("04 66 06 62"), Bytes("04 6e 06 62"), Bytes("04 62 06 62")}) {}
+    CmndRig()
+        : TRetryRig(DTYPE_CM11A, &CIRSignal::SetX10Bytes,
+                    {Bytes("04 66 06 62"), Bytes("04 6e 06 62"), Bytes("04 62 06 62")})
+    {
+    }
 };
 
 } // namespace
@@ -626,7 +702,8 @@ TEST(CmndRetries, AFailingSendNeverHoldsUpTheOthers)
                     rig.Queue(rig.Device(name), rig.Signal(name));
             }
             EXPECT_TRUE(DriveUntil(rig.clock, [&] { return rig.Pending() == 0; }));
-            DriveUntil(rig.clock, [] { return false; }, 3000); // a dropped entry is not tried again
+            DriveUntil(
+                rig.clock, [] { return false; }, 3000); // a dropped entry is not tried again
             const std::string events = "A upload " + CmndRig::OthersAfterA(order) + c.retries;
             EXPECT_EQ(rig.driver.script.Story(), events);
             EXPECT_EQ(rig.buttonA->GetPendingSends(), 0);
@@ -661,7 +738,8 @@ TEST(CmndRetries, DestroyingWhatAFailingSendNamesGivesItUpAtOnce)
         }
         EXPECT_LE(rig.DestroyA(c.bButton), 100u);
         EXPECT_TRUE(DriveUntil(rig.clock, [&] { return rig.sigB.GetPendingSends() == 0; }));
-        DriveUntil(rig.clock, [] { return false; }, 3000);
+        DriveUntil(
+            rig.clock, [] { return false; }, 3000);
         EXPECT_EQ(rig.driver.script.Story(), "A upload B");
         const int nLeft = c.bButton ? rig.sigA->GetPendingSends() : rig.buttonA->GetPendingSends();
         EXPECT_EQ(nLeft, 0) << "the count of what is left went with the entry";

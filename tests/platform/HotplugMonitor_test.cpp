@@ -45,6 +45,9 @@ TEST(HotplugMonitor, UdevEventsBecomeNoticesInTheDriversPathForm)
     UDEV_PROPERTIES udevIds = Event("add", "usb", "usb_device", "/devices/pci0000:00/0000:00:1d.0/usb2/2-3");
     udevIds.insert("ID_VENDOR_ID", "1781");
     udevIds.insert("ID_MODEL_ID", "0938");
+    UDEV_PROPERTIES serialArrival =
+        Event("add", "tty", nullptr, "/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.2/1-1.2:1.0/ttyUSB0/tty/ttyUSB0");
+    serialArrival.insert("DEVNAME", "/dev/ttyUSB0");
     struct Case {
         const char* what;
         UDEV_PROPERTIES event;
@@ -67,7 +70,9 @@ TEST(HotplugMonitor, UdevEventsBecomeNoticesInTheDriversPathForm)
          Event("add", "usb", "usb_interface", "/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1.2/1-1.2:1.0", "bc7/1/100"),
          0, nullptr},
         {"binding a driver", Event("bind", "usb", "usb_device", kUsbDevice, "bc7/1/100"), 0, nullptr},
-        {"other subsystem", Event("add", "tty", nullptr, "/devices/virtual/tty/ttyS0"), 0, nullptr},
+        {"serial port arrival", serialArrival, DBT_DEVICEARRIVAL, "/dev/ttyUSB0"},
+        {"terminal without a node", Event("add", "tty", nullptr, "/devices/virtual/tty/ttyS0"), 0, nullptr},
+        {"other subsystem", Event("add", "net", nullptr, "/devices/virtual/net/lo"), 0, nullptr},
         {"unreadable ids", Event("add", "usb", "usb_device", kUsbDevice, "zz/1/100"), 0, nullptr},
         {"HID without ids", Event("add", "hidraw", nullptr, "/devices/virtual/misc/hidraw/hidraw0"), 0, nullptr},
     };

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/resource.h>
@@ -260,6 +261,34 @@ TEST(SerialPortLine, ADeviceThatGoesAwayFailsReadsAndWrites)
     EXPECT_FALSE(line.Write("x"));
 }
 
+// Whichever call meets a device that went away marks the port lost, to be closed and opened again; a read that
+// only times out does not, and closing clears it.
+TEST(SerialPortLine, ACallThatMeetsTheDeviceGoneMarksThePortLost)
+{
+    const std::pair<const char*, std::function<void(CSerialPort&)>> calls[] = {
+        {"read", [](CSerialPort& p) { ReadPort(p, 1); }},
+        {"write", [](CSerialPort& p) { p.Write("x"); }},
+        {"bytes waiting", [](CSerialPort& p) { p.BytesWaiting(); }},
+        {"discard", [](CSerialPort& p) { p.Discard(CSerialPort::Input); }},
+    };
+    for (const auto& [what, call] : calls) {
+        SCOPED_TRACE(what);
+        CSerialPort line;
+        {
+            CPtyPeer device;
+            ASSERT_EQ(line.OpenPath(device.DevicePath()), ERROR_SUCCESS);
+            ASSERT_TRUE(line.SetLine(9600));
+            line.SetTimeouts({0, 20, 0, 0});
+            ReadPort(line, 1);
+            EXPECT_FALSE(line.IsLost()) << "a read that timed out";
+        }
+        call(line);
+        EXPECT_TRUE(line.IsLost());
+        line.Close();
+        EXPECT_FALSE(line.IsLost());
+    }
+}
+
 TEST(SerialPortLine, AnUnpluggedAdapterFailsTheReadAtOnce)
 {
     CPtyPeer device;
@@ -275,6 +304,7 @@ TEST(SerialPortLine, AnUnpluggedAdapterFailsTheReadAtOnce)
     EXPECT_FALSE(ok);
     EXPECT_EQ(line.LastError(), ERROR_GEN_FAILURE);
     EXPECT_LT(MsSince(start), 30000) << "kept polling a hung-up line until the time-out";
+    EXPECT_TRUE(line.IsLost());
 }
 
 TEST(SerialPortNodes, OnlySerialDeviceNodesAreOpened)
