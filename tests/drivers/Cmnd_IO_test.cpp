@@ -90,6 +90,7 @@ public:
     }
     std::vector<std::string> Entries() { return Locked(m_entries); }
     int UploadsServed() { return Locked(m_nUploadsServed); }
+    int StatusRequests() { return Locked(m_nStatusRequests); }
     int ClockAcks() { return Locked(m_nClockAcks); }
 
 private:
@@ -128,6 +129,7 @@ private:
         m_log += char(b) + rest;
         switch (b) {
         case 0x8B:
+            ++m_nStatusRequests;
             return QByteArray(m_nStatusBytes, '\0');
         case 0xC3:
             if (m_nKeepAsking == 0x5A) {
@@ -186,6 +188,7 @@ private:
     QByteArray m_log;
     std::vector<std::string> m_entries;
     int m_nUploadsServed = 0;
+    int m_nStatusRequests = 0;
     int m_nClockAcks = 0;
     Awaiting m_awaiting = Awaiting::Nothing;
     std::atomic<bool> m_bStop{false};
@@ -412,7 +415,7 @@ TEST_F(CM11A, AnInterfacePluggedInAgainGetsTheNextClick)
             arrival.dbch_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
             arrival.dbcc_name = plugged->device.DevicePath();
             cmnd.OnDeviceChange(DBT_DEVICEARRIVAL, &arrival);
-            EXPECT_TRUE(PumpUntil([&] { return plugged->player.Log().startsWith('\x8B'); })) << "opened at once";
+            EXPECT_TRUE(PumpUntil([&] { return plugged->player.StatusRequests() == 1; })) << "opened at once";
         }
         click("04 62 06 63");
         const std::string said = testing::internal::GetCapturedStderr();
