@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/DialogFrames.h"
 #include "app/KeyEngine.h"
+#include "app/KeyboardUse.h"
 #include "app/Quilvane2App.h"
 #include "app/Quilvane2Dlg.h"
 #include "editors/ButtonActionEditors.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quilvane2"));
     KeepDialogFramesFixed();
+    FollowKeyboardUse();
     commandLine[0] = QCoreApplication::applicationFilePath();
     theApp.SetMainWindowFactory([] {
         auto dlg = std::make_unique<CQuilvane2Dlg>();

@@ -3,6 +3,7 @@
 #include "app/AppGlobals.h"
 #include "app/ClickSink.h"
 #include "app/HotkeyText.h"
+#include "app/KeyboardUse.h"
 #include "app/Prompts.h"
 #include "app/Quilvane2Dlg.h"
 #include "app/TitleFit.h"
@@ -625,7 +626,8 @@ void CPropSheetMain::RunSheet()
     winId();
     windowHandle()->setTransientParent(nullptr);
     show();
-    if (QWidget* main = MainWindow())
+    // Opened by the pointer, the sheet leaves the keys with the panel; opened by keys, it takes them.
+    if (QWidget* main = MainWindow(); main && !LastInputWasKey())
         main->activateWindow();
     m_bRunning = true;
     g_pRunningSheet = this;
@@ -645,6 +647,8 @@ void CPropSheetMain::SetEditing(BOOL bEditing)
     if (!m_pLabel)
         return;
     g_bModalEditActive = bEditing ? 1 : 0;
+    if (bEditing)
+        m_pField = focusWidget(); // disabled, the sheet loses it; the field takes it back afterwards
     setEnabled(!bEditing);
     CQuilvaneButton* clickable = AsClickable(m_pObject);
     if (!clickable)
@@ -659,7 +663,21 @@ void CPropSheetMain::SetEditing(BOOL bEditing)
                       clickable->GetDeviceName());
     RefreshIcon();
     if (m_bRunning)
-        setFocus();
+        FocusField();
+}
+
+// The field that had the focus last, else the first one.
+void CPropSheetMain::FocusField()
+{
+    QPointer<QWidget> field = std::exchange(m_pField, nullptr);
+    if (!field)
+        field = focusWidget();
+    if (field && field != this && field->isVisible() && field->isEnabled()) {
+        field->setFocus();
+        return;
+    }
+    setFocus();
+    focusNextChild();
 }
 
 int CPropSheetMain::RefreshIcon()

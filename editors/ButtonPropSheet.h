@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 class CObject;
@@ -165,6 +166,7 @@ protected:
 
 private:
     void RunSheet();
+    void FocusField();
     void Finish();
     // Moving or activating the sheet hides the guidance tip.
     void TellGuidanceOfSheet();
@@ -175,6 +177,7 @@ private:
     QLabel* m_pIcon = nullptr;
     QList<CPropSheetPage*> m_pages;
     QEventLoop* m_pLoop = nullptr;
+    QPointer<QWidget> m_pField; // the field that had the focus when a page's editor started
     bool m_bRunning = false;
 };
 

@@ -49,6 +49,21 @@ QStringList ListenModes(DWORD type)
     return names;
 }
 
+// A type on a serial port is found by its port, the network gateway by its address; USB interfaces find themselves.
+bool NeedsPort(const DONGLE_TYPE_INFO& info, int type)
+{
+    return info.bComPort || type == DTYPE_ITACH;
+}
+
+QString NoPortText(const DONGLE_TYPE_INFO& info)
+{
+    const QString where = info.bComPort
+                              ? QStringLiteral("sits on a serial port: enter its Port Name, a path such as "
+                                               "/dev/ttyUSB0 or a number n for COM<n>.")
+                              : QStringLiteral("is reached over the network: enter its address as the Port Name.");
+    return QStringLiteral("No port set.\nThe %1 %2").arg(QString::fromUtf16(info.szName), where);
+}
+
 // A port given as a bare number names a COM port of a type that sits on one.
 bool IsPortNumber(const QString& port)
 {
@@ -150,8 +165,8 @@ void CMainSetup::OnConfigure()
 }
 
 CAdvancedSetup::CAdvancedSetup(QWidget* pParent, IDongleSetupHost& host)
-    : CEditorDialog(IDD, pParent), m_host(host), m_type(new QComboBox(this)), m_rxMode(new QComboBox(this)),
-      m_edPort(new QLineEdit(this))
+    : CEditorDialog(IDD, pParent), m_host(host), m_type(new QComboBox(this)), m_edPort(new QLineEdit(this)),
+      m_rxMode(new QComboBox(this))
 {
     setWindowTitle(QStringLiteral("Dongle Hardware Setup"));
     m_type->setObjectName(QString::number(IDC_TYPE));
@@ -217,6 +232,11 @@ void CAdvancedSetup::accept()
     const DONGLE_TYPE_INFO* info = TypeInfo(DWORD(m_nType));
     if (!info) {
         Refuse();
+        return;
+    }
+    if (m_strPort.isEmpty() && NeedsPort(*info, m_nType)) {
+        Prompts().MessageBox(NoPortText(*info), theApp.m_strTitle, MB_OK | MB_ICONEXCLAMATION);
+        m_edPort->setFocus();
         return;
     }
     if (info->bComPort && IsPortNumber(m_strPort))

@@ -84,9 +84,10 @@ private:
     void RefreshRxModes();
 
     IDongleSetupHost& m_host;
+    // Made in the order of the rows, which Tab follows.
     QComboBox* m_type;
-    QComboBox* m_rxMode;
     QLineEdit* m_edPort;
+    QComboBox* m_rxMode;
 };
 
 // Makes the main window's "Dongle Setup..." run the setup above.

@@ -120,6 +120,8 @@ CButtonKit::CButtonKit(QWidget* parent, CMessageTarget* dropTarget, const QFont&
     setObjectName(QString::number(IDD_BUTTON_KIT));
     setWindowTitle(QStringLiteral("Button Kit"));
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // The keys stay with the main window: a window manager that gives new windows the focus (xfwm4) leaves it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(DialogUnitsToPixels(kKitDialogUnits, font()));
     setCursor(Qt::SizeAllCursor);
     PrepareTemplateControls();

@@ -171,6 +171,15 @@ std::optional<XClientWindow> DesktopScenario::OpenFromMenu(const char* menu, con
     return WaitForWindow(title);
 }
 
+std::optional<XClientWindow> DesktopScenario::KeyOpens(const char* key, const QString& title)
+{
+    m_desktop->Key(key);
+    std::optional<XClientWindow> window = WaitForWindow(title);
+    if (window && !Step(title + " active", [&] { return m_desktop->ActiveWindow() == window->id; }))
+        return std::nullopt;
+    return window;
+}
+
 bool DesktopScenario::ChooseMenuItem(QPoint rightClickAt, QPoint item)
 {
     m_desktop->Click(rightClickAt, 3);

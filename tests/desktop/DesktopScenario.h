@@ -49,6 +49,8 @@ protected:
     bool DropKitButton(const XClientWindow& kit, QPoint spot = kDropSpot);
     // A dialog of a menu, by the menu's and the item's keys.
     std::optional<XClientWindow> OpenFromMenu(const char* menu, const char* item, const QString& title);
+    // A key, then the window that comes up with the keyboard.
+    std::optional<XClientWindow> KeyOpens(const char* key, const QString& title);
     // A right-click and a click on an item of the menu it opened.
     bool ChooseMenuItem(QPoint rightClickAt, QPoint item);
     // A new user's way to a button's property sheet, in Learn Mode: a button dragged from the kit onto the panel,

@@ -73,16 +73,6 @@ protected:
         return url;
     }
 
-    // A key, then the window that comes up with the keyboard.
-    std::optional<XClientWindow> KeyOpens(const char* key, const QString& title)
-    {
-        m_desktop->Key(key);
-        std::optional<XClientWindow> window = WaitForWindow(title);
-        if (window && !Step(title + " active", [&] { return m_desktop->ActiveWindow() == window->id; }))
-            return std::nullopt;
-        return window;
-    }
-
     void Keys(const QList<const char*>& keys)
     {
         for (const char* key : keys)
@@ -197,8 +187,9 @@ TEST_P(EveryWindowManager, EveryWindowSizeLaysOutWindowAndKitOnTheWorkArea)
 }
 
 // A remote made with the keyboard alone: a device of stock buttons from the tab's menu (the Menu key), a
-// button's properties from its menu (Shift+F10), a Pronto code typed into it and saved. Then the button,
-// clicked, sends the code.
+// button's properties from its menu (Shift+F10), a Pronto code typed into it and saved. A menu opened by keys
+// takes Return at once, a window opened by keys takes the keys, push buttons take Return, and the kit never
+// takes the keys from the main window. Then the button, clicked, sends the code.
 TEST_P(EveryWindowManager, KeyboardAloneGivesAButtonASignal)
 {
     CFakeItach gateway;
@@ -215,25 +206,26 @@ TEST_P(EveryWindowManager, KeyboardAloneGivesAButtonASignal)
     m_desktop->Key("Tab"); // past the empty panel to the tab strip
     m_desktop->Key("Menu");
     ASSERT_TRUE(MenuOpened());
-    Keys({"Down", "Right", "Down", "Return"}); // Insert New > TV
+    Keys({"Right", "Down", "Return"}); // Insert New > TV
     ASSERT_TRUE(Step("menu closed", [&] { return m_desktop->OpenMenus().isEmpty(); }));
     m_desktop->Key("Tab"); // the panel's first button
     m_desktop->Key("F10", {"Shift_L"});
     ASSERT_TRUE(MenuOpened());
-    Keys({"Down", "Return"}); // "Button Properties..."
-    const std::optional<XClientWindow> sheet = WaitForWindow("Button Properties");
+    // "Button Properties...", the first item; the sheet comes up with the keys in its first field, Appearance's
+    // "Set", and has them again when the editor of a page ends.
+    const std::optional<XClientWindow> sheet = KeyOpens("Return", "Button Properties");
     ASSERT_TRUE(sheet);
-    // The sheet leaves the keyboard with the main window; the window manager's switcher (Alt+Tab, in an order
-    // of each manager's own) gives it to the sheet.
-    m_desktop->Activate(sheet->id);
+    ASSERT_TRUE(KeyOpens("Return", "Button Appearance"));
+    m_desktop->Key("Escape");
+    ASSERT_TRUE(WaitForWindowGone("Button Appearance"));
     ASSERT_TRUE(Step("sheet active", [&] { return m_desktop->ActiveWindow() == sheet->id; }));
-    Keys({"Tab", "Tab", "Down", "Tab"}); // the action list: "Send Command", and its "Set"
-    ASSERT_TRUE(KeyOpens("space", "Set Command"));
+    Keys({"Tab", "Down", "Tab"}); // the action list: "Send Command", and its "Set"
+    ASSERT_TRUE(KeyOpens("Return", "Set Command"));
     for (int i = 0; i < 3; ++i) // back from the description past Cancel and Save to "Scope"
         m_desktop->Key("Tab", {"Shift_L"});
-    ASSERT_TRUE(KeyOpens("space", "IR Scope"));
+    ASSERT_TRUE(KeyOpens("Return", "IR Scope"));
     Keys({"Tab", "Tab"}); // past the sliders to "Manual Edit"
-    ASSERT_TRUE(KeyOpens("space", "Manual Signal Entry"));
+    ASSERT_TRUE(KeyOpens("Return", "Manual Signal Entry"));
     m_desktop->Type(kProntoCode);
     m_desktop->Key("Tab");
     m_desktop->Key("Tab", {"Shift_L"}); // Tab leaves the text and comes back, typing nothing
@@ -241,10 +233,11 @@ TEST_P(EveryWindowManager, KeyboardAloneGivesAButtonASignal)
     ASSERT_TRUE(WaitForWindowGone("Manual Signal Entry"));
     m_desktop->Key("Escape");
     ASSERT_TRUE(WaitForWindowGone("IR Scope"));
-    m_desktop->Key("Return"); // "Save"
+    m_desktop->Key("Tab"); // from "Scope" to "Save"
+    m_desktop->Key("Return");
     ASSERT_TRUE(WaitForWindowGone("Set Command"));
-
-    m_desktop->Close(m_desktop->Find("Button Properties")->id);
+    ASSERT_TRUE(Step("sheet active", [&] { return m_desktop->ActiveWindow() == sheet->id; }));
+    m_desktop->Key("Escape");
     ASSERT_TRUE(WaitForWindowGone("Button Properties"));
     ASSERT_TRUE(WaitForMainWindow());
     m_desktop->Key("l", {"Alt_L"});

@@ -106,7 +106,7 @@ protected:
         m_desktop->Key("Return");
         if (!WaitForWindowGone("Dongle Hardware Setup"))
             return false;
-        m_desktop->Key("Return"); // "Close"
+        m_desktop->Key("Escape"); // as "Close": Return would take "Configure Dongle", which has the focus
         return WaitForWindowGone("Main Setup");
     }
 

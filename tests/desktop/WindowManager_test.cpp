@@ -67,7 +67,7 @@ TEST_F(WindowManager, DongleDialogsFixedAndTheirFailureBoxOnTop)
         if (answer == std::string("Escape")) {
             m_desktop->Key("G"); // the type list's only "G...": the gateway
             m_desktop->Key("Tab");
-            m_desktop->Type("127.0.0.1");
+            m_desktop->Type("127.0.0.1:1"); // a port the gateway never listens on: the open fails
         }
         m_desktop->Key("Return");
         std::optional<XClientWindow> box;

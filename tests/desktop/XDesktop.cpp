@@ -247,8 +247,11 @@ QList<QRect> CXDesktop::OpenMenus() const
         if (!XGetWindowAttributes(m_dpy, top, &attributes) || !attributes.override_redirect ||
             attributes.map_state != IsViewable || ClassOf(m_dpy, top).isEmpty())
             continue;
-        if (!LongProperty(m_dpy, top, "_NET_WM_WINDOW_TYPE", XA_ATOM).contains(long(tipType)))
-            menus.append(QRect(attributes.x, attributes.y, attributes.width, attributes.height));
+        // Off the screen: a toolkit's helper window (xfwm4 keeps one at -1000,-1000), never a menu.
+        const QRect rect(attributes.x, attributes.y, attributes.width, attributes.height);
+        if (rect.intersects(Screen()) &&
+            !LongProperty(m_dpy, top, "_NET_WM_WINDOW_TYPE", XA_ATOM).contains(long(tipType)))
+            menus.append(rect);
     }
     return menus;
 }

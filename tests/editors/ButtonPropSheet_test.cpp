@@ -39,6 +39,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -313,6 +314,27 @@ TEST_F(SheetInProgram, TheHelpKeyInAPageOpensThePagesTopic)
                         Sheet()->CloseSheet();
                     });
         EXPECT_TRUE(script.Play([&] { Properties(c.object); }));
+    }
+}
+
+// Whatever page holds the focus (the sheet opened by keys focuses its first one), the help key finds its section
+// in the manual: every page of every kind of object, the action's sub-pages among them.
+TEST_F(SheetInProgram, EveryPagesTopicHasItsSectionInTheManual)
+{
+    QFile file(QStringLiteral(QVN4_FIXTURES_DIR "/../../resources/help/Quilvane2.html"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString manual = QString::fromUtf8(file.readAll());
+    for (CObject* object : {static_cast<CObject*>(tv), static_cast<CObject*>(input), static_cast<CObject*>(vol)}) {
+        CScript script;
+        script.Then([&] { return SheetOn(object); },
+                    [&] {
+                        for (const CPropSheetPage* page : Sheet()->findChildren<CPropSheetPage*>()) {
+                            const QString anchor = QStringLiteral("id=\"context-%1\"").arg(0x20000 + page->HelpTopic());
+                            EXPECT_TRUE(manual.contains(anchor)) << "page " << page->GetTemplateId();
+                        }
+                        Sheet()->CloseSheet();
+                    });
+        EXPECT_TRUE(script.Play([&] { Properties(object); }));
     }
 }
 

@@ -212,6 +212,57 @@ TEST_F(DongleSetupTest, OkReopensSavesAndAppliesTheListenState)
     }
 }
 
+// A type found by its port (a serial one, the network gateway) needs a port: OK without one says why and leaves
+// the dialog open with the slot as it was; a USB interface, or none, finds itself.
+TEST_F(DongleSetupTest, OkWithoutThePortTheTypeNeedsIsRefused)
+{
+    const struct {
+        const char* type;
+        const char* says; // empty: taken
+    } cases[] = {
+        {"X10 CM11A", "X10 CM11A sits on a serial port"},
+        {"Tira2", "Tira2 sits on a serial port"},
+        {"GC iTach", "GC iTach is reached over the network"},
+        {"Firefly RF", ""},
+        {"UIRT", ""},
+        {"[None]", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        host.journal.clear();
+        h.prompts.boxes.clear();
+        host.dongleSlots[0] = SlotOf(DTYPE_SPECIAL, "COM1", 1);
+        CAdvancedSetup setup(nullptr, host);
+        setup.show();
+        Choose(Control<QComboBox>(setup, CAdvancedSetup::IDC_TYPE), c.type);
+        Control<QLineEdit>(setup, CAdvancedSetup::IDC_PORT)->clear();
+        QTest::mouseClick(Control<QPushButton>(setup, IDOK), Qt::LeftButton);
+        if (!*c.says) {
+            EXPECT_EQ(setup.result(), IDOK);
+            EXPECT_TRUE(h.prompts.boxes.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(h.prompts.boxes.size(), 1);
+        EXPECT_TRUE(h.prompts.boxes[0].text.startsWith("No port set.\nThe ")) << h.prompts.boxes[0].text.toStdString();
+        EXPECT_TRUE(h.prompts.boxes[0].text.contains(c.says)) << h.prompts.boxes[0].text.toStdString();
+        EXPECT_TRUE(setup.isVisible()) << "the dialog stays open";
+        EXPECT_EQ(setup.focusWidget(), Control<QLineEdit>(setup, CAdvancedSetup::IDC_PORT));
+        EXPECT_TRUE(host.journal.isEmpty()) << host.journal.join(", ").toStdString();
+        EXPECT_EQ(host.dongleSlots[0].Type, DWORD(DTYPE_SPECIAL));
+        EXPECT_EQ(host.dongleSlots[0].Port, "COM1");
+    }
+}
+
+// Tab goes down the rows as they stand: type, port, receive mode.
+TEST_F(DongleSetupTest, TabFollowsTheRows)
+{
+    CAdvancedSetup setup(nullptr, host);
+    setup.show();
+    QWidget* type = Control<QComboBox>(setup, CAdvancedSetup::IDC_TYPE);
+    EXPECT_EQ(type->nextInFocusChain(), Control<QLineEdit>(setup, CAdvancedSetup::IDC_PORT));
+    EXPECT_EQ(type->nextInFocusChain()->nextInFocusChain(), Control<QComboBox>(setup, CAdvancedSetup::IDC_RX_MODE));
+}
+
 TEST_F(DongleSetupTest, CancelChangesNothing)
 {
     host.dongleSlots[2] = SlotOf(DTYPE_CM11A, "COM3", 1);
