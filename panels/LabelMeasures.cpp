@@ -13,12 +13,25 @@ constexpr int kLeastBoundedLine = 7;
 // Enough for the labels of a large configuration; past it the measures start again rather than grow.
 constexpr qsizetype kMaxMeasures = 1 << 16;
 
+// Letters, digits, punctuation and symbols take at least a pixel of their line in any font; nothing else surely
+// does: blanks and line ends take none where a line breaks, marks, invisible formatting and the Hangul fillers
+// none at all.
+bool TakesRoom(char32_t c)
+{
+    if (c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0)
+        return false;
+    const QChar::Category category = QChar::category(c);
+    return category >= QChar::Letter_Uppercase ||
+           (category >= QChar::Number_DecimalDigit && category <= QChar::Number_Other);
+}
+
 // A label wider than a line, measured broken at words, comes out as two lines at least, each at least as high as
-// the font, or wider than the line: unless it ends in white space, which one line takes but the broken block
-// leaves out, or has characters of a script other than Latin, whose fonts may be lower than the label font.
+// the font, or wider than the line: unless it ends in something that takes no room, which one line measures but
+// the broken block may leave out, or has characters of a script other than Latin, whose fonts may be lower than
+// the label font.
 bool BreaksIntoLines(const QString& label)
 {
-    if (label.isEmpty() || !label.back().isPrint() || label.back().isSpace())
+    if (label.isEmpty() || label.back().isSurrogate() || !TakesRoom(label.back().unicode()))
         return false;
     return std::all_of(label.cbegin(), label.cend(), [](QChar c) { return c.script() <= QChar::Script_Latin; });
 }
@@ -28,12 +41,20 @@ QString VisibleLabelPart(const QString& text, const QFontMetrics& metrics, int w
 {
     const qsizetype lineHeight = std::max(1, std::min(metrics.height(), metrics.lineSpacing()));
     const qsizetype lines = std::max(h, 0) / lineHeight + 1;
-    qsizetype visible = (qsizetype(std::max(w, 0)) + 1) * lines;
+    const qsizetype visible = (qsizetype(std::max(w, 0)) + 1) * lines;
     if (text.size() <= visible)
         return text;
-    if (text.at(visible - 1).isHighSurrogate())
-        --visible; // not half a character
-    return text.left(visible);
+    qsizetype counted = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        if (TakesRoom(c) && ++counted == visible)
+            return text.left(i + 1);
+    }
+    return text;
 }
 
 CLabelMeasures& CLabelMeasures::ForFonts(const QList<QFont>& fonts)

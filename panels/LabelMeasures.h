@@ -8,10 +8,11 @@
 #include <QSize>
 #include <QString>
 
-// The start of text that a w x h rectangle can show in the font of metrics: every character takes at least a
-// pixel of a line, so anything past (w + 1) characters on each line that fits, and one line more, lies outside.
-// Measured and drawn in place of the whole text it gives the same block wherever that fits at all. Text
-// that is short enough comes back as it is.
+// The start of text that a w x h rectangle can show in the font of metrics, cut once it holds (w + 1) characters
+// that take room (letters, digits, punctuation, symbols: each at least a pixel of its line) for each line that
+// fits and one line more: then no block of that start, nor of the whole text, fits in this font or a larger one,
+// whatever blanks, line ends or zero-width characters lie between. Measured and drawn in place of the whole text
+// it gives the same block wherever that fits at all. Text without that many comes back as it is.
 QString VisibleLabelPart(const QString& text, const QFontMetrics& metrics, int w, int h);
 
 // What a measured label block gains above its text for a single-line height: large fonts more room, the

@@ -270,20 +270,25 @@ TEST_F(ButtonWindow, TheLabelTakesTheLargestFontThatFits)
 
 // The fit tries every font from the largest down and takes the first whose block fits, as a plain scan in the
 // test does: a larger font that breaks the label into lines may fit where a smaller one on one line does not.
+// Blanks take no room where a line breaks and zero-width characters none at all, so however many a label holds
+// it is cut to its visible part only where no font could fit, and what fits is drawn whole; a label ending in
+// marks is measured broken as any other.
 TEST_F(ButtonWindow, TheLabelTakesTheFirstFontFromTheLargestDownThatFits)
 {
-    const auto scan = [&](const CUserButton& button) {
-        const RECT content = button.GetContentRect();
-        const int w = content.right - content.left;
-        const int h = content.bottom - content.top;
-        for (int font = kButtonFontCount - 1; font >= 0; --font) {
-            QSize size;
-            CUserButton::MeasureLabel(fonts[font], button.m_strLabel, w, size);
-            if (size.height() < h && size.width() <= w)
+    const auto fits = [&](const QString& label, int font, int w, int h) {
+        QSize size;
+        CUserButton::MeasureLabel(fonts[font], label, w, size);
+        return size.height() < h && size.width() <= w;
+    };
+    const auto scan = [&](const QString& label, int w, int h) {
+        for (int font = kButtonFontCount - 1; font > 0; --font) {
+            if (fits(label, font, w, h))
                 return font;
         }
         return 0;
     };
+    const QString blank(1, u' ');
+    const QString zeroWidth(1, QChar(0x200b));
     const QString labels[] = {"Ch +",
                               "Input Select",
                               "Play",
@@ -307,16 +312,32 @@ TEST_F(ButtonWindow, TheLabelTakesTheFirstFontFromTheLargestDownThatFits)
                               QStringLiteral("Громкость выше"),
                               QStringLiteral("音量 上げる"),
                               QStringLiteral("Play \U0001F600 now"),
-                              "  Lead"};
-    const int widths[] = {14, 24, 40, 60, 65, 90, 120, 146, 200};
-    const int heights[] = {14, 20, 30, 44, 62, 84, 112, 150};
+                              "  Lead",
+                              "x" + blank.repeated(100) + "y",
+                              "a" + blank.repeated(600) + "b",
+                              zeroWidth.repeated(700) + "Go Go",
+                              "A" + blank.repeated(50) + "B",
+                              QStringLiteral("\n").repeated(556) + QString(3, QChar::LineSeparator),
+                              QStringLiteral("iiii....  \u0301\u0301\u0301\u0301")};
+    const int widths[] = {14, 20, 24, 40, 60, 65, 90, 120, 146, 200};
+    const int heights[] = {14, 20, 30, 42, 44, 62, 78, 84, 112, 150};
     RecordingButton* button = Add(QString(), RECT{0, 0, 10, 10});
     for (const QString& label : labels) {
         for (const int width : widths) {
             for (const int height : heights) {
+                const std::string name = label.simplified().left(16).toStdString() + " (" +
+                                         std::to_string(label.size()) + ") in " + std::to_string(width) + "x" +
+                                         std::to_string(height);
                 button->m_rcWindow = RECT{0, 0, width, height};
                 button->UpdateLabelLayout(label, -1, 1);
-                EXPECT_EQ(button->GetTextSize(1), scan(*button)) << label.toStdString() << " in " << width << "x" << height;
+                const RECT content = button->GetContentRect();
+                const int w = content.right - content.left;
+                const int h = content.bottom - content.top;
+                const int font = scan(label, w, h);
+                EXPECT_EQ(button->GetTextSize(1), font) << name;
+                if (fits(label, font, w, h)) {
+                    EXPECT_TRUE(VisibleLabelPart(label, QFontMetrics(fonts[font]), w, h) == label) << name;
+                }
             }
         }
     }
