@@ -92,6 +92,25 @@ QList<Window> Children(Display* dpy, Window window)
     return list;
 }
 
+// The child of the root that holds the window (the manager's frame of a client); 0 for none.
+Window TopLevelOf(Display* dpy, Window window)
+{
+    const Window root = DefaultRootWindow(dpy);
+    while (window != 0 && window != root) {
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(dpy, window, &rootReturn, &parent, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            return window;
+        window = parent;
+    }
+    return 0;
+}
+
 // The client inside a top-level window: the window itself or the first descendant with WM_STATE.
 Window ClientOf(Display* dpy, Window window)
 {
@@ -144,6 +163,9 @@ CXDesktop::CXDesktop(const QString& windowManager)
         m_error = "no XTEST on " + m_server.Display();
         return;
     }
+    // A key's press and release reach the server as two requests: a server held up between them (a busy
+    // machine) would see the key held past the repeat delay, and the program would get the key twice.
+    XAutoRepeatOff(m_dpy);
     StartWindowManager(windowManager);
 }
 
@@ -321,8 +343,33 @@ void CXDesktop::Drag(QPoint from, QPoint to, int button) const
     Release(button);
 }
 
+// An open menu has the keyboard. Else the input focus lies in the manager's active window, and that is the topmost
+// modal window or stands above it: a modal dialog opened or closed last is then where the keys go, as a user sees
+// before typing.
+bool CXDesktop::KeyboardSettled() const
+{
+    if (!OpenMenus().isEmpty())
+        return true;
+    const unsigned long active = ActiveWindow();
+    const Window frame = TopLevelOf(m_dpy, Window(active));
+    if (frame == 0 || TopLevelOf(m_dpy, Window(FocusWindow())) != frame)
+        return false;
+    const Atom modal = AtomOf(m_dpy, "_NET_WM_STATE_MODAL");
+    const QList<unsigned long> stacking = Stacking();
+    for (auto it = stacking.crbegin(); it != stacking.crend() && *it != active; ++it) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(m_dpy, Window(*it), &attributes) && attributes.map_state == IsViewable &&
+            LongProperty(m_dpy, Window(*it), "_NET_WM_STATE", XA_ATOM).contains(long(modal)))
+            return false;
+    }
+    return true;
+}
+
 void CXDesktop::Key(const char* keysym, const QStringList& modifiers) const
 {
+    // A key pressed before the focus reaches the window that takes it is lost (a window a modal dialog holds
+    // back drops it); one that never settles is pressed all the same, and the step after it fails.
+    WaitFor([this] { return KeyboardSettled(); });
     const KeySym sym = XStringToKeysym(keysym);
     const KeyCode code = XKeysymToKeycode(m_dpy, sym);
     QList<KeyCode> held;
