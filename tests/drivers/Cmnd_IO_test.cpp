@@ -662,11 +662,7 @@ namespace
 {
 
 struct CmndRig : TRetryRig<EmulatingCmnd_IO> {
-    CmndRig()
-        : TRetryRig(DTYPE_CM11A, &CIRSignal::SetX10Bytes,
-                    {Bytes("04 66 06 62"), Bytes("04 6e 06 62"), Bytes("04 62 06 62")})
-    {
-    }
+    CmndRig() : TRetryRig(DTYPE_CM11A, &CIRSignal::SetX10Bytes, {Bytes("04 66 06 62"), Bytes("04 6e 06 62"), Bytes("04 62 06 62")}) {}
 };
 
 } // namespace
@@ -702,8 +698,7 @@ TEST(CmndRetries, AFailingSendNeverHoldsUpTheOthers)
                     rig.Queue(rig.Device(name), rig.Signal(name));
             }
             EXPECT_TRUE(DriveUntil(rig.clock, [&] { return rig.Pending() == 0; }));
-            DriveUntil(
-                rig.clock, [] { return false; }, 3000); // a dropped entry is not tried again
+            DriveUntil(rig.clock, [] { return false; }, 3000); // a dropped entry is not tried again
             const std::string events = "A upload " + CmndRig::OthersAfterA(order) + c.retries;
             EXPECT_EQ(rig.driver.script.Story(), events);
             EXPECT_EQ(rig.buttonA->GetPendingSends(), 0);
@@ -738,8 +733,7 @@ TEST(CmndRetries, DestroyingWhatAFailingSendNamesGivesItUpAtOnce)
         }
         EXPECT_LE(rig.DestroyA(c.bButton), 100u);
         EXPECT_TRUE(DriveUntil(rig.clock, [&] { return rig.sigB.GetPendingSends() == 0; }));
-        DriveUntil(
-            rig.clock, [] { return false; }, 3000);
+        DriveUntil(rig.clock, [] { return false; }, 3000);
         EXPECT_EQ(rig.driver.script.Story(), "A upload B");
         const int nLeft = c.bButton ? rig.sigA->GetPendingSends() : rig.buttonA->GetPendingSends();
         EXPECT_EQ(nLeft, 0) << "the count of what is left went with the entry";

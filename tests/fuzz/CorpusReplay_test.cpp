@@ -115,7 +115,7 @@ TEST(CorpusReplay, HttpSeedsPassUnderTheFuzzersTimerSignal)
     const InterruptingTimer timer(std::chrono::microseconds(100));
     ASSERT_TRUE(timer.IsArmed());
     for (int i = 0; i < 30; ++i)
-        ReplaySeeds(kTargets[5]);
+        ReplaySeeds(FuzzTarget{"http", QvnFuzz_http});
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay, ::testing::ValuesIn(kTargets),
