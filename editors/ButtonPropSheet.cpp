@@ -621,10 +621,7 @@ void CPropSheetMain::RunSheet()
         else
             g_pMainDlg->DockDialogBeside(this);
     }
-    // A window without owner, transient for the program as a whole rather than for the main window: a window
-    // manager that minimises a window together with the one it is transient for (openbox) minimises it alone.
-    winId();
-    windowHandle()->setTransientParent(nullptr);
+    KeepAboveMainWindowWhereOver();
     show();
     // Opened by the pointer, the sheet leaves the keys with the panel; opened by keys, it takes them.
     if (QWidget* main = MainWindow(); main && !LastInputWasKey())
@@ -640,6 +637,17 @@ void CPropSheetMain::RunSheet()
     m_pLoop = &loop;
     loop.exec();
     m_pLoop = nullptr;
+}
+
+// Beside the main window, a window without owner, transient for the program as a whole: a window manager that
+// minimises a window together with the one it is transient for (openbox) minimises it alone. Where the screen
+// has no room beside the window the sheet lies over it, and is transient for it, which keeps it above the window.
+void CPropSheetMain::KeepAboveMainWindowWhereOver()
+{
+    const QWidget* main = MainWindow();
+    winId();
+    const bool over = main && main->windowHandle() && geometry().intersects(WindowFrame(*main));
+    windowHandle()->setTransientParent(over ? main->windowHandle() : nullptr);
 }
 
 void CPropSheetMain::SetEditing(BOOL bEditing)
