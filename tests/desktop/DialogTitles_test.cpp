@@ -118,7 +118,7 @@ TEST_P(DialogTitles, IconAndWholeTitle)
     ASSERT_TRUE(Shown("Dongle Hardware Setup"));
     m_desktop->Key("G"); // the type list's only "G...": the gateway
     m_desktop->Key("Tab");
-    m_desktop->Type("127.0.0.1");
+    m_desktop->Type("127.0.0.1:1"); // a port the gateway never listens on: the open fails
     m_desktop->Key("Return");
     ASSERT_TRUE(Shown("Error: Dongle"));
     ASSERT_TRUE(Escape("Error: Dongle"));
