@@ -15,8 +15,9 @@ public:
     virtual QSize WorkArea() = 0;
 };
 
-// The program's measures: the main window laid out around its panel template at a point size, with its
-// caption, and the button kit, on the work area of the primary screen (or the one workArea gives).
+// The program's measures: the main window laid out around its panel template at a point size and the button
+// kit, each with room for a window manager's frame, on the work area of the primary screen (or the one workArea
+// gives).
 class CScreenDialogMetrics : public IDialogMetrics
 {
 public:

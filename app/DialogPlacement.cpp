@@ -52,3 +52,12 @@ QPoint FrameOnWorkArea(const QRect& work, QRect main, int beside)
     main.moveTop(std::clamp(main.top(), work.top(), std::max(work.top(), work.bottom() + 1 - main.height())));
     return main.topLeft();
 }
+
+int ShiftMakingRoomBeside(const QRect& work, const QRect& windows, int width)
+{
+    const int roomLeft = windows.left() - work.left();
+    const int roomRight = work.right() - windows.right();
+    if (roomLeft >= width || roomRight >= width || windows.width() + width > work.width())
+        return 0;
+    return roomLeft >= roomRight ? width - roomLeft : roomRight - width;
+}

@@ -15,3 +15,8 @@ QPoint DockedDialogPosition(const QRect& work, const QRect& main, const std::opt
 // wide enough for both and neither side has room, also so that a window of the width beside (the button kit)
 // fits at its right.
 QPoint FrameOnWorkArea(const QRect& work, QRect main, int beside = 0);
+
+// How far the main window and the kit beside it (windows, their frames together) move sideways to make room at
+// one side for a dialog of that width: towards the side with less room, as little as it takes. 0 where a side
+// has room already, or where the work area is too narrow for them and the dialog side by side.
+int ShiftMakingRoomBeside(const QRect& work, const QRect& windows, int width);

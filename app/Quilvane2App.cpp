@@ -75,22 +75,29 @@ void CQuilvane2App::WinHelp(DWORD data, UINT command)
 
 int CQuilvane2App::ScaleDialogFont(UINT templateId)
 {
-    if (m_nFontScale < kFontScaleFit)
-        return kFontSizes[m_nFontScale];
-    if (m_nFontScale > kFontScaleFit)
-        return kDefaultFontSize;
-    if (templateId == IDD_QUILVANE2_DIALOG && m_pDialogMetrics)
-        m_nFittedFontSize = FitMainWindowFont();
-    return m_nFittedFontSize;
+    if (templateId == IDD_QUILVANE2_DIALOG)
+        m_nFittedFontSize = FitMainWindowFont(ChosenFontSize());
+    if (m_nFittedFontSize > 0)
+        return m_nFittedFontSize;
+    return m_nFontScale == kFontScaleFit ? kDefaultFontSize : ChosenFontSize();
 }
 
-// The largest size from 14 on at which the main window fits the work area both ways, with room beside it for
-// the button kit at the same size: a kit that found no room would lie over the panel where buttons are dropped.
-int CQuilvane2App::FitMainWindowFont()
+// A fixed size, or for the fit scale the largest there is.
+int CQuilvane2App::ChosenFontSize() const
+{
+    if (m_nFontScale < kFontScaleFit)
+        return kFontSizes[m_nFontScale];
+    return m_nFontScale == kFontScaleFit ? kFitLargestSize : kDefaultFontSize;
+}
+
+// The largest size up to the one chosen at which the main window fits the work area both ways, with room beside
+// it for the button kit at the same size: a kit that found no room would lie over the panel where buttons are
+// dropped. On a screen too small for any, the smallest.
+int CQuilvane2App::FitMainWindowFont(int largest)
 {
     const QSize area = m_pDialogMetrics->WorkArea();
-    int fitted = kFontSizes[kFontScaleFit - 1];
-    for (int size = fitted + 1; size <= kFitLargestSize; ++size) {
+    int fitted = kFontSizes[0];
+    for (int size = fitted + 1; size <= largest; ++size) {
         const QSize window = m_pDialogMetrics->TemplateSize(IDD_QUILVANE2_DIALOG, size);
         const QSize kit = m_pDialogMetrics->TemplateSize(IDD_BUTTON_KIT, size);
         if (window.height() > area.height() || window.width() + kit.width() > area.width())

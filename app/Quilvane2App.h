@@ -95,8 +95,9 @@ public:
 
     // Opens the help page at a help context (HELP_CONTEXT) or at its start (HELP_FINDER) in the browser.
     void WinHelp(DWORD data, UINT command);
-    // The point size of a dialog's font for the font scale of this run. The fit scale measures the main
-    // window once and gives every later dialog the same size.
+    // The point size of a dialog's font for the font scale of this run: the main window's is the size chosen
+    // or, where the window and the kit beside it would not fit the screen at that size, the largest that fits,
+    // and every later dialog gets the same size.
     int ScaleDialogFont(UINT templateId);
 
     // The event source "Quilvane2"; entries are written only while OPT_EVENT_LOG is set.
@@ -122,7 +123,7 @@ public:
     // ... and the driver of an interface type (null: not recognised); CreateDongleDriver by default.
     void SetDriverFactory(std::function<CBase_IO*(DWORD type)> factory);
 
-    int m_nFittedFontSize = 8;
+    int m_nFittedFontSize = 0; // the main window's font size once it was measured, 0 before
     std::optional<CRegistryKey> m_hRegKey;
     QString m_strRegistryError;
     std::unique_ptr<IWaitBoxView> m_pWaitDialog;
@@ -153,7 +154,8 @@ private:
     void RunMainWindowAndShutdown(const QStringList& commandLine);
     void Relaunch(const QStringList& commandLine);
     void LoadLearnModePassword(CRegistryKey& key);
-    int FitMainWindowFont();
+    int ChosenFontSize() const;
+    int FitMainWindowFont(int largest);
 
     std::unique_ptr<CEventLog> m_hEventSource; // set while registered
     std::function<std::unique_ptr<CEventLog>()> m_eventLogFactory;

@@ -160,6 +160,7 @@ BOOL CQuilvane2App::LoadSettings()
     if (const auto scale = key.QueryDword(kFontScale); scale && *scale < kFontScaleCount)
         m_nFontScale = *scale;
     m_nFontScaleSaved = m_nFontScale;
+    m_nFittedFontSize = 0; // measured again for the scale read
     LoadLearnModePassword(key);
     g_bNoGDIPlusRendering = 0;
     TakeDword(key, kNoGDIPlusRendering, &g_bNoGDIPlusRendering);

@@ -299,7 +299,8 @@ LRESULT CQuilvane2Dlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 BOOL CQuilvane2Dlg::OnInitDialog()
 {
     m_pWnd->setWindowTitle(theApp.m_strTitle);
-    m_pWnd->setWindowIcon(m_hIcon);
+    // Every window without an icon of its own shows the program's, message boxes among them.
+    QGuiApplication::setWindowIcon(m_hIcon);
     m_pWnd->setFont(DialogFont(IDD));
     m_buttonFonts = MakeButtonFonts(m_pWnd->font());
     g_pButtonFonts = &m_buttonFonts;

@@ -214,7 +214,10 @@ public:
     // the open property sheet where there is room.
     void DockDialogBeside(QWidget* pDlg);
     // The same beside the main window's frame given (one just moved, before the window system has it there).
+    // Where no side has room, the main window and the kit move over to make it where the screen allows.
     void DockDialogBeside(QWidget* pDlg, const QRect& main);
+    // Moves the main window and the shown kit (unless it is the dialog placed) sideways.
+    void MoveWindowsBy(int dx, const QWidget* pDlg);
     // Moves a dialog so that its window system's frame starts there, also before it is framed.
     void MoveFrameTo(QWidget* pDlg, QPoint frameTopLeft) const;
     // A dialog's size with the window system's frame, also before it is first shown.

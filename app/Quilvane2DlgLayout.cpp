@@ -181,8 +181,28 @@ void CQuilvane2Dlg::DockDialogBeside(QWidget* pDlg, const QRect& main)
     if (g_pActivePropSheet && g_pActivePropSheet != pDlg && g_pActivePropSheet->isVisible())
         sheet = WindowFrame(*g_pActivePropSheet);
     const int caption = m_pWnd->geometry().top() - main.top();
-    MoveFrameTo(pDlg, DockedDialogPosition(WorkAreaOf(*m_pWnd), main, kit, DialogFrameSize(pDlg), caption, sheet));
+    const QRect work = WorkAreaOf(*m_pWnd);
+    const QSize size = DialogFrameSize(pDlg);
+    QPoint at = DockedDialogPosition(work, main, kit, size, caption, sheet);
+    const auto covered = [&](QPoint dialog) {
+        const QRect placed(dialog, size);
+        return placed.intersects(main) || (kit && placed.intersects(*kit));
+    };
+    // Where neither side has room, the window and the kit move over to make it, if the screen is wide enough.
+    if (const int shift = ShiftMakingRoomBeside(work, kit ? main | *kit : main, size.width()); shift && covered(at)) {
+        MoveWindowsBy(shift, pDlg);
+        const std::optional<QRect> movedKit = kit ? std::optional(kit->translated(shift, 0)) : std::nullopt;
+        at = DockedDialogPosition(work, main.translated(shift, 0), movedKit, size, caption, sheet);
+    }
+    MoveFrameTo(pDlg, at);
     pDlg->raise();
+}
+
+void CQuilvane2Dlg::MoveWindowsBy(int dx, const QWidget* pDlg)
+{
+    m_pWnd->move(m_pWnd->pos() + QPoint(dx, 0));
+    if (m_pButtonKit && m_pButtonKit != pDlg && m_pButtonKit->isVisible())
+        m_pButtonKit->move(m_pButtonKit->pos() + QPoint(dx, 0));
 }
 
 // A window made but not framed yet is moved by its client area; the main window's decorations stand in for
@@ -241,20 +261,23 @@ void CQuilvane2Dlg::PositionViewerDialog(QWidget* pDlg)
 
 CScreenDialogMetrics::CScreenDialogMetrics(std::function<QSize()> workArea) : m_workArea(std::move(workArea)) {}
 
-// The main window as LayOut makes it around the panel template, with a menu bar of one line and its caption;
-// the button kit at its dialog units, with its caption.
+// The main window as LayOut makes it around the panel template, with a menu bar of one line; the button kit at
+// its dialog units; each in a window manager's frame.
 QSize CScreenDialogMetrics::TemplateSize(UINT templateId, int pointSize)
 {
+    // The windows are measured before the window manager has framed any: room for the widest frames of the
+    // common ones (a 29-pixel title bar and 5-pixel borders).
+    constexpr QSize kFrame(2 * 6, 30 + 6);
     QFont font = QApplication::font();
     font.setPointSize(pointSize);
     const QFontMetrics metrics(font);
     const QStyle* style = QApplication::style();
     if (templateId == IDD_BUTTON_KIT)
-        return DialogUnitsToPixels(kKitDialogUnits, font) + QSize(0, style->pixelMetric(QStyle::PM_TitleBarHeight));
+        return DialogUnitsToPixels(kKitDialogUnits, font) + kFrame;
     const QSize strip = TabStripSize(style, metrics, DialogUnitsToPixels(kPanelTemplateSize, font));
     const int menuBar = metrics.height() + 2 * (style->pixelMetric(QStyle::PM_MenuBarVMargin) +
                                                 style->pixelMetric(QStyle::PM_MenuBarPanelWidth));
-    return WindowAroundStrip(strip, font) + QSize(0, menuBar + style->pixelMetric(QStyle::PM_TitleBarHeight));
+    return WindowAroundStrip(strip, font) + QSize(0, menuBar) + kFrame;
 }
 
 QSize CScreenDialogMetrics::WorkArea()

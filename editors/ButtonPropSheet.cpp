@@ -69,14 +69,22 @@ constexpr int kGuidanceSheet = 4;
 // The width of the sheet's column of pages, in dialog units.
 constexpr int kSheetWidthUnits = 160;
 
-// A one-line text that takes the width it is given: the sheet keeps its size whatever it shows, and a text
-// longer than the room ends in an ellipsis.
+// A one-line text, centred in a sunken frame, that takes the width it is given: the sheet keeps its size whatever
+// it shows, and a text longer than the room ends in an ellipsis. The texts it is told to show whole get the
+// room they need.
 class CSheetText : public QLabel
 {
 public:
-    explicit CSheetText(const QString& text, QWidget* parent) : QLabel(text, parent)
+    explicit CSheetText(const QString& text, QWidget* parent, const QStringList& whole = {}) : QLabel(text, parent)
     {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setAlignment(Qt::AlignCenter);
+        setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        int widest = 0;
+        for (const QString& shown : whole)
+            widest = std::max(widest, fontMetrics().horizontalAdvance(shown));
+        if (widest > 0)
+            setMinimumWidth(widest + width() - contentsRect().width());
     }
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 
@@ -156,13 +164,27 @@ PAGE_STATUS KeyboardStatus(const CUserButton& button)
     return parts == 1 ? PAGE_STATUS{LoadResString(IDS_NOT_COMPLETE), true} : Defined(false);
 }
 
+QString TimeStatusText(bool bArmed)
+{
+    return LoadResString(IDS_DEFINED) + QStringLiteral(" ") +
+           LoadResString(bArmed ? IDS_AND_ENABLED : IDS_BUT_DISABLED);
+}
+
 PAGE_STATUS TimeStatus(const CTimeTrigger& trigger)
 {
     if (!trigger.IsDefined())
         return Defined(false);
-    return {LoadResString(IDS_DEFINED) + QStringLiteral(" ") +
-                LoadResString(trigger.IsArmed() ? IDS_AND_ENABLED : IDS_BUT_DISABLED),
-            true};
+    return {TimeStatusText(trigger.IsArmed()), true};
+}
+
+// The statuses in the sheet's own words, which show whole (an object's description may end in an ellipsis).
+QStringList OwnStatusTexts()
+{
+    QStringList texts{TimeStatusText(true), TimeStatusText(false)};
+    for (UINT id : {IDS_DEFINED, IDS_NOT_DEFINED, IDS_COMMAND_DEFINED, IDS_COMMAND_NOT_DEFINED, IDS_NOT_COMPLETE,
+                    IDS_MACRO_NOT_DEFINED, IDS_MACRO_DEFINED, IDS_RUN_DEFINED})
+        texts.append(LoadResString(id));
+    return texts;
 }
 
 PAGE_STATUS ButtonStatus(PropPage page, CUserButton& button)
@@ -217,6 +239,20 @@ UINT CommandOf(PropPage page)
     default:
         return 0;
     }
+}
+
+QString SheetCaption(UINT kind)
+{
+    return LoadResString(kind) + QStringLiteral(" ") + LoadResString(IDS_PROPERTIES);
+}
+
+// One width for every kind of object, which shows the longest of the captions whole.
+int SheetWidth(const QFont& font)
+{
+    int width = DialogUnitsToPixels(QSize(kSheetWidthUnits, 0), font).width();
+    for (UINT kind : {IDS_STATEGROUP, IDS_BUTTONGROUP, IDS_BUTTON})
+        width = std::max(width, TitleBarWidth(font, SheetCaption(kind)));
+    return width;
 }
 
 QWidget* MainWindow()
@@ -343,10 +379,8 @@ CPropSheetPage::CPropSheetPage(PropPage page, CObject* object, CPropSheetMain* s
     }
     if (!tpl.setId)
         return;
-    m_pStatus = new CSheetText(LoadResString(IDS_NOT_DEFINED), this);
+    m_pStatus = new CSheetText(LoadResString(IDS_NOT_DEFINED), this, OwnStatusTexts());
     m_pStatus->setObjectName(QString::number(tpl.statusId));
-    m_pStatus->setAlignment(Qt::AlignCenter);
-    m_pStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_pStatus->setToolTip(toolTip());
     m_pSet = new QPushButton(QStringLiteral("Set"), this);
     m_pSet->setObjectName(QString::number(tpl.setId));
@@ -555,12 +589,10 @@ void CPropSheetMain::OpenFor(CQuilvaneButton* object)
     const UINT kind = dynamic_cast<CStateGroup*>(m_pObject)    ? IDS_STATEGROUP
                       : dynamic_cast<CButtonGroup*>(m_pObject) ? IDS_BUTTONGROUP
                                                                : IDS_BUTTON;
-    setWindowTitle(LoadResString(kind) + QStringLiteral(" ") + LoadResString(IDS_PROPERTIES));
-    if (QWidget* main = MainWindow())
-        setWindowIcon(main->windowIcon());
+    setWindowTitle(SheetCaption(kind));
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addStrut(std::max(TitleBarWidth(*this), DialogUnitsToPixels(QSize(kSheetWidthUnits, 0), font()).width()));
+    layout->addStrut(SheetWidth(font()));
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(kIconGap);
@@ -570,8 +602,6 @@ void CPropSheetMain::OpenFor(CQuilvaneButton* object)
     m_pIcon->setAlignment(Qt::AlignCenter);
     m_pLabel = new CSheetText(QString(), this);
     m_pLabel->setObjectName(QString::number(IDC_LABEL));
-    m_pLabel->setAlignment(Qt::AlignCenter);
-    m_pLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_pLabel->installEventFilter(this);
     top->addWidget(m_pIcon);
     top->addWidget(m_pLabel, 1);
@@ -621,10 +651,7 @@ void CPropSheetMain::RunSheet()
         else
             g_pMainDlg->DockDialogBeside(this);
     }
-    // A window without owner, transient for the program as a whole rather than for the main window: a window
-    // manager that minimises a window together with the one it is transient for (openbox) minimises it alone.
-    winId();
-    windowHandle()->setTransientParent(nullptr);
+    KeepAboveMainWindowWhereOver();
     show();
     // Opened by the pointer, the sheet leaves the keys with the panel; opened by keys, it takes them.
     if (QWidget* main = MainWindow(); main && !LastInputWasKey())
@@ -640,6 +667,17 @@ void CPropSheetMain::RunSheet()
     m_pLoop = &loop;
     loop.exec();
     m_pLoop = nullptr;
+}
+
+// Beside the main window, a window without owner, transient for the program as a whole: a window manager that
+// minimises a window together with the one it is transient for (openbox) minimises it alone. Where the screen
+// has no room beside the window the sheet lies over it, and is transient for it, which keeps it above the window.
+void CPropSheetMain::KeepAboveMainWindowWhereOver()
+{
+    const QWidget* main = MainWindow();
+    winId();
+    const bool over = main && main->windowHandle() && geometry().intersects(WindowFrame(*main));
+    windowHandle()->setTransientParent(over ? main->windowHandle() : nullptr);
 }
 
 void CPropSheetMain::SetEditing(BOOL bEditing)

@@ -167,6 +167,8 @@ protected:
 private:
     void RunSheet();
     void FocusField();
+    // Made transient for the main window where it lies over it, else for no window.
+    void KeepAboveMainWindowWhereOver();
     void Finish();
     // Moving or activating the sheet hides the guidance tip.
     void TellGuidanceOfSheet();

@@ -45,6 +45,7 @@ void CSigEntry::OnOpen()
     const SignalTextForm form = TextFormOfMode(m_nMode);
     m_strText = m_pSignal ? SignalToText(*m_pSignal, form, m_nTimeBase, &m_nCarrier) : QString();
     setWindowTitle(windowTitle() + QLatin1String(CaptionSuffix(form)));
+    FitToTexts();
     m_edText->setPlainText(m_strText);
     m_strShown = m_edText->toPlainText();
 }

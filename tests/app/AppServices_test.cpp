@@ -171,22 +171,41 @@ TEST(Help, ContextsOpenTheirAnchorOnTheShippedPage)
 TEST(FontScale, FixedScalesAndTheFitScale)
 {
     CQuilvane2App app;
+    CPinnedMetrics roomy(QSize(10000, 10000));
+    app.SetDialogMetrics(&roomy);
     for (const auto& [scale, size] : {std::pair{0u, 8}, {1u, 10}, {2u, 12}, {3u, 14}, {5u, 8}, {99u, 8}}) {
         app.m_nFontScale = scale;
+        app.m_nFittedFontSize = 0;
+        EXPECT_EQ(app.ScaleDialogFont(114), size) << "scale " << scale << ", before the main window";
         EXPECT_EQ(app.ScaleDialogFont(IDD_QUILVANE2_DIALOG), size) << "scale " << scale;
         EXPECT_EQ(app.ScaleDialogFont(114), size) << "scale " << scale;
     }
 
     app.m_nFontScale = 4;
+    app.m_nFittedFontSize = 0;
     CPinnedMetrics metrics(QSize(1200, 2000)); // the width allows 20 points, the height 50
     app.SetDialogMetrics(&metrics);
     EXPECT_EQ(app.ScaleDialogFont(114), 8) << "a dialog made before the main window";
     EXPECT_TRUE(metrics.measured.isEmpty());
     EXPECT_EQ(app.ScaleDialogFont(IDD_QUILVANE2_DIALOG), 20);
-    EXPECT_EQ(metrics.measured.front(), std::make_pair(int(IDD_QUILVANE2_DIALOG), 15));
+    EXPECT_EQ(metrics.measured.front(), std::make_pair(int(IDD_QUILVANE2_DIALOG), 9));
     EXPECT_EQ(metrics.measured.back().second, 21) << "stops at the first size that does not fit";
     EXPECT_EQ(app.ScaleDialogFont(114), 20) << "every later dialog gets the main window's size";
     EXPECT_EQ(app.m_nFittedFontSize, 20);
+}
+
+// A fixed size too large for the screen, with the kit beside the window, shrinks to the largest that fits; a
+// smaller one stays.
+TEST(FontScale, FixedSizesShrinkToTheScreen)
+{
+    CQuilvane2App app;
+    CPinnedMetrics small(QSize(800, 500), QSize(20, 30)); // 80 pixels a point across: 10 points
+    app.SetDialogMetrics(&small);
+    for (const auto& [scale, size] : {std::pair{3u, 10}, {2u, 10}, {1u, 10}, {0u, 8}}) {
+        app.m_nFontScale = scale;
+        EXPECT_EQ(app.ScaleDialogFont(IDD_QUILVANE2_DIALOG), size) << "scale " << scale;
+        EXPECT_EQ(app.ScaleDialogFont(114), size) << "scale " << scale << ", a later dialog";
+    }
 }
 
 // Given no measures, the program measures its own main window on the screen.
@@ -194,11 +213,13 @@ TEST(FontScale, TheProgramMeasuresItsOwnMainWindow)
 {
     CQuilvane2App app;
     app.m_nFontScale = 4;
-    EXPECT_GE(app.ScaleDialogFont(IDD_QUILVANE2_DIALOG), 14);
-    CPinnedMetrics pinned(QSize(1200, 2000));
+    CScreenDialogMetrics screen;
+    app.SetDialogMetrics(&screen);
+    const int onTheScreen = app.ScaleDialogFont(IDD_QUILVANE2_DIALOG);
+    CPinnedMetrics pinned(QSize(10000, 10000));
     app.SetDialogMetrics(&pinned);
     app.SetDialogMetrics(nullptr);
-    EXPECT_GE(app.ScaleDialogFont(IDD_QUILVANE2_DIALOG), 14);
+    EXPECT_EQ(app.ScaleDialogFont(IDD_QUILVANE2_DIALOG), onTheScreen);
     EXPECT_TRUE(pinned.measured.isEmpty());
 }
 
@@ -215,17 +236,21 @@ TEST(FontScale, FitLeavesRoomForTheKitBesideTheWindow)
     EXPECT_EQ(app.ScaleDialogFont(IDD_QUILVANE2_DIALOG), 20);
 }
 
-TEST(FontScale, FitStaysWithinFourteenToThirtyThree)
+// The fit shrinks below the fixed sizes where the screen is small, down to the smallest size.
+TEST(FontScale, FitStaysWithinEightToThirtyThree)
 {
     CQuilvane2App app;
     app.m_nFontScale = 4;
     CPinnedMetrics small(QSize(800, 500));
     app.SetDialogMetrics(&small);
-    EXPECT_EQ(app.ScaleDialogFont(IDD_QUILVANE2_DIALOG), 14) << "15 does not fit";
+    EXPECT_EQ(app.ScaleDialogFont(IDD_QUILVANE2_DIALOG), 12) << "13 is too high";
+    CPinnedMetrics tiny(QSize(400, 300));
+    app.SetDialogMetrics(&tiny);
+    EXPECT_EQ(app.ScaleDialogFont(IDD_QUILVANE2_DIALOG), 8) << "none fits";
     CPinnedMetrics huge(QSize(10000, 10000));
     app.SetDialogMetrics(&huge);
     EXPECT_EQ(app.ScaleDialogFont(IDD_QUILVANE2_DIALOG), 33) << "every size fits";
-    EXPECT_EQ(huge.measured.size(), 19);
+    EXPECT_EQ(huge.measured.size(), 25);
 }
 
 TEST(ResourceStrings, TextsOfTheProgram)

@@ -69,16 +69,19 @@ TEST(DialogPlacement, WithNoRoomAnywhereTheDialogStaysOnTheScreen)
     }
 }
 
+// The main window (or it with the kit), the width of a window to go beside it, and where it ends up.
+struct BesideCase {
+    const char* what;
+    QRect windows;
+    int beside;
+    QPoint expected;
+};
+
 // The main window moved onto the work area as little as it takes, and aside for the kit where both fit.
 TEST(DialogPlacement, MainWindowOnTheWorkAreaWithRoomForTheKit)
 {
     const QRect work(0, 0, 1280, 998);
-    const struct {
-        const char* what;
-        QRect main;
-        int kit;
-        QPoint expected;
-    } cases[] = {
+    const BesideCase cases[] = {
         {"on the work area, room at the right", {100, 100, 700, 600}, 400, {100, 100}},
         {"room at the left only", {500, 100, 700, 600}, 400, {500, 100}},
         {"centred with room at neither side", {265, 129, 740, 690}, 500, {40, 129}},
@@ -88,7 +91,28 @@ TEST(DialogPlacement, MainWindowOnTheWorkAreaWithRoomForTheKit)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(FrameOnWorkArea(work, c.main, c.kit), c.expected);
+        EXPECT_EQ(FrameOnWorkArea(work, c.windows, c.beside), c.expected);
+    }
+}
+
+// Where no side has room for a dialog, the window and the kit move over to make room at one side, as little as
+// it takes; they stay where a side has room, or where the work area is too narrow for all.
+TEST(DialogPlacement, WindowsMakeRoomBesideForADialog)
+{
+    const QRect work(0, 0, 1280, 998);
+    const BesideCase cases[] = {
+        {"room at the right", {100, 100, 620, 400}, 450, {100, 100}},
+        {"room at the left", {700, 100, 500, 400}, 450, {700, 100}},
+        {"centred, more room at the left: over to the right", {446, 282, 620, 361}, 450, {450, 282}},
+        {"more room at the right: over to the left", {250, 282, 620, 361}, 450, {210, 282}},
+        {"exactly wide enough", {300, 0, 830, 700}, 450, {450, 0}},
+        {"too narrow for all three", {200, 0, 1000, 700}, 300, {200, 0}},
+    };
+    for (const BesideCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect moved = c.windows.translated(ShiftMakingRoomBeside(work, c.windows, c.beside), 0);
+        EXPECT_EQ(moved.topLeft(), c.expected);
+        EXPECT_TRUE(work.contains(moved) || !work.contains(c.windows));
     }
 }
 

@@ -33,14 +33,19 @@ private:
     QFont m_previous;
 };
 
-// A main window started with the pinned font at a font scale.
+// A main window started with the pinned font at a font scale, on a work area large enough for every fixed
+// scale unless told another.
 struct PinnedStart {
-    explicit PinnedStart(DWORD fontScale = 0)
+    explicit PinnedStart(DWORD fontScale = 0, QSize workArea = QSize(3840, 2160))
+        : metrics([workArea] { return workArea; })
     {
         theApp.m_nFontScale = fontScale;
+        theApp.SetDialogMetrics(&metrics);
         started = h.Start();
     }
+    ~PinnedStart() { theApp.SetDialogMetrics(nullptr); }
     PinnedFont font;
+    CScreenDialogMetrics metrics;
     CMainDlgHarness h;
     BOOL started = false;
 };
@@ -61,17 +66,20 @@ const ScaleCase kScales[] = {
 
 } // namespace
 
-// "Maximize" (font scale 4) fits the main window to the work area: on a large one a larger font and window than
-// scale 3 gives (14 points), on one where even 15 points do not fit the 14 points of scale 3.
+// "Maximize" (font scale 4) fits the main window, with the kit beside it, to the work area: on a large one a
+// larger font and window than scale 3 gives (14 points), on the smallest screen the program is made for a
+// smaller one, as scale 3 does there too.
 TEST(MainDlgGeometry, TheFitScaleTakesTheLargestFontTheWorkAreaHolds)
 {
     const struct {
         const char* what;
+        DWORD fontScale;
         QSize workArea;
         bool larger;
     } cases[] = {
-        {"a large screen", {3840, 2160}, true},
-        {"a small screen", {640, 480}, false},
+        {"a large screen", 4, {3840, 2160}, true},
+        {"a small screen", 4, {1024, 768}, false},
+        {"scale 3 on a small screen", 3, {1024, 768}, false},
     };
     QSize scale3;
     {
@@ -82,10 +90,7 @@ TEST(MainDlgGeometry, TheFitScaleTakesTheLargestFontTheWorkAreaHolds)
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        CScreenDialogMetrics metrics([&c] { return c.workArea; });
-        theApp.SetDialogMetrics(&metrics);
-        const PinnedStart fit(4);
-        theApp.SetDialogMetrics(nullptr);
+        const PinnedStart fit(c.fontScale, c.workArea);
         ASSERT_TRUE(fit.started);
         const QDialog* window = fit.h.dlg->GetWindow();
         if (c.larger) {
@@ -93,8 +98,9 @@ TEST(MainDlgGeometry, TheFitScaleTakesTheLargestFontTheWorkAreaHolds)
             EXPECT_GT(window->width(), scale3.width());
             EXPECT_GT(window->height(), scale3.height());
         } else {
-            EXPECT_EQ(window->font().pointSize(), 14);
-            EXPECT_EQ(window->size(), scale3);
+            EXPECT_EQ(window->font().pointSize(), 13);
+            EXPECT_LT(window->width(), scale3.width());
+            EXPECT_LT(window->height(), scale3.height());
         }
     }
 }

@@ -28,7 +28,7 @@ QString Describe(const XClientWindow& window)
 void DesktopScenario::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
-    m_desktop = std::make_unique<CXDesktop>(WindowManagerName());
+    m_desktop = std::make_unique<CXDesktop>(WindowManagerName(), ScreenSize());
     ASSERT_TRUE(m_desktop->Error().isEmpty()) << m_desktop->Error().toStdString();
     m_bus = std::make_unique<CPrivateSessionBus>(m_dir.filePath("bus"));
     ASSERT_FALSE(m_bus->Address().isEmpty()) << "no session bus of the test's own";
@@ -156,9 +156,19 @@ void DesktopScenario::ExpectPlacedClear(const XClientWindow& dialog, const QList
     }
 }
 
+QPoint DesktopScenario::KitButton(const XClientWindow& kit)
+{
+    // In dialog units: the kit's client area and the plain button's middle.
+    constexpr QSize kKitUnits(143, 133);
+    constexpr QPoint kButtonUnits(34, 18);
+    const QSize client = kit.client.size();
+    return kit.client.topLeft() + QPoint(client.width() * kButtonUnits.x() / kKitUnits.width(),
+                                         client.height() * kButtonUnits.y() / kKitUnits.height());
+}
+
 bool DesktopScenario::DropKitButton(const XClientWindow& kit, QPoint spot)
 {
-    m_desktop->Drag(kit.client.topLeft() + kKitButton, OnMain(spot));
+    m_desktop->Drag(KitButton(kit), OnMain(spot));
     return Step("kit ghost gone", [&] { return m_desktop->OpenMenus().isEmpty(); });
 }
 

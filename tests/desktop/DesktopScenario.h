@@ -18,6 +18,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
     virtual QString WindowManagerName() const { return CXDesktop::kOpenbox; }
+    virtual const char* ScreenSize() const { return CXDesktop::kLargeScreen; }
 
     // Starts the program and waits for its main window.
     bool StartProgram();
@@ -39,12 +40,12 @@ protected:
     // Checks the window system's placement of a dialog: fully on the screen, clear of the windows named.
     void ExpectPlacedClear(const XClientWindow& dialog, const QList<XClientWindow>& others) const;
 
-    // Inside the kit's client area its plain button; inside the main window's the spot where a button is dropped;
-    // in a menu its first item.
-    static constexpr QPoint kKitButton{58, 28};
+    // Inside the main window's client area the spot where a button is dropped; in a menu its first item.
     static constexpr QPoint kDropSpot{120, 120};
     static constexpr QPoint kFirstMenuItem{30, 10};
     QPoint OnMain(QPoint spot) const { return MainWindow()->client.topLeft() + spot; }
+    // The middle of the kit's plain button, which the kit lays out in dialog units at every window size.
+    static QPoint KitButton(const XClientWindow& kit);
     // Drags the kit's plain button onto the panel, in Learn Mode.
     bool DropKitButton(const XClientWindow& kit, QPoint spot = kDropSpot);
     // A dialog of a menu, by the menu's and the item's keys.

@@ -150,7 +150,7 @@ XClientWindow Describe(Display* dpy, Window window)
 
 } // namespace
 
-CXDesktop::CXDesktop(const QString& windowManager)
+CXDesktop::CXDesktop(const QString& windowManager, const char* screen) : m_server(screen)
 {
     if (m_server.Display().isEmpty()) {
         m_error = m_server.Error();
@@ -287,6 +287,11 @@ QStringList CXDesktop::AllowedActions(unsigned long window) const
         XFree(name);
     }
     return names;
+}
+
+bool CXDesktop::HasIcon(unsigned long window) const
+{
+    return !LongProperty(m_dpy, window, "_NET_WM_ICON", XA_CARDINAL).isEmpty();
 }
 
 bool CXDesktop::WaitFor(const std::function<bool()>& condition, int timeoutMs) const

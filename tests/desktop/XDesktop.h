@@ -39,8 +39,12 @@ public:
     static constexpr const char* kOpenbox = "openbox";
     static constexpr const char* kIceWM = "icewm";
     static constexpr const char* kXfwm4 = "xfwm4";
+    // The screens the scenarios run on: a common one, and the smallest the program is made for.
+    static constexpr const char* kLargeScreen = "1280x1024x24";
+    static constexpr const char* kSmallScreen = "1024x768x24";
 
-    explicit CXDesktop(const QString& windowManager = kOpenbox);
+    // screen: Xvfb's screen as WIDTHxHEIGHTxDEPTH.
+    explicit CXDesktop(const QString& windowManager = kOpenbox, const char* screen = kLargeScreen);
     ~CXDesktop();
     CXDesktop(const CXDesktop&) = delete;
     CXDesktop& operator=(const CXDesktop&) = delete;
@@ -64,6 +68,8 @@ public:
     QList<QRect> OpenMenus() const;
     // The window manager's _NET_WM_ALLOWED_ACTIONS of a client, as atom names.
     QStringList AllowedActions(unsigned long window) const;
+    // Whether the client gives the window manager an icon of its own (_NET_WM_ICON).
+    bool HasIcon(unsigned long window) const;
 
     // Polls the condition until it holds or the time is up; the last answer.
     bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kWaitMs) const;
@@ -98,7 +104,7 @@ private:
     void Pace() const;
     bool KeyboardSettled() const;
 
-    CPrivateXServer m_server{"1280x1024x24"};
+    CPrivateXServer m_server;
     _XDisplay* m_dpy = nullptr;
     QProcess m_wm;
     QTemporaryDir m_wmHome; // the manager's own settings folder: none of the user's

@@ -52,6 +52,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <array>
 #include <functional>
 #include <gtest/gtest.h>
@@ -138,6 +139,18 @@ CPropSheetPage* PageOf(CPropSheetMain* sheet, PropPage kind)
             return page;
     }
     return nullptr;
+}
+
+// The pages' statuses that end in an ellipsis for want of room ("COMMAND NOT DEFI...").
+QStringList CutStatuses(const QWidget& sheet)
+{
+    QStringList cut;
+    for (const QLabel* status : sheet.findChildren<QLabel*>()) {
+        if (qobject_cast<CPropSheetPage*>(status->parentWidget()) && status->isVisibleTo(&sheet) &&
+            status->fontMetrics().horizontalAdvance(status->text()) > status->contentsRect().width())
+            cut << status->text();
+    }
+    return cut;
 }
 
 // Learn Mode on a device "Den" with the buttons "Power" and "Mute", the state group "Input" (TV, HDMI) and the
@@ -1028,7 +1041,8 @@ TEST(TimeSchedule, DialogReadsAndWritesTheTrigger)
     }
 }
 
-// The sheet of each kind of object shows its title and texts whole at the pinned font.
+// The sheet of each kind of object shows its title and texts whole at the pinned font, its own statuses among
+// them (a button without a command: "COMMAND NOT DEFINED").
 TEST_F(SheetInProgram, EveryTextOfTheSheetShowsWhole)
 {
     CPinnedFont font;
@@ -1039,11 +1053,26 @@ TEST_F(SheetInProgram, EveryTextOfTheSheetShowsWhole)
         script.Then([&] { return SheetOn(object) && Sheet()->isVisible(); },
                     [&] {
                         title = Sheet()->windowTitle();
-                        clipped = ClippedTexts(*Sheet());
+                        clipped = ClippedTexts(*Sheet()) + CutStatuses(*Sheet());
                         Sheet()->CloseSheet();
                     });
         EXPECT_TRUE(script.Play([&] { Properties(object); }));
         EXPECT_FALSE(title.isEmpty());
         EXPECT_EQ(clipped, QStringList()) << title.toStdString();
     }
+}
+
+// A page laid out at its least width still shows the sheet's own words whole: the page of a command that is
+// not defined, as deep in the action's frame as it stands on the sheet.
+TEST_F(SheetInProgram, APageAtItsLeastWidthShowsItsOwnStatusWhole)
+{
+    CPinnedFont font;
+    QWidget least;
+    auto* layout = new QVBoxLayout(&least);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(new CPropSheetPage(PropPage::ActionQVN, power, nullptr, 0, &least));
+    least.show();
+    layout->activate();
+    EXPECT_EQ(PageStatus(PropPage::ActionQVN, power).text, "COMMAND NOT DEFINED");
+    EXPECT_EQ(CutStatuses(least), QStringList());
 }
