@@ -161,6 +161,9 @@ CAdvancedSetup::CAdvancedSetup(QWidget* pParent, IDongleSetupHost& host)
     form->addRow(QStringLiteral("Dongle Type:"), m_type);
     form->addRow(QStringLiteral("Port Name:"), m_edPort);
     form->addRow(QStringLiteral("RX Mode:"), m_rxMode);
+    // Tab goes down the rows as shown, not in the order the boxes were made.
+    setTabOrder(m_type, m_edPort);
+    setTabOrder(m_edPort, m_rxMode);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(OkCancelRow());
