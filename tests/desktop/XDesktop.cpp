@@ -79,17 +79,39 @@ QString ClassOf(Display* dpy, Window window)
     return wmClass;
 }
 
+// The window's parent and children; false when the window is gone.
+bool QueryTree(Display* dpy, Window window, Window& parent, QList<Window>& children)
+{
+    Window root = 0;
+    Window* list = nullptr;
+    unsigned count = 0;
+    const bool found = XQueryTree(dpy, window, &root, &parent, &list, &count);
+    children = list ? QList<Window>(list, list + count) : QList<Window>();
+    if (list)
+        XFree(list);
+    return found;
+}
+
 QList<Window> Children(Display* dpy, Window window)
 {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    QList<Window> list;
-    if (XQueryTree(dpy, window, &root, &parent, &children, &count) && children)
-        list = QList<Window>(children, children + count);
-    if (children)
-        XFree(children);
-    return list;
+    Window parent = 0;
+    QList<Window> children;
+    QueryTree(dpy, window, parent, children);
+    return children;
+}
+
+// The child of the root that holds the window (the manager's frame of a client); 0 for none.
+Window TopLevelOf(Display* dpy, Window window)
+{
+    const Window root = DefaultRootWindow(dpy);
+    Window parent = 0;
+    QList<Window> children;
+    while (window != 0 && window != root && QueryTree(dpy, window, parent, children)) {
+        if (parent == root)
+            return window;
+        window = parent;
+    }
+    return 0;
 }
 
 // The client inside a top-level window: the window itself or the first descendant with WM_STATE.
@@ -144,6 +166,9 @@ CXDesktop::CXDesktop(const QString& windowManager)
         m_error = "no XTEST on " + m_server.Display();
         return;
     }
+    // A key's press and release reach the server as two requests: a server held up between them (a busy
+    // machine) would see the key held past the repeat delay, and the program would get the key twice.
+    XAutoRepeatOff(m_dpy);
     StartWindowManager(windowManager);
 }
 
@@ -308,8 +333,33 @@ void CXDesktop::Drag(QPoint from, QPoint to, int button) const
     Release(button);
 }
 
+// An open menu has the keyboard. Else the input focus lies in the manager's active window, and that is the topmost
+// modal window or stands above it: a modal dialog opened or closed last is then where the keys go, as a user sees
+// before typing.
+bool CXDesktop::KeyboardSettled() const
+{
+    if (!OpenMenus().isEmpty())
+        return true;
+    const unsigned long active = ActiveWindow();
+    const Window frame = TopLevelOf(m_dpy, Window(active));
+    if (frame == 0 || TopLevelOf(m_dpy, Window(FocusWindow())) != frame)
+        return false;
+    const Atom modal = AtomOf(m_dpy, "_NET_WM_STATE_MODAL");
+    const QList<unsigned long> stacking = Stacking();
+    for (auto it = stacking.crbegin(); it != stacking.crend() && *it != active; ++it) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(m_dpy, Window(*it), &attributes) && attributes.map_state == IsViewable &&
+            LongProperty(m_dpy, Window(*it), "_NET_WM_STATE", XA_ATOM).contains(long(modal)))
+            return false;
+    }
+    return true;
+}
+
 void CXDesktop::Key(const char* keysym, const QStringList& modifiers) const
 {
+    // A key pressed before the focus reaches the window that takes it is lost (a window a modal dialog holds
+    // back drops it); one that never settles is pressed all the same, and the step after it fails.
+    WaitFor([this] { return KeyboardSettled(); });
     const KeySym sym = XStringToKeysym(keysym);
     const KeyCode code = XKeysymToKeycode(m_dpy, sym);
     QList<KeyCode> held;

@@ -73,7 +73,8 @@ public:
     void Click(QPoint at, int button = 1) const;
     // Button held from one point to the other in small steps.
     void Drag(QPoint from, QPoint to, int button = 1) const;
-    // A key by its X keysym name ("Escape", "Return", "a", "L"), with modifiers held ("Alt_L", "Control_L").
+    // A key by its X keysym name ("Escape", "Return", "a", "L"), with modifiers held ("Alt_L", "Control_L"), once
+    // the keyboard focus has settled.
     void Key(const char* keysym, const QStringList& modifiers = {}) const;
     void Type(const QString& text) const;
 
@@ -94,6 +95,7 @@ private:
     void StartWindowManager(const QString& name);
     void SendRootMessage(unsigned long window, const char* type, long data0, long data1 = 0) const;
     void Pace() const;
+    bool KeyboardSettled() const;
 
     CPrivateXServer m_server{"1280x1024x24"};
     _XDisplay* m_dpy = nullptr;
