@@ -1,7 +1,9 @@
 // What the window manager makes of the program's windows: where it maps them, what it offers for them, and
 // which of them is on top.
 #include "DesktopScenario.h"
+#include "fakes/FakeItach.h"
 
+#include <QSettings>
 #include <string>
 
 namespace
@@ -48,9 +50,14 @@ TEST_F(WindowManager, ButtonKitMappedBesideTheWindowAtEachStart)
 
 // The dongle dialogs are moved and closed, never maximised (the main window can still be minimised). A
 // failure box raised while they are up comes on top of them and takes the keys: here a gateway slot given a
-// loopback address where no gateway answers, and OK once more without a change (a failed slot is tried again).
+// loopback address where nothing listens, and OK once more without a change (a failed slot is tried again).
 TEST_F(WindowManager, DongleDialogsFixedAndTheirFailureBoxOnTop)
 {
+    QString nobody;
+    {
+        CFakeItach gone;
+        nobody = gone.Address();
+    }
     ASSERT_TRUE(StartProgram());
     EXPECT_TRUE(m_desktop->AllowedActions(MainWindow()->id).contains("_NET_WM_ACTION_MINIMIZE"));
     ASSERT_TRUE(EnterLearnMode());
@@ -66,8 +73,8 @@ TEST_F(WindowManager, DongleDialogsFixedAndTheirFailureBoxOnTop)
         ExpectFixedFrame(*hardware);
         if (answer == std::string("Escape")) {
             m_desktop->Key("G"); // the type list's only "G...": the gateway
-            m_desktop->Key("Tab");
-            m_desktop->Type("127.0.0.1:1"); // a port the gateway never listens on: the open fails
+            m_desktop->Key("Tab"); // the next row: the port name
+            m_desktop->Type(nobody);
         }
         m_desktop->Key("Return");
         std::optional<XClientWindow> box;
@@ -82,6 +89,10 @@ TEST_F(WindowManager, DongleDialogsFixedAndTheirFailureBoxOnTop)
         ASSERT_TRUE(WaitForWindowGone("Error: Dongle"));
         ASSERT_TRUE(WaitForWindowGone("Dongle Hardware Setup"));
         ASSERT_TRUE(m_desktop->Find("Main Setup"));
+        ASSERT_TRUE(Step("address saved", [&] {
+            return QSettings(m_dir.filePath("registry.ini"), QSettings::IniFormat).value("Dongles/0/Port") ==
+                   "sz:" + nobody;
+        }));
     }
 }
 

@@ -321,6 +321,16 @@ protected:
         EXPECT_TRUE(PumpUntil([&] { return m_signal.GetPendingSends() == 0; }, 30s));
     }
     int SentCount() const { return int(m_gateway.LinesStartingWith("sendir,").size()); }
+    // Waits until the driver is idle on its link: the line that rearms it after a send is the last to come.
+    bool Idle()
+    {
+        return PumpUntil(
+            [&] {
+                const QList<QByteArray> lines = m_gateway.Lines();
+                return !lines.isEmpty() && lines.last() == "stop_IRL";
+            },
+            30s);
+    }
 };
 
 TEST_P(GCITACH_IO_FaultTest, EveryClickAfterTheGatewayIsBackReachesIt)
@@ -347,6 +357,14 @@ TEST_P(GCITACH_IO_FaultTest, EveryClickAfterTheGatewayIsBackReachesIt)
         Click();
         EXPECT_EQ(SentCount(), back + n) << "click " << n << " after the gateway is back";
     }
+    // Restarted once more under an idle link: the click is the first line to find the link down, and goes out on
+    // the new link at its first try.
+    ASSERT_TRUE(Idle());
+    const int connections = m_gateway.Connections();
+    m_gateway.DropClient();
+    Click();
+    EXPECT_EQ(SentCount(), back + 3) << "the click that found the link down";
+    EXPECT_EQ(m_gateway.Connections(), connections + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -186,13 +186,23 @@ TEST_F(GCITACH_NET_Test, GatewayHangingUpAtOnceIsNotUsable)
     EXPECT_EQ(m_gateway.Connections(), 1);
 }
 
+// A literal address, alone or with the gateway's own port; never a host name (it would need a lookup) nor another
+// port, even where that host has the gateway.
 TEST_F(GCITACH_NET_Test, OnlyLiteralAddressesAreConnected)
 {
-    for (const char* address : {"localhost", "itach.local", "", "127.0.0.1:4998", "1.2.3.4.5"}) {
-        EXPECT_EQ(m_net.Connect(QString::fromLatin1(address)), ITACH_NO_CONNECTION) << address;
+    const QString gateway = m_gateway.Address();
+    for (const QString& address :
+         {QStringLiteral("localhost"), QStringLiteral("localhost:4998"), QStringLiteral("itach.local"), QString(),
+          QStringLiteral("1.2.3.4.5"), gateway + ":49980"}) {
+        EXPECT_EQ(m_net.Connect(address), ITACH_NO_CONNECTION) << address.toStdString();
         EXPECT_FALSE(m_net.IsConnected());
     }
     EXPECT_EQ(m_gateway.Connections(), 0);
+    for (const QString& address : {gateway, gateway + ":4998"}) {
+        EXPECT_EQ(m_net.Connect(address), ITACH_CONNECTED) << address.toStdString();
+        EXPECT_EQ(m_net.Host(), address);
+    }
+    EXPECT_EQ(m_gateway.Connections(), 2);
 }
 
 TEST_F(GCITACH_NET_Test, NobodyListeningIsNoConnection)
