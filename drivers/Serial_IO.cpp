@@ -491,10 +491,9 @@ void CSerial_IO::SendFrom(WORKER& w, int i)
         return;
     // The send works on a copy: deleting the signal or its button then never waits for the device or a
     // link that is slow to come back.
-    CIRSignal copy;
-    copy.CopyFrom(pQueued, 0);
+    w.copy.CopyFrom(pQueued, 0);
     m_queue.SignalCopied(i);
-    CIRSignal* pSig = &copy;
+    CIRSignal* pSig = &w.copy;
     int nCarrier = GetCarrier(nBand);
     const int nLen = EncodeInto(w, pSig, &nCarrier, &nRepeat, nSegment);
     SetTransmitParams(nCarrier, nRepeat, nZone);

@@ -20,6 +20,7 @@
 // guards the learn target, the capture count and the receive ring. A send works on a copy of its signal, taken
 // before any I/O, so destroying the signal or its button never waits for the device.
 #include "drivers/Base_IO.h"
+#include "drivers/IRSignal.h"
 #include "drivers/SignalSendQueue.h"
 #include "platform/SerialPort.h"
 
@@ -156,7 +157,9 @@ protected:
 private:
     // The worker's locals, kept from pass to pass.
     struct WORKER {
+        WORKER() { copy.KeepLastEncoding(); }
         QByteArray encode = QByteArray(2048, '\0');
+        CIRSignal copy; // of the signal being sent; its encoding serves the same signal's next send
         DWORD nFFRun = 0;
         int nIdleSend = 0;
         int nIdleReceive = 0;
