@@ -334,6 +334,10 @@ void CSerial_IO::WorkerMain()
 
 void CSerial_IO::WaitForPass(DWORD ms)
 {
+    // Stopping a receiver nobody listens to catches nothing, so no pause is owed before it: the pass that
+    // follows the last send's does it at once instead of waking again for it.
+    if (m_nState == STATE_IDLE && m_bRearm && !IsListening())
+        return;
     const DWORD nState = m_nState;
     const DWORD nWait = NeedsPasses() ? ms : kWaitForever;
     const DWORD start = m_clock.GetTickCount();
