@@ -17,13 +17,15 @@ constexpr int kSilentRoundsBeforeGivingUp = 1000; // about 10 s of 10-ms reads
 constexpr int kLearnLineWaitMs = 100;
 constexpr int kLearnLineReadMs = 30;
 
-// "module:connector,id" with the id in at least three digits; a longer id or a module or connector of two
-// digits makes the text longer than its placeholder, and the line grows with it.
-QByteArray ZoneAddress(const ITACH_CONNECTOR& c, WORD id)
+// Into line, the text with its placeholder at `at` replaced by "module:connector,id", the id in at least three
+// digits; a longer id or a module or connector of two digits makes the line longer than the text. The line
+// keeps its room from send to send, so that a send allocates nothing.
+void AddressLine(QByteArray& line, QByteArrayView text, qsizetype at, const ITACH_CONNECTOR& c, WORD id)
 {
-    char text[32];
-    const int length = std::snprintf(text, sizeof text, "%d:%d,%03u", c.nModule, c.nConnector, unsigned(id));
-    return QByteArray(text, length);
+    char address[32];
+    const int length = std::snprintf(address, sizeof address, "%d:%d,%03u", c.nModule, c.nConnector, unsigned(id));
+    line.resize(0);
+    line.append(text.first(at)).append(address, length).append(text.sliced(qMin(at + kPlaceholderLength, text.size())));
 }
 
 } // namespace
@@ -96,7 +98,7 @@ BOOL CGCITACH_IO::Transmit(PORT_HANDLE, const BYTE* p, DWORD n)
     if (!m_Net.IsConnected() && !m_Net.Reconnect())
         return NotSent();
     m_nOutstanding = 0;
-    const QByteArray text(reinterpret_cast<const char*>(p), qsizetype(qstrnlen(reinterpret_cast<const char*>(p), n)));
+    const QByteArrayView text(p, qsizetype(qstrnlen(reinterpret_cast<const char*>(p), n)));
     const qsizetype placeholder = text.indexOf(':') - 1;
     if (placeholder < 0)
         return false;
@@ -105,9 +107,8 @@ BOOL CGCITACH_IO::Transmit(PORT_HANDLE, const BYTE* p, DWORD n)
     for (int i = 1; i <= kItachMaxConnectors && table[size_t(i - 1)].nModule != -1; ++i) {
         const ITACH_CONNECTOR& c = table[size_t(i - 1)];
         if ((m_nZone == 0 || m_nZone == i) && c.nMode > ITACH_MODE_NOT_IR) {
-            QByteArray line = text;
-            line.replace(placeholder, kPlaceholderLength, ZoneAddress(c, m_wSendId));
-            if (m_Net.SendCommand(line, nullptr, 0) < 0)
+            AddressLine(m_sendLine, text, placeholder, c, m_wSendId);
+            if (m_Net.SendCommand(m_sendLine, nullptr, 0) < 0)
                 return NotSent();
             ++m_wSendId;
             ++m_nOutstanding;

@@ -75,4 +75,5 @@ protected:
     WORD m_wSendId = 0;            // id of the next "sendir" line; wraps
     unsigned m_nDurationMs = 0;    // of the signal being repeated
     unsigned m_nRepeatGap = 0;     // ms between repeats
+    QByteArray m_sendLine;         // the "sendir" line being sent; its room is kept
 };

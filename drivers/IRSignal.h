@@ -81,6 +81,10 @@ public:
     // The timing as raw data of format nType, segment nSegment (IRTiming::SelectStretch). pOut null only
     // measures. *pCarrier is the interface's carrier in, the one used out. Returns the length, 0 on failure.
     int Encode(BYTE* pOut, int nTimeBase, int* pCarrier, int* pRepeat, int nRawMode, int nType, int nSegment);
+    // From now on the signal keeps its last encoding after writing it, for the next Encode with the same
+    // timing, codes and arguments: for the one signal a driver's worker copies every send into, so that a
+    // signal sent again is not encoded anew. Other signals keep none between sends.
+    void KeepLastEncoding();
     // Turns timing of files older than version 315 (1/30720 s ticks) into 46080 ticks through the sampled
     // bit stream. Only the part before a repeat marker survives, without separators.
     void ConvertOldTiming();
@@ -183,6 +187,7 @@ private:
 
     TPendingSends<ISignalHolder> m_pendingSends;
     std::optional<EncodeMemo> m_encodeMemo; // under m_csData
+    bool m_bKeepEncoding = false;           // under m_csData
     mutable CMatchKey m_matchKey;           // built and reset under m_csData, read without it
 };
 

@@ -71,7 +71,8 @@ int CIRSignal::EncodeRaw(const QByteArray& timing, BYTE* pOut, int nTimeBase, in
         std::memcpy(pOut, made.out.constData(), size_t(nLength));
         if (made.bDuration)
             m_nDuration = made.duration;
-        m_encodeMemo.reset(); // the send has its bytes; a signal keeps none between sends
+        if (!m_bKeepEncoding)
+            m_encodeMemo.reset(); // the send has its bytes
     }
     return nLength;
 }
@@ -96,6 +97,12 @@ int CIRSignal::Encode(BYTE* pOut, int nTimeBase, int* pCarrier, int* pRepeat, in
         return 0;
     DataLock lock(m_csData);
     return EncodeRaw(m_aTiming, pOut, nTimeBase, pCarrier, pRepeat, nRawMode, nType, nSegment);
+}
+
+void CIRSignal::KeepLastEncoding()
+{
+    DataLock lock(m_csData);
+    m_bKeepEncoding = true;
 }
 
 void CIRSignal::ConvertOldTiming()

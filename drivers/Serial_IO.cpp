@@ -334,6 +334,10 @@ void CSerial_IO::WorkerMain()
 
 void CSerial_IO::WaitForPass(DWORD ms)
 {
+    // Stopping a receiver nobody listens to catches nothing, so no pause is owed before it: the pass that
+    // follows the last send's does it at once instead of waking again for it.
+    if (m_nState == STATE_IDLE && m_bRearm && !IsListening())
+        return;
     const DWORD nState = m_nState;
     const DWORD nWait = NeedsPasses() ? ms : kWaitForever;
     const DWORD start = m_clock.GetTickCount();
@@ -491,10 +495,9 @@ void CSerial_IO::SendFrom(WORKER& w, int i)
         return;
     // The send works on a copy: deleting the signal or its button then never waits for the device or a
     // link that is slow to come back.
-    CIRSignal copy;
-    copy.CopyFrom(pQueued, 0);
+    w.copy.CopyFrom(pQueued, 0);
     m_queue.SignalCopied(i);
-    CIRSignal* pSig = &copy;
+    CIRSignal* pSig = &w.copy;
     int nCarrier = GetCarrier(nBand);
     const int nLen = EncodeInto(w, pSig, &nCarrier, &nRepeat, nSegment);
     SetTransmitParams(nCarrier, nRepeat, nZone);

@@ -11,7 +11,8 @@
 //
 // Passes: one every 10 ms while the worker has something to watch (a receive, a learn, sends, a listening
 // port); idle with nothing queued and nothing to read it waits without passes. Sending ends as soon as nothing
-// is queued, so after the last send only the pass that rearms the receiver follows. A stop, a queued send that is
+// is queued, so after the last send only the pass that rearms the receiver follows: at once when no window
+// listens (stopping the receiver catches nothing), else after the pass's pause. A stop, a queued send that is
 // ready, a new receive window or a learn ends the wait at once; a ready send goes out in the idle pass that
 // finds it.
 //
@@ -20,6 +21,7 @@
 // guards the learn target, the capture count and the receive ring. A send works on a copy of its signal, taken
 // before any I/O, so destroying the signal or its button never waits for the device.
 #include "drivers/Base_IO.h"
+#include "drivers/IRSignal.h"
 #include "drivers/SignalSendQueue.h"
 #include "platform/SerialPort.h"
 
@@ -156,7 +158,9 @@ protected:
 private:
     // The worker's locals, kept from pass to pass.
     struct WORKER {
+        WORKER() { copy.KeepLastEncoding(); }
         QByteArray encode = QByteArray(2048, '\0');
+        CIRSignal copy; // of the signal being sent; its encoding serves the same signal's next send
         DWORD nFFRun = 0;
         int nIdleSend = 0;
         int nIdleReceive = 0;
@@ -174,7 +178,7 @@ private:
 
     void WorkerMain();
     // Waits ms before the next pass, or without limit when there is nothing to watch, unless a wake-up
-    // calls for a pass sooner.
+    // calls for a pass sooner; not at all when the next pass only stops the receiver of nobody listening.
     void WaitForPass(DWORD ms);
     bool NeedsPasses();
     // Whether a wake-up in a wait begun in nState calls for a pass now.

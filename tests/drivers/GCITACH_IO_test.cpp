@@ -580,12 +580,13 @@ void CountWaitsFromASendOn(int zoneDelayMs, BYTE delayFactor, int* pWaits)
 }
 
 // After a send the worker rearms the receiver once and then waits without passes: moving the clock on makes
-// it wake no more. The send's pass ends in a 10-ms wait, the rearming pass in a wait without end.
+// it wake no more. With no window listening the send's pass is followed at once by the rearming pass, which
+// ends in a wait without end: one wait in all.
 TEST(GCITACH_IO_Passes, AnIdleWorkerStopsWakingAfterASend)
 {
     int waits = -1;
     CountWaitsFromASendOn(0, 0, &waits);
-    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(waits, 1);
 }
 
 // The zone hold and the device's delay that a send starts run out while nothing else is queued: the idle
@@ -594,7 +595,7 @@ TEST(GCITACH_IO_Passes, HoldsEndingAfterTheLastSendLeaveTheWorkerAsleep)
 {
     int waits = -1;
     CountWaitsFromASendOn(250, 20, &waits);
-    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(waits, 1);
 }
 
 TEST_F(GCITACH_IO_Test, CloseStopsTheLearnerAndTheLink)

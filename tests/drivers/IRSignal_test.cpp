@@ -267,3 +267,83 @@ TEST(IRSignal, FormatsWithoutCodecGiveNothing)
     }
     EXPECT_EQ(s.Encode(nullptr, 46080, nullptr, &repeat, 0, DTYPE_IR200L, -2), 0) << "no carrier variable";
 }
+
+namespace
+{
+
+struct ENCODE_STEP {
+    const char* name;
+    QByteArray timing;
+    QByteArray native;
+    int ownCarrier; // the signal's own; 0 takes the interface's
+    int carrier;    // the interface's
+    int repeat;
+    int type;
+    int segment;
+};
+
+struct ENCODED {
+    QByteArray bytes;
+    int carrier = 0;
+    int repeat = 0;
+    unsigned durationMs = 0;
+    bool operator==(const ENCODED&) const = default;
+};
+
+// Measures, then writes what was measured, as a driver's worker does.
+ENCODED EncodeAsWorker(CIRSignal& s, const ENCODE_STEP& step)
+{
+    ENCODED out{{}, step.carrier, step.repeat, 0};
+    const int length = s.Encode(nullptr, 46080, &out.carrier, &out.repeat, 0, step.type, step.segment);
+    out.bytes.resize(qMax(length, 0));
+    out.carrier = step.carrier;
+    out.repeat = step.repeat;
+    out.bytes.resize(s.Encode(reinterpret_cast<BYTE*>(out.bytes.data()), 46080, &out.carrier, &out.repeat, 0, step.type,
+                              step.segment));
+    out.durationMs = s.GetDurationMs();
+    return out;
+}
+
+void PrintTo(const ENCODED& e, std::ostream* os)
+{
+    *os << e.bytes.toStdString() << " carrier " << e.carrier << " repeat " << e.repeat << " ms " << e.durationMs;
+}
+
+} // namespace
+
+// The worker copies every signal it sends into one signal that keeps its last encoding: whatever came before,
+// each send must give what a fresh copy of its signal gives.
+TEST(IRSignal, AKeptEncodingGivesWhatAFreshCopyGives)
+{
+    const QByteArray frame = Runs({240, 480, 240, 4800});
+    const QByteArray marker = Runs({0, 0});
+    const QByteArray held = frame + marker + Runs({240, 8091});
+    const std::vector<ENCODE_STEP> steps{
+        {"first", frame, {}, 0, 206, 0, DTYPE_ITACH, -2},
+        {"the same again", frame, {}, 0, 206, 0, DTYPE_ITACH, -2},
+        {"another interface carrier", frame, {}, 0, 144, 0, DTYPE_ITACH, -2},
+        {"its own carrier", frame, {}, 105, 144, 0, DTYPE_ITACH, -2},
+        {"another repeat", frame, {}, 0, 206, 3, DTYPE_ITACH, -2},
+        {"with a repeat part", held, {}, 0, 206, 0, DTYPE_ITACH, -2},
+        {"its repeat part", held, {}, 0, 206, 2, DTYPE_ITACH, -3},
+        {"the frame after the repeat part", frame, {}, 0, 206, 0, DTYPE_ITACH, -2},
+        {"runs of the same length changed", Runs({240, 480, 241, 4800}), {}, 0, 206, 0, DTYPE_ITACH, -2},
+        {"a native code", frame, Hex("01aa"), 0, 206, 0, DTYPE_ITACH, -2},
+        {"another format", frame, {}, 0, 206, 0, DTYPE_IR200L, -2},
+        {"the first again", frame, {}, 0, 206, 0, DTYPE_ITACH, -2},
+    };
+    CIRSignal kept;
+    kept.KeepLastEncoding();
+    for (const ENCODE_STEP& step : steps) {
+        CSignalProbe source;
+        source.SetTiming(step.timing);
+        source.SetNative(step.native);
+        source.SetCarrier(step.ownCarrier);
+        CIRSignal fresh;
+        fresh.CopyFrom(&source, 0);
+        kept.CopyFrom(&source, 0);
+        const ENCODED expected = EncodeAsWorker(fresh, step);
+        ASSERT_FALSE(expected.bytes.isEmpty()) << step.name;
+        EXPECT_EQ(EncodeAsWorker(kept, step), expected) << step.name;
+    }
+}
