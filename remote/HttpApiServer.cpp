@@ -132,10 +132,13 @@ struct CHttpApiServer::Callbacks {
     static MHD_Result Admit(CHttpApiServer* pSelf, Exchange* pExchange, const char* pszPath)
     {
         MHD_Connection* pConnection = pExchange->pConnection;
-        if (!pSelf->AcceptsSource(pExchange->request.RemoteAddress))
+        const HTTP_REQUEST& request = pExchange->request;
+        if (pSelf->m_acceptSource && !pSelf->m_acceptSource(request.RemoteAddress))
             return Send(pConnection, MHD_HTTP_FORBIDDEN, BuildHttpResponse(nullptr));
         if (!pSelf->UnderPrefix(pszPath))
             return Send(pConnection, MHD_HTTP_NOT_FOUND, BuildHttpResponse(nullptr));
+        if (const WORD nStatus = pSelf->m_quickRoute ? pSelf->m_quickRoute(request) : 0)
+            return Send(pConnection, nStatus, BuildHttpResponse(nullptr));
         if (!pSelf->Register(pExchange))
             return MHD_NO;
         const bool bTaken = pSelf->m_directRoute && pSelf->m_directRoute(pExchange->request);
@@ -236,6 +239,7 @@ BOOL CHttpApiServer::Open(const QString& strHost, const QString& strPort, const 
     std::unique_lock lock(m_mutex);
     const HTTP_SERVER_GUARDS guards = m_guards;
     lock.unlock();
+    m_acceptSource = guards.acceptSource;
     m_nConnectionLimit = ConnectionLimitWithinFiles(std::max(guards.nConnections, 1u));
     m_headerTimeLimit = guards.headerTimeLimit;
     MHD_Daemon* pDaemon = Callbacks::Start(this, &address, bAnyAddress, guards);
@@ -431,12 +435,6 @@ void CHttpApiServer::ResumeUnlocked(std::unique_lock<std::mutex>& lock, const st
     lock.lock();
     if (--m_nResuming == 0)
         m_resumed.notify_all();
-}
-
-bool CHttpApiServer::AcceptsSource(const CAddressIP& address)
-{
-    std::lock_guard lock(m_mutex);
-    return !m_guards.acceptSource || m_guards.acceptSource(address);
 }
 
 // Gives a complete request its id and makes it answerable; false once the server closes.
