@@ -493,19 +493,18 @@ const QByteArray kQuickPost = "POST /QVN4Web?Click={1} HTTP/1.1\r\nHost: x\r\nCo
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HttpQuickRouteTest,
-    ::testing::Values(
-        QuickRouteCase{"Answered", kQuickPost, false, 202, true, 202},
-        QuickRouteCase{"PassedOn", kQuickPost, false, 0, true, 0},
-        QuickRouteCase{"AnsweredAfterItsBody",
-                       "POST /QVN4Web?Click={1} HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nx=1", false, 202,
-                       true, 202},
-        QuickRouteCase{"RefusedSource", kQuickPost, true, 202, false, 403},
-        QuickRouteCase{"OutsideThePrefix", "POST /other?Click={1} HTTP/1.1\r\nHost: x\r\n\r\n", false, 202, false,
-                       404},
-        QuickRouteCase{"HeadLargerThanTheBuffer",
-                       "POST /QVN4Web?Click={1} HTTP/1.1\r\nHost: x\r\nX-Filler: " +
-                           QByteArray(int(CHttpApiServer::kRequestBufferSize), 'a') + "\r\n\r\n",
-                       false, 202, false, 431}),
+    ::testing::Values(QuickRouteCase{"Answered", kQuickPost, false, 202, true, 202},
+                      QuickRouteCase{"PassedOn", kQuickPost, false, 0, true, 0},
+                      QuickRouteCase{"AnsweredAfterItsBody",
+                                     "POST /QVN4Web?Click={1} HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nx=1",
+                                     false, 202, true, 202},
+                      QuickRouteCase{"RefusedSource", kQuickPost, true, 202, false, 403},
+                      QuickRouteCase{"OutsideThePrefix", "POST /other?Click={1} HTTP/1.1\r\nHost: x\r\n\r\n", false,
+                                     202, false, 404},
+                      QuickRouteCase{"HeadLargerThanTheBuffer",
+                                     "POST /QVN4Web?Click={1} HTTP/1.1\r\nHost: x\r\nX-Filler: " +
+                                         QByteArray(int(CHttpApiServer::kRequestBufferSize), 'a') + "\r\n\r\n",
+                                     false, 202, false, 431}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The route's answer after Close has begun finds the request gone; Close waits for the route and the

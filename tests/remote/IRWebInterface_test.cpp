@@ -460,8 +460,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClickPathCase{"Click", kClickLine + kOwnHost + "Content-Length: 0\r\n\r\n", 200, true},
         ClickPathCase{"ClickWithItsOrigin", kClickLine + kOwnHost + "Origin: http://127.0.0.1:{P}\r\n\r\n", 200, true},
         ClickPathCase{"ClickWithABody", kClickLine + kOwnHost + "Content-Length: 3\r\n\r\nx=1", 200, true},
-        ClickPathCase{"ClickBelowThePrefix", "POST /QVN4Web/ShowDevice?Click={B} HTTP/1.1\r\n" + kOwnHost + "\r\n",
-                      200, true},
+        ClickPathCase{"ClickBelowThePrefix", "POST /QVN4Web/ShowDevice?Click={B} HTTP/1.1\r\n" + kOwnHost + "\r\n", 200,
+                      true},
         ClickPathCase{"BadGuid", "POST /QVN4Web?Click={B}x HTTP/1.1\r\n" + kOwnHost + "\r\n", 400, false},
         ClickPathCase{"UnknownGuid",
                       "POST /QVN4Web?Click={6B29FC40-CA47-1067-B31D-00DD010662DA} HTTP/1.1\r\n" + kOwnHost + "\r\n",
@@ -479,14 +479,13 @@ INSTANTIATE_TEST_SUITE_P(
         ClickPathCase{"PutClick", "PUT /QVN4Web?Click={B} HTTP/1.1\r\n" + kOwnHost + "\r\n", 404, false},
         ClickPathCase{"LowerCaseQuery", "POST /QVN4Web?click={B} HTTP/1.1\r\n" + kOwnHost + "\r\n", 404, false},
         ClickPathCase{"HeadLargerThanTheBuffer",
-                      kClickLine + kOwnHost + "X-Filler: " +
-                          QByteArray(int(CHttpApiServer::kRequestBufferSize), 'a') + "\r\n\r\n",
+                      kClickLine + kOwnHost + "X-Filler: " + QByteArray(int(CHttpApiServer::kRequestBufferSize), 'a') +
+                          "\r\n\r\n",
                       431, false},
         ClickPathCase{"LengthBesideTransferEncoding",
                       kClickLine + kOwnHost + "Content-Length: 0\r\nTransfer-Encoding: chunked\r\n\r\n", 400, false},
         ClickPathCase{"FoldedHeaderLine", kClickLine + kOwnHost + "X-A: 1\r\n  folded\r\n\r\n", 400, false},
-        ClickPathCase{"NulInAHeader", kClickLine + kOwnHost + QByteArray("X-A: 1\0hidden\r\n\r\n", 17), 400,
-                      false}),
+        ClickPathCase{"NulInAHeader", kClickLine + kOwnHost + QByteArray("X-A: 1\0hidden\r\n\r\n", 17), 400, false}),
     CaseName);
 
 TEST_F(WebServer, ForeignHostIsRefusedForPagesToo)
