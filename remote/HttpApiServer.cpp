@@ -138,7 +138,7 @@ struct CHttpApiServer::Callbacks {
         if (!pSelf->UnderPrefix(pszPath))
             return Send(pConnection, MHD_HTTP_NOT_FOUND, BuildHttpResponse(nullptr));
         if (const WORD nStatus = pSelf->m_quickRoute ? pSelf->m_quickRoute(request) : 0)
-            return Send(pConnection, nStatus, BuildHttpResponse(nullptr));
+            return MHD_queue_response(pConnection, nStatus, pSelf->m_pQuickAnswer);
         if (!pSelf->Register(pExchange))
             return MHD_NO;
         const bool bTaken = pSelf->m_directRoute && pSelf->m_directRoute(pExchange->request);
@@ -242,9 +242,11 @@ BOOL CHttpApiServer::Open(const QString& strHost, const QString& strPort, const 
     m_acceptSource = guards.acceptSource;
     m_nConnectionLimit = ConnectionLimitWithinFiles(std::max(guards.nConnections, 1u));
     m_headerTimeLimit = guards.headerTimeLimit;
-    MHD_Daemon* pDaemon = Callbacks::Start(this, &address, bAnyAddress, guards);
+    m_pQuickAnswer = BuildHttpResponse(nullptr);
+    MHD_Daemon* pDaemon = m_pQuickAnswer ? Callbacks::Start(this, &address, bAnyAddress, guards) : nullptr;
     if (!pDaemon) {
         const int nErrno = errno;
+        DestroyQuickAnswer();
         return FailOpen(OpenErrorOf(nErrno), qt_error_string(nErrno));
     }
 
@@ -257,6 +259,12 @@ BOOL CHttpApiServer::Open(const QString& strHost, const QString& strPort, const 
     m_strLastOpenErrorText.clear();
     m_hangups.Start([this](quint64 qwRequestId) { OnHangup(qwRequestId); });
     return true;
+}
+
+void CHttpApiServer::DestroyQuickAnswer()
+{
+    if (m_pQuickAnswer)
+        MHD_destroy_response(std::exchange(m_pQuickAnswer, nullptr));
 }
 
 BOOL CHttpApiServer::FailOpen(DWORD dwError, QString strReason)
@@ -582,6 +590,7 @@ DWORD CHttpApiServer::Close()
     // The library must see every parked connection resumed before it stops.
     ResumeAll(connections);
     MHD_stop_daemon(pDaemon);
+    DestroyQuickAnswer();
     lock.lock();
     m_pDaemon = nullptr;
     m_bClosing = false;

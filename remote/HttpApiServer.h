@@ -222,6 +222,7 @@ private:
     void RemoveLink(void** ppLink);
     void SetAwaitingHeaders(MHD_Connection* pConnection, bool bAwaiting);
     bool UnderPrefix(const char* pszPath) const;
+    void DestroyQuickAnswer();
     BOOL FailOpen(DWORD dwError, QString strReason);
 
     std::mutex m_mutex;
@@ -243,6 +244,7 @@ private:
     HTTP_SERVER_GUARDS m_guards;
     DirectRoute m_directRoute;
     QuickRoute m_quickRoute;
+    MHD_Response* m_pQuickAnswer = nullptr; // the quick route's answers, all alike but for their status; while open
     std::function<bool(const CAddressIP&)> m_acceptSource; // the guards' while open, read by the library's thread
     DepartureRoute m_departureRoute;
     CHangupWatch m_hangups; // the sockets of parked requests

@@ -461,8 +461,8 @@ class HttpQuickRouteTest : public HttpApiServerTest, public ::testing::WithParam
 {
 };
 
-// A request the quick route answers is never given an id nor handed out; the server's own refusals come
-// before the route sees anything.
+// A request the quick route answers is never given an id nor handed out, and its connection serves the next
+// request; the server's own refusals come before the route sees anything.
 TEST_P(HttpQuickRouteTest, RouteAnswersAtOnceOrPassesOnAfterTheServersChecks)
 {
     const QuickRouteCase& c = GetParam();
@@ -478,13 +478,17 @@ TEST_P(HttpQuickRouteTest, RouteAnswersAtOnceOrPassesOnAfterTheServersChecks)
         guards.acceptSource = [](const CAddressIP& address) { return address != CAddressIP::FromIPv4(127, 0, 0, 1); };
     Open(guards);
     RawHttpConnection connection(m_server.Port());
-    ASSERT_TRUE(connection.Send(c.abRequest));
-    if (!c.nStatus)
-        Answer(Receive().RequestId);
-    const QByteArray abHead = connection.ReadHead(int(kWaitMs));
-    EXPECT_TRUE(abHead.startsWith("HTTP/1.1 " + QByteArray::number(c.nStatus ? c.nStatus : 200))) << abHead.constData();
+    const int nRounds = c.bRouted ? 2 : 1;
+    for (int nRound = 0; nRound < nRounds; ++nRound) {
+        ASSERT_TRUE(connection.Send(c.abRequest));
+        if (!c.nStatus)
+            Answer(Receive().RequestId);
+        const QByteArray abHead = connection.ReadHead(int(kWaitMs));
+        EXPECT_TRUE(abHead.startsWith("HTTP/1.1 " + QByteArray::number(c.nStatus ? c.nStatus : 200)))
+            << abHead.constData();
+    }
     EXPECT_TRUE(NothingReceived());
-    EXPECT_EQ(nRouted.load(), c.bRouted ? 1 : 0);
+    EXPECT_EQ(nRouted.load(), c.bRouted ? nRounds : 0);
     if (c.bRouted)
         EXPECT_EQ(qwRoutedId.load(), 0u) << "the route runs before the request has an id";
 }
