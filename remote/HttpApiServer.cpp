@@ -132,10 +132,13 @@ struct CHttpApiServer::Callbacks {
     static MHD_Result Admit(CHttpApiServer* pSelf, Exchange* pExchange, const char* pszPath)
     {
         MHD_Connection* pConnection = pExchange->pConnection;
-        if (!pSelf->AcceptsSource(pExchange->request.RemoteAddress))
+        const HTTP_REQUEST& request = pExchange->request;
+        if (pSelf->m_acceptSource && !pSelf->m_acceptSource(request.RemoteAddress))
             return Send(pConnection, MHD_HTTP_FORBIDDEN, BuildHttpResponse(nullptr));
         if (!pSelf->UnderPrefix(pszPath))
             return Send(pConnection, MHD_HTTP_NOT_FOUND, BuildHttpResponse(nullptr));
+        if (const WORD nStatus = pSelf->m_quickRoute ? pSelf->m_quickRoute(request) : 0)
+            return MHD_queue_response(pConnection, nStatus, pSelf->m_pQuickAnswer);
         if (!pSelf->Register(pExchange))
             return MHD_NO;
         const bool bTaken = pSelf->m_directRoute && pSelf->m_directRoute(pExchange->request);
@@ -236,11 +239,14 @@ BOOL CHttpApiServer::Open(const QString& strHost, const QString& strPort, const 
     std::unique_lock lock(m_mutex);
     const HTTP_SERVER_GUARDS guards = m_guards;
     lock.unlock();
+    m_acceptSource = guards.acceptSource;
     m_nConnectionLimit = ConnectionLimitWithinFiles(std::max(guards.nConnections, 1u));
     m_headerTimeLimit = guards.headerTimeLimit;
-    MHD_Daemon* pDaemon = Callbacks::Start(this, &address, bAnyAddress, guards);
+    m_pQuickAnswer = BuildHttpResponse(nullptr);
+    MHD_Daemon* pDaemon = m_pQuickAnswer ? Callbacks::Start(this, &address, bAnyAddress, guards) : nullptr;
     if (!pDaemon) {
         const int nErrno = errno;
+        DestroyQuickAnswer();
         return FailOpen(OpenErrorOf(nErrno), qt_error_string(nErrno));
     }
 
@@ -253,6 +259,12 @@ BOOL CHttpApiServer::Open(const QString& strHost, const QString& strPort, const 
     m_strLastOpenErrorText.clear();
     m_hangups.Start([this](quint64 qwRequestId) { OnHangup(qwRequestId); });
     return true;
+}
+
+void CHttpApiServer::DestroyQuickAnswer()
+{
+    if (m_pQuickAnswer)
+        MHD_destroy_response(std::exchange(m_pQuickAnswer, nullptr));
 }
 
 BOOL CHttpApiServer::FailOpen(DWORD dwError, QString strReason)
@@ -433,12 +445,6 @@ void CHttpApiServer::ResumeUnlocked(std::unique_lock<std::mutex>& lock, const st
         m_resumed.notify_all();
 }
 
-bool CHttpApiServer::AcceptsSource(const CAddressIP& address)
-{
-    std::lock_guard lock(m_mutex);
-    return !m_guards.acceptSource || m_guards.acceptSource(address);
-}
-
 // Gives a complete request its id and makes it answerable; false once the server closes.
 bool CHttpApiServer::Register(Exchange* pExchange)
 {
@@ -584,6 +590,7 @@ DWORD CHttpApiServer::Close()
     // The library must see every parked connection resumed before it stops.
     ResumeAll(connections);
     MHD_stop_daemon(pDaemon);
+    DestroyQuickAnswer();
     lock.lock();
     m_pDaemon = nullptr;
     m_bClosing = false;

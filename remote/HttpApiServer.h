@@ -139,6 +139,13 @@ public:
     using DirectRoute = std::function<bool(const HTTP_REQUEST&)>;
     void SetDirectRoute(DirectRoute route) { m_directRoute = std::move(route); }
 
+    // Called on the server's own thread with each complete request of an accepted source under the prefix,
+    // before anything else: the status of the answer without body that the request gets there and then, or 0
+    // to pass it on. A request answered so is never given an id nor kept, so that a request whose answer comes
+    // at once, or after a short wait for another thread, pays for nothing else. Set while the server is closed.
+    using QuickRoute = std::function<WORD(const HTTP_REQUEST&)>;
+    void SetQuickRoute(QuickRoute route) { m_quickRoute = std::move(route); }
+
     // Called with the id of a handed-out request that the server has settled itself: answered empty when its
     // time came (on the receiving thread), or let go when its client hung up (on a thread of the server's
     // own). Set while the server is closed.
@@ -201,7 +208,6 @@ private:
         Dropped,   // the connection is to be closed unanswered
     };
 
-    bool AcceptsSource(const CAddressIP& address);
     bool Register(Exchange* pExchange);
     int Park(Exchange* pExchange, bool bQueue);
     DWORD HandOut(const HTTP_REQUEST** ppRequest, DWORD* pcbReceived);
@@ -216,6 +222,7 @@ private:
     void RemoveLink(void** ppLink);
     void SetAwaitingHeaders(MHD_Connection* pConnection, bool bAwaiting);
     bool UnderPrefix(const char* pszPath) const;
+    void DestroyQuickAnswer();
     BOOL FailOpen(DWORD dwError, QString strReason);
 
     std::mutex m_mutex;
@@ -236,6 +243,9 @@ private:
     HTTP_REQUEST m_request;             // the request last handed out
     HTTP_SERVER_GUARDS m_guards;
     DirectRoute m_directRoute;
+    QuickRoute m_quickRoute;
+    MHD_Response* m_pQuickAnswer = nullptr; // the quick route's answers, all alike but for their status; while open
+    std::function<bool(const CAddressIP&)> m_acceptSource; // the guards' while open, read by the library's thread
     DepartureRoute m_departureRoute;
     CHangupWatch m_hangups; // the sockets of parked requests
     std::mutex m_linkLock;           // guards m_links and every link; taken alone, never with m_mutex

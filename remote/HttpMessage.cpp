@@ -174,7 +174,7 @@ HTTP_HEAD ReadHttpRequest(MHD_Connection* pConnection, const char* pszMethod, co
 {
     pRequest->Verb = VerbOf(pszMethod);
     const qsizetype iQuery = pRequest->RawUrl.indexOf('?');
-    pRequest->QueryString = iQuery < 0 ? QString() : QString::fromUtf8(pRequest->RawUrl.mid(iQuery));
+    pRequest->QueryString = iQuery < 0 ? QString() : QString::fromUtf8(QByteArrayView(pRequest->RawUrl).sliced(iQuery));
 
     const auto* pInfo = MHD_get_connection_info(pConnection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     const sockaddr* pAddress = pInfo ? pInfo->client_addr : nullptr;

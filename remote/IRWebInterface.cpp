@@ -75,8 +75,9 @@ DWORD CIRWebInterface::Start(const QString& strHost, const QString& strPort, con
     HTTP_SERVER_GUARDS guards = WebServerGuards(g_bWebAnySource);
     guards.idleAnswer = m_idleAnswer;
     m_server.SetGuards(std::move(guards));
-    m_server.SetDirectRoute(
-        [this](const HTTP_REQUEST& request) { return RouteClick(request) || RefusePollBeyondShare(request); });
+    m_server.SetQuickRoute(m_bQuickClicks ? [this](const HTTP_REQUEST& request) { return ClickAtOnce(request); }
+                                          : CHttpApiServer::QuickRoute());
+    m_server.SetDirectRoute([this](const HTTP_REQUEST& request) { return RefusePollBeyondShare(request); });
     m_server.SetDepartureRoute([this](quint64 qwRequestId) { Depart(qwRequestId); });
     if (!m_server.Open(strHost, strPort, strPath))
         return m_server.LastOpenError();
@@ -146,13 +147,14 @@ void CIRWebInterface::RequestThreadProc()
     g_abWebPng = std::vector<BYTE>();
 }
 
-// On the HTTP server's thread. Only clicks: the pages and their shared state stay with the request thread.
-bool CIRWebInterface::RouteClick(const HTTP_REQUEST& request)
+// On the HTTP server's thread, before the server keeps anything of the request: the window is woken as soon as
+// the checks that decide the click have passed, and the answer goes out with its result. Only clicks: the pages
+// and their shared state stay with the request thread.
+WORD CIRWebInterface::ClickAtOnce(const HTTP_REQUEST& request)
 {
     if (request.Verb != HttpVerbPOST || !request.QueryString.startsWith(QLatin1String("?Click=")))
-        return false;
-    Route(request);
-    return true;
+        return 0;
+    return IsAcceptedRequest(request) ? ClickStatus(request) : 403;
 }
 
 // On the HTTP server's thread: a poll that finds the polls' share taken is refused there and then. Queued
@@ -172,13 +174,18 @@ bool CIRWebInterface::RefusePollBeyondShare(const HTTP_REQUEST& request)
     return true;
 }
 
-// Before any routing: a Host that is not this machine's (a foreign name pointed at it) and a POST from a
-// page of another origin are refused.
-void CIRWebInterface::Route(const HTTP_REQUEST& request)
+// A Host that is not this machine's (a foreign name pointed at it) and a POST from a page of another origin
+// are refused before any routing.
+bool CIRWebInterface::IsAcceptedRequest(const HTTP_REQUEST& request) const
 {
     const QByteArray& abHost = request.KnownHeaders[HttpHeaderHost];
-    if (!IsAcceptedHost(abHost, m_strMachineName, m_hostNames) ||
-        (request.Verb == HttpVerbPOST && !IsAcceptedOrigin(request.Origins, abHost)))
+    return IsAcceptedHost(abHost, m_strMachineName, m_hostNames) &&
+           (request.Verb != HttpVerbPOST || IsAcceptedOrigin(request.Origins, abHost));
+}
+
+void CIRWebInterface::Route(const HTTP_REQUEST& request)
+{
+    if (!IsAcceptedRequest(request))
         return Answer(request, 403, "Forbidden");
     // HEAD is GET without the body, which the server leaves out.
     if (request.Verb == HttpVerbGET || request.Verb == HttpVerbHEAD)
@@ -231,9 +238,15 @@ void CIRWebInterface::RoutePost(const HTTP_REQUEST& request)
         Answer(request, 404, "Invalid Request!");
 }
 
-// A button that no page has registered since the start (a page left open across a restart) is registered
-// as its page would have, and clicked.
 void CIRWebInterface::AnswerClick(const HTTP_REQUEST& request)
+{
+    const WORD nStatus = ClickStatus(request);
+    Answer(request, nStatus, nStatus == 200 ? "OK" : "Click Failed!");
+}
+
+// 200 for a click that ran, else 400. A button that no page has registered since the start (a page left open
+// across a restart) is registered as its page would have, and clicked.
+WORD CIRWebInterface::ClickStatus(const HTTP_REQUEST& request)
 {
     QByteArray guid;
     std::optional<LRESULT> result;
@@ -244,10 +257,7 @@ void CIRWebInterface::AnswerClick(const HTTP_REQUEST& request)
         result = click();
     if (result && *result < 0 && RegisterOnGuiThread(guid))
         result = click();
-    if (result && *result >= 0)
-        Answer(request, 200, "OK");
-    else
-        Answer(request, 400, "Click Failed!");
+    return result && *result >= 0 ? 200 : 400;
 }
 
 bool CIRWebInterface::RegisterOnGuiThread(const QByteArray& guid)

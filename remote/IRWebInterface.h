@@ -2,9 +2,9 @@
 // The built-in web server: a request thread that takes every request of "/QVN4Web" and routes it, a push
 // thread that answers the pages' parked "?ButtonState" polls when a state button changes, and the record
 // of every browser that polls. Clicks run on the user-interface thread; the HTTP server's own thread takes
-// them there as they arrive (a hand-off to the request thread would only delay them) and waits for them,
-// but gives up the wait when the server stops. It also refuses the polls beyond their share of the
-// connections, so that they never wait for the request thread.
+// them there as they arrive, before the server keeps anything of them (a hand-off to the request thread would
+// only delay them), waits for them and answers them, but gives up the wait when the server stops. It also
+// refuses the polls beyond their share of the connections, so that they never wait for the request thread.
 #include "app/WebInterface.h"
 #include "remote/AddressIP.h"
 #include "remote/HttpApiServer.h"
@@ -57,6 +57,9 @@ public:
     int ParkedPollCount();
     // How long a parked poll waits before it is answered empty (60 seconds); set before Start.
     void SetIdleAnswer(std::chrono::milliseconds idleAnswer) { m_idleAnswer = idleAnswer; }
+    // Whether clicks are taken on the HTTP server's own thread as they arrive (the default), or routed with
+    // every other request on the request thread; set before Start.
+    void SetQuickClicks(bool bQuick) { m_bQuickClicks = bQuick; }
 
     // For tests: called as a poll is about to be recorded (on the request thread, or on the HTTP server's own
     // for a poll refused there), and on the thread that let a parked poll go once its record (if any) is gone.
@@ -84,13 +87,15 @@ private:
     };
 
     void RequestThreadProc();
-    bool RouteClick(const HTTP_REQUEST& request);
+    WORD ClickAtOnce(const HTTP_REQUEST& request);
     bool RefusePollBeyondShare(const HTTP_REQUEST& request);
     void Route(const HTTP_REQUEST& request);
     void RouteGet(const HTTP_REQUEST& request);
     void RoutePost(const HTTP_REQUEST& request);
     void AnswerIcon(const HTTP_REQUEST& request);
+    bool IsAcceptedRequest(const HTTP_REQUEST& request) const;
     void AnswerClick(const HTTP_REQUEST& request);
+    WORD ClickStatus(const HTTP_REQUEST& request);
     bool RegisterOnGuiThread(const QByteArray& guid);
     void ParkPoll(const HTTP_REQUEST& request);
     bool ShareTaken(const CAddressIP& address, quint64* pqwReplaced) const;
@@ -120,6 +125,7 @@ private:
 
     CMessageTarget* m_pTarget = nullptr; // the main window's, while running
     std::chrono::milliseconds m_idleAnswer = HTTP_SERVER_GUARDS().idleAnswer;
+    bool m_bQuickClicks = true;
     PollHook m_pollHook;
     QString m_strMachineName;
     QStringList m_hostNames; // further accepted Host names

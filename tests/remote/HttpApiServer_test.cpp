@@ -441,6 +441,76 @@ INSTANTIATE_TEST_SUITE_P(Table, HttpDirectRouteTest,
                                            DirectRouteCase{"Decline", RouteAction::Decline, true, 200}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Quick route -------------------------------------------------------------------------------------------------
+
+struct QuickRouteCase {
+    const char* name;
+    QByteArray abRequest;
+    bool bRefuseSource; // the guards refuse 127.0.0.1
+    WORD nRouteStatus;  // what the quick route answers (0: passes the request on)
+    bool bRouted;       // the quick route sees the request
+    int nStatus;        // what the browser gets at once; 0: handed out
+};
+
+void PrintTo(const QuickRouteCase& c, std::ostream* pOut)
+{
+    *pOut << c.name;
+}
+
+class HttpQuickRouteTest : public HttpApiServerTest, public ::testing::WithParamInterface<QuickRouteCase>
+{
+};
+
+// A request the quick route answers is never given an id nor handed out, and its connection serves the next
+// request; the server's own refusals come before the route sees anything.
+TEST_P(HttpQuickRouteTest, RouteAnswersAtOnceOrPassesOnAfterTheServersChecks)
+{
+    const QuickRouteCase& c = GetParam();
+    std::atomic_int nRouted{0};
+    std::atomic<quint64> qwRoutedId{1};
+    m_server.SetQuickRoute([&](const HTTP_REQUEST& request) {
+        ++nRouted;
+        qwRoutedId = request.RequestId;
+        return c.nRouteStatus;
+    });
+    HTTP_SERVER_GUARDS guards;
+    if (c.bRefuseSource)
+        guards.acceptSource = [](const CAddressIP& address) { return address != CAddressIP::FromIPv4(127, 0, 0, 1); };
+    Open(guards);
+    RawHttpConnection connection(m_server.Port());
+    const int nRounds = c.bRouted ? 2 : 1;
+    for (int nRound = 0; nRound < nRounds; ++nRound) {
+        ASSERT_TRUE(connection.Send(c.abRequest));
+        if (!c.nStatus)
+            Answer(Receive().RequestId);
+        const QByteArray abHead = connection.ReadHead(int(kWaitMs));
+        EXPECT_TRUE(abHead.startsWith("HTTP/1.1 " + QByteArray::number(c.nStatus ? c.nStatus : 200)))
+            << abHead.constData();
+    }
+    EXPECT_TRUE(NothingReceived());
+    EXPECT_EQ(nRouted.load(), c.bRouted ? nRounds : 0);
+    if (c.bRouted)
+        EXPECT_EQ(qwRoutedId.load(), 0u) << "the route runs before the request has an id";
+}
+
+const QByteArray kQuickPost = "POST /QVN4Web?Click={1} HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HttpQuickRouteTest,
+    ::testing::Values(QuickRouteCase{"Answered", kQuickPost, false, 202, true, 202},
+                      QuickRouteCase{"PassedOn", kQuickPost, false, 0, true, 0},
+                      QuickRouteCase{"AnsweredAfterItsBody",
+                                     "POST /QVN4Web?Click={1} HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nx=1",
+                                     false, 202, true, 202},
+                      QuickRouteCase{"RefusedSource", kQuickPost, true, 202, false, 403},
+                      QuickRouteCase{"OutsideThePrefix", "POST /other?Click={1} HTTP/1.1\r\nHost: x\r\n\r\n", false,
+                                     202, false, 404},
+                      QuickRouteCase{"HeadLargerThanTheBuffer",
+                                     "POST /QVN4Web?Click={1} HTTP/1.1\r\nHost: x\r\nX-Filler: " +
+                                         QByteArray(int(CHttpApiServer::kRequestBufferSize), 'a') + "\r\n\r\n",
+                                     false, 202, false, 431}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The route's answer after Close has begun finds the request gone; Close waits for the route and the
 // browser's connection ends unanswered.
 TEST_F(HttpApiServerTest, CloseWhileADirectRouteRunsEndsItsRequest)

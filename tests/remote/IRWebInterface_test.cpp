@@ -403,6 +403,91 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"OwnOriginThenForeign", "", "http://127.0.0.1:{P}|http://evil.example", 403}),
     CaseName);
 
+// Quick and plain clicks ----------------------------------------------------------------------------------------
+
+struct ClickPathCase {
+    const char* name;
+    QByteArray abRequest; // "{B}" the registered button's GUID, "{P}" the port
+    int nStatus;
+    bool bClicked;
+};
+
+void PrintTo(const ClickPathCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WebServerClickPaths : public WebServer, public ::testing::WithParamInterface<ClickPathCase>
+{
+protected:
+    // The status line's number of the answer to the raw request, with the user-interface thread running.
+    int StatusOf(WORD wPort, const QByteArray& abRequest)
+    {
+        std::future<QByteArray> head = std::async(std::launch::async, [&] {
+            RawHttpConnection connection(wPort);
+            return connection.Send(abRequest) ? connection.ReadHead(30000) : QByteArray();
+        });
+        EXPECT_TRUE(WaitFor([&] { return IsReady(head); }));
+        return head.get().mid(9, 3).toInt();
+    }
+};
+
+// A click taken on the HTTP server's thread as it arrives gets the answer and the effect that the request
+// thread's routing gives it.
+TEST_P(WebServerClickPaths, QuickClickDecidesAsThePlainRoute)
+{
+    const CUserButton* power = SendButton(0, QStringLiteral("Power"));
+    CIRWebInterface plain(*h.dlg);
+    plain.SetQuickClicks(false);
+    ASSERT_EQ(plain.Start(QStringLiteral("http://+"), QStringLiteral("0"), QStringLiteral("QVN4Web")), 0u);
+    for (CIRWebInterface* server : {web.get(), &plain}) {
+        SCOPED_TRACE(server == &plain ? "plain" : "quick");
+        QByteArray abRequest = GetParam().abRequest;
+        abRequest.replace("{B}", GuidToText(power->m_aGuid).toLatin1())
+            .replace("{P}", QByteArray::number(server->Port()));
+        const qsizetype nCallsBefore = driver.calls.size();
+        EXPECT_EQ(StatusOf(server->Port(), abRequest), GetParam().nStatus);
+        EXPECT_EQ(driver.calls.size() - nCallsBefore, GetParam().bClicked ? 1 : 0);
+    }
+}
+
+const QByteArray kClickLine = "POST /QVN4Web?Click={B} HTTP/1.1\r\n";
+const QByteArray kOwnHost = "Host: 127.0.0.1:{P}\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WebServerClickPaths,
+    ::testing::Values(
+        ClickPathCase{"Click", kClickLine + kOwnHost + "Content-Length: 0\r\n\r\n", 200, true},
+        ClickPathCase{"ClickWithItsOrigin", kClickLine + kOwnHost + "Origin: http://127.0.0.1:{P}\r\n\r\n", 200, true},
+        ClickPathCase{"ClickWithABody", kClickLine + kOwnHost + "Content-Length: 3\r\n\r\nx=1", 200, true},
+        ClickPathCase{"ClickBelowThePrefix", "POST /QVN4Web/ShowDevice?Click={B} HTTP/1.1\r\n" + kOwnHost + "\r\n", 200,
+                      true},
+        ClickPathCase{"BadGuid", "POST /QVN4Web?Click={B}x HTTP/1.1\r\n" + kOwnHost + "\r\n", 400, false},
+        ClickPathCase{"UnknownGuid",
+                      "POST /QVN4Web?Click={6B29FC40-CA47-1067-B31D-00DD010662DA} HTTP/1.1\r\n" + kOwnHost + "\r\n",
+                      400, false},
+        ClickPathCase{"EncodedGuid", "POST /QVN4Web?Click=%7B{B}%7D HTTP/1.1\r\n" + kOwnHost + "\r\n", 400, false},
+        ClickPathCase{"ForeignHost", kClickLine + "Host: evil.example\r\n\r\n", 403, false},
+        ClickPathCase{"NoHost", kClickLine + "\r\n", 403, false},
+        ClickPathCase{"ForeignOrigin", kClickLine + kOwnHost + "Origin: http://evil.example\r\n\r\n", 403, false},
+        ClickPathCase{"NullOrigin", kClickLine + kOwnHost + "Origin: null\r\n\r\n", 403, false},
+        ClickPathCase{"OwnOriginThenForeign",
+                      kClickLine + kOwnHost + "Origin: http://127.0.0.1:{P}\r\nOrigin: http://evil.example\r\n\r\n",
+                      403, false},
+        ClickPathCase{"OutsideThePrefix", "POST /other?Click={B} HTTP/1.1\r\n" + kOwnHost + "\r\n", 404, false},
+        ClickPathCase{"GetClick", "GET /QVN4Web?Click={B} HTTP/1.1\r\n" + kOwnHost + "\r\n", 404, false},
+        ClickPathCase{"PutClick", "PUT /QVN4Web?Click={B} HTTP/1.1\r\n" + kOwnHost + "\r\n", 404, false},
+        ClickPathCase{"LowerCaseQuery", "POST /QVN4Web?click={B} HTTP/1.1\r\n" + kOwnHost + "\r\n", 404, false},
+        ClickPathCase{"HeadLargerThanTheBuffer",
+                      kClickLine + kOwnHost + "X-Filler: " + QByteArray(int(CHttpApiServer::kRequestBufferSize), 'a') +
+                          "\r\n\r\n",
+                      431, false},
+        ClickPathCase{"LengthBesideTransferEncoding",
+                      kClickLine + kOwnHost + "Content-Length: 0\r\nTransfer-Encoding: chunked\r\n\r\n", 400, false},
+        ClickPathCase{"FoldedHeaderLine", kClickLine + kOwnHost + "X-A: 1\r\n  folded\r\n\r\n", 400, false},
+        ClickPathCase{"NulInAHeader", kClickLine + kOwnHost + QByteArray("X-A: 1\0hidden\r\n\r\n", 17), 400, false}),
+    CaseName);
+
 TEST_F(WebServer, ForeignHostIsRefusedForPagesToo)
 {
     EXPECT_EQ(Call("GET", "/QVN4Web/Images/IMG_1.png", {"Host: evil.example"}).nStatus, 403);
