@@ -42,7 +42,7 @@ constexpr auto kReportWait = 5s;
 // zone is not held, so that the clicks come often enough to sample the answers' short stretch (some thirty
 // in three stretches); the pause lets the worker end each send, so that a click meets it idle and waits only
 // for what the answers cost.
-constexpr auto kRepostClickPause = 35ms;
+constexpr auto kRepostClickPause = 12ms;
 constexpr int kNecGapUs = 40000;
 
 // An NEC frame of the code, least significant bit first: the lead-in, 32 bits and the stop pulse, 67 runs in
