@@ -44,13 +44,14 @@ int CRemoteTriggers::Run(const BYTE* guid)
 {
     if (g_bModalEditActive)
         return -1;
-    const QByteArray wanted(reinterpret_cast<const char*>(guid), 16);
+    // Compared in place: nothing is made before the click has reached its driver's queue.
+    const QByteArrayView wanted(guid, 16);
     CUserButton* found = nullptr;
     int index = -1;
     {
         std::lock_guard lock(m_lock);
         for (int i = 0; i < m_pRemoteTriggers.size() && !found; ++i) {
-            if (!m_pRemoteTriggers[i]->m_aGuid.isEmpty() && m_pRemoteTriggers[i]->m_aGuid == wanted) {
+            if (m_pRemoteTriggers[i]->m_aGuid == wanted) {
                 found = m_pRemoteTriggers[i];
                 index = i;
             }

@@ -3,11 +3,15 @@
 // writes each sent signal as "pulse"/"space" lines to a named pipe that a reader thread here drains, noting
 // when the first bytes of each send came out; a client on lircd's socket asks for the sends (SEND_ONCE), from
 // this process or, through the socket's path, from another. Nothing runs where lircd is not installed.
+// A pipe's data carries no time stamp of the kernel, so the reader spins on the pipe rather than sleeping in
+// read(): what it notes is when the bytes arrived, not when a woken reader came to run, as the gateway's
+// kernel time stamp is.
 #include <QByteArray>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -73,8 +77,8 @@ public:
             QStringLiteral("lircd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
         if (lircd.isEmpty() || !m_dir.isValid() || !WriteConfig() || ::mkfifo(Path("out").constData(), 0600) != 0)
             return;
-        // Read and write, so that the pipe keeps a writer between lircd's sends and the reads block.
-        m_fifo = ::open(Path("out").constData(), O_RDWR | O_CLOEXEC);
+        // Read and write, so that the pipe keeps a writer between lircd's sends.
+        m_fifo = ::open(Path("out").constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
         if (m_fifo < 0 || !Spawn(lircd.toLocal8Bit()))
             return;
         m_reader = std::thread([this] { Drain(); });
@@ -89,10 +93,8 @@ public:
             ::waitpid(m_pid, nullptr, 0);
         }
         m_stop = true;
-        if (m_reader.joinable()) {
-            [[maybe_unused]] const ssize_t n = ::write(m_fifo, "\n", 1);
+        if (m_reader.joinable())
             m_reader.join();
-        }
         if (m_fifo >= 0)
             ::close(m_fifo);
     }
@@ -145,7 +147,9 @@ private:
         char chunk[4096];
         while (!m_stop) {
             const ssize_t n = ::read(m_fifo, chunk, sizeof chunk);
-            if (n <= 0 || m_stop)
+            if (n < 0 && errno == EAGAIN)
+                continue;
+            if (n <= 0)
                 return;
             const Clock::rep arrival = Clock::now().time_since_epoch().count();
             {

@@ -2,9 +2,10 @@
 // configuration (one device whose "Power" button sends a 68-run NEC signal through a network-gateway slot)
 // and its web server on loopback; the gateway peer, lircd (Debian package lirc) and the reader of lircd's
 // output in a second process (this program started again with --peer, lircd its child); this process is the
-// browser and lircd's client. Turn about: a click POST until the peer's thread has read the first "sendir"
-// bytes, and lircd's SEND_ONCE of the same signal until the peer's thread has read the first bytes of its
-// output, both on the one wall clock of the machine. Skipped with a message where lircd is not installed.
+// browser and lircd's client. Turn about: a click POST until the first "sendir" bytes reached the gateway's
+// socket (the kernel's receive time stamp), and lircd's SEND_ONCE of the same signal until the first bytes of
+// its output reached the pipe (a reader spinning on it), both on the one wall clock of the machine. Skipped
+// with a message where lircd is not installed.
 #include "AppBench.h"
 #include "GatewayPeer.h"
 #include "LircdPeer.h"
@@ -33,17 +34,15 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::system_clock;
 
 constexpr int kParkedPolls = 500;
-// Before each turn. With lircd's turn between two clicks, a click comes twice this after the last, when the
-// device's pause and the worker's passes after that send are over; and 200 rounds end within the minute after
-// which parked polls get their empty answers, which the re-post case measures on its own.
+// Before each turn. 200 rounds end within the minute after which parked polls get their empty answers, which
+// the re-post case measures on its own.
 constexpr auto kSettle = 120ms;
 constexpr auto kReportWait = 5s;
-// The device's pause after each send (its delay factor times 5 ms), which its next send waits for.
-constexpr BYTE kDelayFactor = 25;
-constexpr auto kDevicePause = std::chrono::milliseconds(kDelayFactor * 5);
-// Between the clicks while the parked polls are answered: the device's pause and the worker's passes after
-// the last send are over, so that a click meets the device idle and waits only for what the answers cost.
-constexpr auto kRepostClickPause = kDevicePause + 35ms;
+// Between the clicks while the parked polls are answered: the device has no pause of its own and the gateway's
+// zone is not held, so that the clicks come often enough to sample the answers' short stretch (some thirty
+// in three stretches); the pause lets the worker end each send, so that a click meets it idle and waits only
+// for what the answers cost.
+constexpr auto kRepostClickPause = 12ms;
 constexpr int kNecGapUs = 40000;
 
 // An NEC frame of the code, least significant bit first: the lead-in, 32 bits and the stop pulse, 67 runs in
@@ -105,7 +104,7 @@ int RunPeer()
     std::thread([&gateway] {
         for (long n = 0;; n = gateway.Lines()) {
             gateway.WaitBeyond(n);
-            Report('G', gateway.LastRead());
+            Report('G', gateway.LastArrival());
         }
     }).detach();
     std::thread([&lircd] {
@@ -296,7 +295,7 @@ QByteArray WriteProgramFiles(const QDir& folder, WORD port, const QString& gatew
         CConfiguration config;
         auto* device = new CIRDevice;
         device->SetName(QStringLiteral("TV"));
-        device->m_nDelayFactor = kDelayFactor;
+        device->m_nDelayFactor = 0;
         config.m_pDevices.append(device);
         CUserButton* button = AddSendButton(device);
         button->m_sigCommand.SetData(ProgramTiming(), SIGFAM_IR, false, true);
@@ -307,7 +306,7 @@ QByteArray WriteProgramFiles(const QDir& folder, WORD port, const QString& gatew
     QFile settings(folder.filePath("registry.ini"));
     if (!settings.open(QIODevice::WriteOnly))
         return {};
-    settings.write("[General]\nOption=0x200\nWebPort=" + QByteArray::number(port) +
+    settings.write("[General]\nOption=0x200\nZoneDelay=0\nWebPort=" + QByteArray::number(port) +
                    "\nWebBindAddress=sz:127.0.0.1\n\n[Dongles]\n0\\Type=" + QByteArray::number(DTYPE_ITACH) +
                    "\n0\\Port=sz:" + gateway.toLatin1() + '\n');
     return guid;
@@ -541,7 +540,7 @@ BENCHMARK(BM_ProgramClickBesideLircd)
     ->Unit(benchmark::kMicrosecond);
 
 // 500 browsers post their polls at once; the program gives them their empty answers 60 s later, as in use,
-// and they post again at once. Clicks, each once the device's pause after the last one is over, from shortly
+// and they post again at once. Clicks, each once the worker has ended the last one's send, from shortly
 // before the answers until all have come: counters clicks_in_answers (those that overlapped the answers),
 // their slowest and p50 in ms (each until the peer read the first "sendir" bytes). One iteration is a minute.
 void BM_ProgramClickDuringRepost(benchmark::State& state)
@@ -575,7 +574,7 @@ void BM_ProgramClickDuringRepost(benchmark::State& state)
     state.counters["clicks_in_answers"] = double(during.size());
     ReportPercentiles(state, during);
 }
-BENCHMARK(BM_ProgramClickDuringRepost)->UseManualTime()->Iterations(2)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ProgramClickDuringRepost)->UseManualTime()->Iterations(3)->Unit(benchmark::kSecond);
 
 } // namespace
 
