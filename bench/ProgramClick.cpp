@@ -39,10 +39,10 @@ constexpr int kParkedPolls = 500;
 constexpr auto kSettle = 120ms;
 constexpr auto kReportWait = 5s;
 // Between the clicks while the parked polls are answered: the device has no pause of its own and the gateway's
-// zone is not held, so that the clicks come often enough to sample the answers' short stretch (some thirty
-// in three stretches); the pause lets the worker end each send, so that a click meets it idle and waits only
-// for what the answers cost.
-constexpr auto kRepostClickPause = 12ms;
+// zone is not held, so that the clicks come often enough to sample the answers' short stretch (some five
+// each); the pause lets the worker end each send and the receiver's stop after it, so that a click meets it
+// idle and waits only for what the answers cost.
+constexpr auto kRepostClickPause = 25ms;
 constexpr int kNecGapUs = 40000;
 
 // An NEC frame of the code, least significant bit first: the lead-in, 32 bits and the stop pulse, 67 runs in
@@ -574,7 +574,7 @@ void BM_ProgramClickDuringRepost(benchmark::State& state)
     state.counters["clicks_in_answers"] = double(during.size());
     ReportPercentiles(state, during);
 }
-BENCHMARK(BM_ProgramClickDuringRepost)->UseManualTime()->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ProgramClickDuringRepost)->UseManualTime()->Iterations(8)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -61,6 +62,9 @@ public:
                 return;
         }
         m_state->Finish(target->OnMessage(m_message, m_wParam, m_lParam));
+        // The woken sender often lands on this processor: it goes on with its answer before this thread's
+        // work that can wait, its paints among it.
+        std::this_thread::yield();
     }
 
 private:
