@@ -38,6 +38,11 @@ constexpr int kUnendedHeadersMs = 100;
 constexpr int kQuietAfterAnswerMs = 20;
 constexpr int kLeaveSettlesMs = 30000;
 
+void StartWeb(CIRWebInterface& web)
+{
+    FUZZ_CHECK(web.Start(QStringLiteral("http://127.0.0.1"), QStringLiteral("0"), QStringLiteral("QVN4Web")) == 0);
+}
+
 struct HttpFuzzSetup {
     HttpFuzzSetup()
     {
@@ -62,7 +67,7 @@ struct HttpFuzzSetup {
             FUZZ_CHECK(harness.dlg->RemoteTriggers().Register(button, 1));
         }
         web = std::make_unique<CIRWebInterface>(*harness.dlg);
-        FUZZ_CHECK(web->Start(QStringLiteral("http://127.0.0.1"), QStringLiteral("0"), QStringLiteral("QVN4Web")) == 0);
+        StartWeb(*web);
     }
 
     CMainDlgHarness harness;
@@ -158,5 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         FUZZ_CHECK(web.ParkedPollCount() == 0);
     }
+    // A request the exchange gave up waiting for (an icon still being drawn, a pipelined request read after
+    // the first answer) must not run on into the next input, or into the process's end, when the libraries it
+    // draws with go: the server stops, which waits for it, and the next input meets a new one.
+    web.Stop();
+    StartWeb(web);
     return 0;
 }
